@@ -1,0 +1,30 @@
+# Every .cpp of a folder belongs to its target, so adding a file needs no edit here.
+function(quorrin_glob out dir)
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.h)
+  list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
+  set(${out} ${_src} PARENT_SCOPE)
+endfunction()
+
+function(quorrin_sources target dir)
+  quorrin_glob(_src ${dir})
+  target_sources(${target} PRIVATE ${_src})
+endfunction()
+
+# A subsystem folder that holds no code yet is an interface library, so the
+# dependency graph stays the same as folders fill up.
+function(quorrin_library name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR src/${name})
+  endif()
+  quorrin_glob(_src ${ARG_DIR})
+  if(_src)
+    add_library(quorrin_${name} STATIC ${_src})
+    target_include_directories(quorrin_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+    target_link_libraries(quorrin_${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(quorrin_${name} INTERFACE)
+    target_include_directories(quorrin_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+    target_link_libraries(quorrin_${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()

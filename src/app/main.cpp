@@ -1,0 +1,54 @@
+#include "app/demo_home.h"
+#include "app/options.h"
+#include "platform/clock.h"
+#include "platform/desktop.h"
+#include "platform/fonts.h"
+#include "platform/keychain_secret_store.h"
+#include "platform/qt_dialogs.h"
+#include "shell/mainx.h"
+#include "shell/settings_store.h"
+#include "sim/sim_line.h"
+#include "terminal/serial_line.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace {
+
+LineFactory lineFactory(const PortMap& ports) {
+  return [ports](int port) -> std::unique_ptr<Line> {
+    const QString device = ports.device(port);
+    if (device == PortMap::kSimulator) return std::make_unique<SimLine>();
+    return std::make_unique<SerialLine>(device);
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("quorrin"));
+  QApplication::setApplicationVersion(QStringLiteral(QUORRIN_VERSION));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icons/quorrin.svg")));
+  const Options options = parseOptions(QApplication::arguments());
+
+  QString homeDir = options.home.isEmpty() ? QApplication::applicationDirPath() : options.home;
+  if (options.demo && options.home.isEmpty()) {
+    homeDir = prepareDemoHome();
+    if (homeDir.isEmpty()) {
+      std::fputs("quorrin: the demo's directory could not be made\n", stderr);
+      return 1;
+    }
+  }
+  installFontSubstitutions();
+
+  QtDialogs dialogs;
+  SystemClock clock;
+  SystemDesktop desktop;
+  const ProgramHome home(homeDir);
+  KeychainSecretStore secrets(SettingsStore::defaultSecretKey(home.settingsFile()));
+  Mainx window(MainxServices{home, dialogs, clock, desktop, secrets, lineFactory(options.ports)});
+  window.showOnScreen();
+  return QApplication::exec();
+}

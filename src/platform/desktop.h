@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// What the program asks of the desktop around it.
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+
+  // The system's text editor, on a file or empty; false when it could not start.
+  virtual bool openTextEditor(const QString& filePath) = 0;
+  virtual void beep() = 0;
+};
+
+// The desktop of a running program: the user's editor ($VISUAL, $EDITOR's
+// graphical kin or the desktop's default for text) and the system beep.
+class SystemDesktop final : public Desktop {
+ public:
+  bool openTextEditor(const QString& filePath) override;
+  void beep() override;
+};

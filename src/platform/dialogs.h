@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+// Every message box and file dialog of the program goes through this seam, so
+// tests can answer them from a script and see exactly what was asked.
+class Dialogs {
+ public:
+  enum class Icon { None, Information, Exclamation, Critical, Question };
+  enum class Buttons { Ok, OkCancel, YesNo };
+  enum class Answer { Ok, Cancel, Yes, No };
+
+  struct FileRequest {
+    QString title;
+    QString folder;       // initial folder
+    QString fileName;     // initial name, may be empty
+    QStringList filters;  // "テキスト (*.txt)" style entries; empty means all files
+  };
+
+  virtual ~Dialogs() = default;
+
+  virtual Answer message(QWidget* parent, Icon icon, const QString& title, const QString& text,
+                         Buttons buttons) = 0;
+  // Both return the chosen path, or nothing when the user cancelled.
+  virtual std::optional<QString> openFile(QWidget* parent, const FileRequest& request) = 0;
+  virtual std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) = 0;
+};

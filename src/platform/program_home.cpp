@@ -1,0 +1,16 @@
+#include "platform/program_home.h"
+
+#include <QDir>
+
+ProgramHome::ProgramHome(QString dir) : dir_(QDir::cleanPath(std::move(dir))) {}
+
+QString ProgramHome::settingsFile() const { return QDir(dir_).filePath(QStringLiteral("quorrin.ini")); }
+QString ProgramHome::upFolder() const { return QDir(dir_).filePath(QStringLiteral("UP")); }
+QString ProgramHome::downFolder() const { return QDir(dir_).filePath(QStringLiteral("DOWN")); }
+QString ProgramHome::logFolder() const { return QDir(dir_).filePath(QStringLiteral("LOG")); }
+
+bool ProgramHome::ensureFolders() const {
+  bool ok = true;
+  for (const QString& folder : {upFolder(), downFolder(), logFolder()}) ok = QDir().mkpath(folder) && ok;
+  return ok;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// The program's directory and the folders in it. The folder names are upper
+// case everywhere: "UP" (files to upload), "DOWN" (downloads and captures) and
+// "LOG" (communication logs and the temporary capture file).
+class ProgramHome {
+ public:
+  explicit ProgramHome(QString dir);
+
+  const QString& dir() const { return dir_; }
+  QString settingsFile() const;  // quorrin.ini
+  QString upFolder() const;
+  QString downFolder() const;
+  QString logFolder() const;
+
+  // Creates the folders that are missing; existing ones and their files stay
+  // untouched. False when one of them could not be made.
+  bool ensureFolders() const;
+
+ private:
+  QString dir_;
+};

@@ -1,0 +1,62 @@
+#include "platform/qt_dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon boxIcon(Dialogs::Icon icon) {
+  switch (icon) {
+    case Dialogs::Icon::Information: return QMessageBox::Information;
+    case Dialogs::Icon::Exclamation: return QMessageBox::Warning;
+    case Dialogs::Icon::Critical: return QMessageBox::Critical;
+    case Dialogs::Icon::Question: return QMessageBox::Question;
+    case Dialogs::Icon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QString joinedFilters(const QStringList& filters) {
+  return filters.isEmpty() ? QString() : filters.join(QStringLiteral(";;"));
+}
+
+QString startPath(const Dialogs::FileRequest& request) {
+  if (request.fileName.isEmpty()) return request.folder;
+  return QDir(request.folder).filePath(request.fileName);
+}
+
+std::optional<QString> chosen(const QString& path) {
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
+}  // namespace
+
+Dialogs::Answer QtDialogs::message(QWidget* parent, Icon icon, const QString& title,
+                                   const QString& text, Buttons buttons) {
+  QMessageBox box(boxIcon(icon), title, text, QMessageBox::NoButton, parent);
+  switch (buttons) {
+    case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: break;
+  }
+  // Escape or the close box: the safe answer of the box.
+  return buttons == Buttons::YesNo ? Answer::No : (buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel);
+}
+
+std::optional<QString> QtDialogs::openFile(QWidget* parent, const FileRequest& request) {
+  return chosen(QFileDialog::getOpenFileName(parent, request.title, startPath(request),
+                                             joinedFilters(request.filters)));
+}
+
+std::optional<QString> QtDialogs::saveFile(QWidget* parent, const FileRequest& request) {
+  return chosen(QFileDialog::getSaveFileName(parent, request.title, startPath(request),
+                                             joinedFilters(request.filters)));
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+// The program's Dialogs: QMessageBox and QFileDialog.
+class QtDialogs final : public Dialogs {
+ public:
+  Answer message(QWidget* parent, Icon icon, const QString& title, const QString& text,
+                 Buttons buttons) override;
+  std::optional<QString> openFile(QWidget* parent, const FileRequest& request) override;
+  std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) override;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QRect>
+
+#include <array>
+#include <cmath>
+
+// The main window's layout arithmetic, in twips (1440 to the inch). On screen
+// a twip is 1/15 of a logical pixel.
+namespace layout {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int kKeySize = 312;         // a ten-key button, square
+constexpr int kMargin = 100;          // inside the side panel
+constexpr int kSidePanelTop = 660;
+constexpr int kCunterHeight = 200;
+constexpr int kTerminalTopGap = 20;   // between the toolbar and the terminal
+
+inline int toPixels(int twips) { return static_cast<int>(std::lround(twips / double(kTwipsPerPixel))); }
+inline int toTwips(int pixels) { return pixels * kTwipsPerPixel; }
+
+struct Grid {
+  int rows;
+  int columns;
+};
+
+// The terminal grid that fills the window at the first layout: width W and
+// height H inside the window, toolbar height T, status bar height S, font F points.
+Grid fitGrid(int innerWidth, int innerHeight, int toolbarHeight, int statusHeight, double fontPoints);
+
+// Where the side panel and its contents go once the terminal has its width.
+struct SidePanelGeometry {
+  QRect panel;    // in the window's inner coordinates
+  QRect list;     // the rest inside the panel
+  QRect cunter;
+  QRect keyPane;
+  std::array<QRect, 14> keys{};  // inside the pad, by button number 1..13
+};
+
+SidePanelGeometry sidePanelGeometry(int innerWidth, int innerHeight, int toolbarHeight, int statusHeight,
+                                    int terminalWidth);
+
+}  // namespace layout

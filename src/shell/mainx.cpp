@@ -1,0 +1,282 @@
+#include "shell/mainx.h"
+
+#include "platform/dialogs.h"
+#include "shell/layout.h"
+#include "shell/presentation_states.h"
+#include "shell/settings_store.h"
+#include "shell/status_panels.h"
+#include "terminal/comm.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QWindow>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Quorrin");
+
+struct AccessPointMark {
+  const char* stored;  // the AccessPoint setting
+  const char* item;
+  const char* shown;
+};
+
+const AccessPointMark kAccessPoints[] = {
+    {"FENICS-LOAD2", "M_load2", "ROAD 2"}, {"FENICS-LOAD3", "M_load3", "ROAD 3"},
+    {"FENICS-LOAD4", "M_load4", "ROAD 4"}, {"FENICS-LOAD5", "M_load5", "ROAD 5"},
+    {"FENICS-LOAD7", "M_load7", "ROAD 7"},
+};
+
+}  // namespace
+
+Mainx::Mainx(MainxServices services, QWidget* parent)
+    : QMainWindow(parent), services_(std::move(services)), Comm1(new Comm(services_.lines, services_.clock, this)) {
+  setObjectName(QStringLiteral("Mainx"));
+  setWindowTitle(QStringLiteral("Quorrin Ver2.3A"));
+  QFont font(QStringLiteral("ＭＳ ゴシック"));
+  font.setPointSize(12);
+  setFont(font);
+  buildControls();
+  loadStep();
+}
+
+Mainx::~Mainx() = default;
+
+void Mainx::buildControls() {
+  controls_.menus = buildMainMenus(menuBar());
+  connect(controls_.menus[QStringLiteral("M_tel")], &QAction::triggered, this, &Mainx::dialCommand);
+  connect(Comm1, &Comm::portLost, this, &Mainx::reportLostPort);
+
+  Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
+  Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+  Toolbar1->setMovable(false);
+  Toolbar1->setFloatable(false);
+  Toolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
+  controls_.toolbar = buildMainToolbar(Toolbar1);
+  connect(controls_.toolbar.button(2), &QAction::triggered, this, &Mainx::dialCommand);
+
+  // The client area holds the terminal and the side panel at places the layout computes.
+  client_ = new QWidget(this);
+  client_->setObjectName(QStringLiteral("client"));
+  setCentralWidget(client_);
+  QWidget* screen = Comm1->view();
+  screen->setParent(client_);
+  screen->setObjectName(QStringLiteral("Comm1"));
+  controls_.side = buildSidePanel(client_);
+
+  auto* bar = new QStatusBar(this);
+  bar->setObjectName(QStringLiteral("StatusBar1"));
+  bar->setSizeGripEnabled(false);
+  setStatusBar(bar);
+
+  firstLayoutTimer_ = new QTimer(this);
+  firstLayoutTimer_->setSingleShot(true);
+  firstLayoutTimer_->setInterval(150);
+  connect(firstLayoutTimer_, &QTimer::timeout, this, [this] {
+    if (FirstLayout && isVisible() && !isMinimized()) firstLayout(innerSize());
+  });
+
+  Timer2 = new QTimer(this);
+  Timer2->setObjectName(QStringLiteral("Timer2"));
+  Timer2->setInterval(50);
+}
+
+void Mainx::loadStep() {
+  FirstLayout = true;
+  flags_.OnlineFlag = QStringLiteral("NO");
+  flags_.UnreadMail = QStringLiteral("No");
+
+  // The client area starts below the toolbar: a top given from the window's
+  // inner top loses the toolbar's height here.
+  const int toolbarPixels = Toolbar1->sizeHint().height();
+  controls_.side.SSPanel1->hide();
+  controls_.side.SSPanel1->move(controls_.side.SSPanel1->x(),
+                                std::max(0, layout::toPixels(layout::kSidePanelTop) - toolbarPixels));
+  Comm1->view()->move(0, layout::toPixels(layout::kTerminalTopGap));
+  controls_.side.Cunter->setGeometry(layout::toPixels(layout::kMargin), controls_.side.Cunter->y(),
+                                     controls_.side.Cunter->width(), layout::toPixels(layout::kCunterHeight));
+
+  StatusBar1 = new StatusPanels(statusBar());
+  controls_.side.ListView1->move(layout::toPixels(layout::kMargin), layout::toPixels(layout::kMargin));
+
+  LoadSettings();
+  if (!services_.home.ensureFolders()) {
+    services_.dialogs.message(this, Dialogs::Icon::Exclamation, kTitle,
+                              QStringLiteral("フォルダ UP, DOWN, LOG を %1 に作れませんでした。\n"
+                                             "ファイルの送受信とログの記録はできません。")
+                                  .arg(services_.home.dir()),
+                              Dialogs::Buttons::Ok);
+  }
+
+  Comm1->setBackColour(settings_.ScreenBack);
+  Comm1->setTextColour(settings_.ScreenFore);
+  Comm1->setFontName(settings_.ScreenFont);
+  Comm1->setFontSize(12);
+  Comm1->ClearScreen();
+
+  openLine();
+  if (Comm1->ClearToSend()) StatusBar1->setText(2, QStringLiteral("CS"));
+}
+
+void Mainx::LoadSettings() {
+  SettingsStore store(services_.home.settingsFile(), services_.secrets);
+  const SettingsLoadResult result = store.load(settings_);
+  if (!result.message.isEmpty())
+    services_.dialogs.message(this, Dialogs::Icon::Exclamation, kTitle, result.message, Dialogs::Buttons::Ok);
+}
+
+bool Mainx::SaveSettings() {
+  SettingsStore store(services_.home.settingsFile(), services_.secrets);
+  const SettingsSaveResult result = store.save(settings_);
+  if (!result.message.isEmpty())
+    services_.dialogs.message(this, Dialogs::Icon::Exclamation, kTitle, result.message, Dialogs::Buttons::Ok);
+  return result.ok;
+}
+
+void Mainx::openLine() {
+  CommResult failure = Comm1->setLineSettings(settings_.PortSettings);
+  Comm1->setPortNumber(settings_.CommPort);
+  Comm1->setReceiveNotify(true);
+  if (!failure) failure = Comm1->OpenPort();
+  if (failure) {
+    const int port = Comm1->PortNumber();
+    services_.dialogs.message(
+        this, Dialogs::Icon::Exclamation, kTitle,
+        QStringLiteral("COM%1 (%2) を開けませんでした。(エラー %3)\n%4\n\n"
+                       "別の装置を使うには、起動するときに --port COM%1=/dev/ttyUSB0 のように指定してください。"
+                       "通信せずに続けます。リストや設定は編集できます。")
+            .arg(port)
+            .arg(Comm1->DeviceName())
+            .arg(failure->code)
+            .arg(failure->detail),
+        Dialogs::Buttons::Ok);
+    return;
+  }
+  Comm1->setPendingCount(0);
+}
+
+void Mainx::reportLostPort(const QString& reason) {
+  StatusBar1->setText(2, QString());
+  StatusBar1->setText(3, QString());
+  services_.dialogs.message(this, Dialogs::Icon::Exclamation, kTitle,
+                            QStringLiteral("COM%1 (%2) が使えなくなりました。\n%3\n\n"
+                                           "装置をつなぎ直してから、プログラムを起動し直してください。")
+                                .arg(Comm1->PortNumber())
+                                .arg(Comm1->DeviceName(), reason),
+                            Dialogs::Buttons::Ok);
+}
+
+void Mainx::showOnScreen() {
+  if (QScreen* screen = this->screen()) setGeometry(screen->availableGeometry());
+  showMaximized();
+}
+
+void Mainx::dialCommand() { Q_EMIT dialRequested(); }
+
+void Mainx::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  layoutWindow();
+}
+
+void Mainx::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  layoutWindow();
+}
+
+void Mainx::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) layoutWindow();
+}
+
+Mainx::InnerSize Mainx::innerSize() const {
+  InnerSize inner;
+  inner.toolbar = layout::toTwips(Toolbar1->height());
+  inner.status = layout::toTwips(statusBar()->height());
+  // A minimised window has no inner area.
+  if (!isMinimized()) {
+    inner.width = layout::toTwips(client_->width());
+    inner.height = layout::toTwips(client_->height()) + inner.toolbar + inner.status;
+  }
+  return inner;
+}
+
+void Mainx::layoutWindow() {
+  if (!isVisible()) return;
+  if (!FirstLayout) {
+    laterLayout(innerSize());
+  } else if (!isMinimized()) {
+    // A window manager may resize the window more than once on its way to
+    // maximised; the first layout waits until the size has settled.
+    firstLayoutTimer_->start();
+  }
+}
+
+void Mainx::firstLayout(const InnerSize& inner) {
+  InitialWidth = inner.width;
+  const layout::Grid grid = layout::fitGrid(inner.width, inner.height, inner.toolbar, inner.status, Comm1->FontSize());
+  Comm1->setRows(grid.rows);
+  Comm1->setColumns(grid.columns);
+  Comm1->setFitToGrid(true);
+  update();
+
+  const layout::SidePanelGeometry g = layout::sidePanelGeometry(inner.width, inner.height, inner.toolbar, inner.status,
+                                                                layout::toTwips(Comm1->view()->width()));
+  // The panel's top is counted from the window's inner top, above the toolbar.
+  placeInClient(controls_.side.SSPanel1, g.panel.left(), g.panel.top() - inner.toolbar, g.panel.width(),
+                g.panel.height());
+  auto place = [](QWidget* w, const QRect& r) {
+    w->setGeometry(layout::toPixels(r.left()), layout::toPixels(r.top()), std::max(0, layout::toPixels(r.width())),
+                   std::max(0, layout::toPixels(r.height())));
+  };
+  place(controls_.side.ListView1, g.list);
+  place(controls_.side.Cunter, g.cunter);
+  place(controls_.side.KeyPane, g.keyPane);
+  for (int i = 1; i <= SidePanel::kTenKeys; ++i) place(controls_.side.tenKey(i), g.keys.at(static_cast<size_t>(i)));
+
+  controls_.side.SSPanel1->show();
+  markAccessPoint();
+  ShowOfflineState(controls_);
+  FirstLayout = false;
+  if (settings_.autoDial() && Comm1->ClearToSend()) dialCommand();
+  update();
+}
+
+void Mainx::laterLayout(const InnerSize& inner) {
+  if (inner.width != InitialWidth) {
+    Comm1->setFitToGrid(false);
+    QWidget* screen = Comm1->view();
+    const int height = inner.height > 0 ? layout::toPixels(inner.height - inner.status - inner.toolbar - 100)
+                                        : screen->height();
+    screen->resize(layout::toPixels(inner.width), std::max(0, height));
+    controls_.side.SSPanel1->hide();
+  } else {
+    Comm1->setFitToGrid(true);
+    controls_.side.SSPanel1->show();
+  }
+  update();
+}
+
+void Mainx::markAccessPoint() {
+  for (const AccessPointMark& mark : kAccessPoints) {
+    if (settings_.AccessPoint == QString::fromUtf8(mark.stored)) {
+      controls_.side.Cunter->setText(QString::fromUtf8(mark.shown));
+      controls_.menus[QString::fromUtf8(mark.item)]->setChecked(true);
+    }
+  }
+}
+
+void Mainx::placeInClient(QWidget* widget, int leftTwips, int topTwips, int widthTwips, int heightTwips) {
+  // Heights that reach past the client area are cut at its bottom edge.
+  const int top = std::max(0, layout::toPixels(topTwips));
+  int height = std::max(0, layout::toPixels(heightTwips));
+  if (client_->height() > 0 && top + height > client_->height()) height = std::max(0, client_->height() - top);
+  widget->setGeometry(layout::toPixels(leftTwips), top, std::max(0, layout::toPixels(widthTwips)), height);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/program_home.h"
+#include "shell/main_controls.h"
+#include "shell/run_flags.h"
+#include "shell/settings.h"
+#include "terminal/line.h"
+
+#include <QMainWindow>
+
+class Clock;
+class Comm;
+class Desktop;
+class Dialogs;
+class QTimer;
+class QToolBar;
+class SecretStore;
+class StatusPanels;
+
+// What the main window is given by the program around it.
+struct MainxServices {
+  ProgramHome home;
+  Dialogs& dialogs;
+  Clock& clock;
+  Desktop& desktop;
+  SecretStore& secrets;
+  LineFactory lines;
+};
+
+// The main window: the program. It owns the terminal component Comm1, the
+// settings record and the run-time flags; every other window opens from it.
+class Mainx : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit Mainx(MainxServices services, QWidget* parent = nullptr);
+  ~Mainx() override;
+
+  Settings& settings() { return settings_; }
+  RunFlags& flags() { return flags_; }
+  Comm& comm() { return *Comm1; }
+  MainControls& controls() { return controls_; }
+  StatusPanels& statusPanels() { return *StatusBar1; }
+  const ProgramHome& home() const { return services_.home; }
+  Dialogs& dialogs() { return services_.dialogs; }
+
+  // Writes the whole record to the settings file; false (after telling the
+  // user) when it could not be written.
+  bool SaveSettings();
+
+  bool firstLayoutDone() const { return !FirstLayout; }
+  int initialWidth() const { return InitialWidth; }
+
+  // Shows the window maximised on its screen: the first layout follows.
+  void showOnScreen();
+
+ public Q_SLOTS:
+  // The dial command of M_tel.
+  void dialCommand();
+
+ Q_SIGNALS:
+  // Dialing was asked for (the menu, the toolbar, or the automatic dial).
+  void dialRequested();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void buildControls();
+  void loadStep();
+  void LoadSettings();
+  void openLine();
+  void reportLostPort(const QString& reason);
+  // The window's inner width and height, toolbar and status bar heights, in twips.
+  struct InnerSize {
+    int width = 0;
+    int height = 0;
+    int toolbar = 0;
+    int status = 0;
+  };
+  InnerSize innerSize() const;
+  void layoutWindow();
+  void firstLayout(const InnerSize& inner);
+  void laterLayout(const InnerSize& inner);
+  void markAccessPoint();
+  void placeInClient(QWidget* widget, int leftTwips, int topTwips, int widthTwips, int heightTwips);
+
+  MainxServices services_;
+  Settings settings_;
+  RunFlags flags_;
+  bool FirstLayout = true;
+  int InitialWidth = 0;
+
+  Comm* Comm1;
+  QToolBar* Toolbar1 = nullptr;
+  StatusPanels* StatusBar1 = nullptr;
+  QTimer* Timer2 = nullptr;
+  QTimer* firstLayoutTimer_ = nullptr;
+  QWidget* client_ = nullptr;
+  MainControls controls_;
+};

@@ -1,0 +1,55 @@
+#include "shell/side_panel.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+const char* const kImageFiles[SidePanel::kImages + 1] = {"", "capture", "oneline", "break", "remittance",
+                                                        "bplussend"};
+
+const char* const kTenKeyCaptions[SidePanel::kTenKeys + 1] = {"",  "1", "2", "3", "4", "5", "6", "7",
+                                                              "8", "9", "0", "E", "M", "改行"};
+
+}  // namespace
+
+SidePanel buildSidePanel(QWidget* parent) {
+  SidePanel panel;
+  panel.SSPanel1 = new QFrame(parent);
+  panel.SSPanel1->setObjectName(QStringLiteral("SSPanel1"));
+  panel.SSPanel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  panel.SSPanel1->setLineWidth(2);
+
+  for (int i = 1; i <= SidePanel::kImages; ++i)
+    panel.ImageList2.at(static_cast<size_t>(i)) =
+        QIcon(QStringLiteral(":/resources/icons/%1.svg").arg(QString::fromUtf8(kImageFiles[i])));
+
+  panel.ListView1 = new QListWidget(panel.SSPanel1);
+  panel.ListView1->setObjectName(QStringLiteral("ListView1"));
+  panel.ListView1->setViewMode(QListView::IconMode);
+  panel.ListView1->setIconSize(QSize(32, 32));
+  panel.ListView1->setMovement(QListView::Static);
+  panel.ListView1->setResizeMode(QListView::Adjust);
+  panel.ListView1->setWordWrap(true);
+
+  panel.Cunter = new QLabel(panel.SSPanel1);
+  panel.Cunter->setObjectName(QStringLiteral("Cunter"));
+  panel.Cunter->setFrameStyle(QFrame::Box | QFrame::Plain);
+  panel.Cunter->setAlignment(Qt::AlignCenter);
+  QFont cunterFont(QStringLiteral("ＭＳ Ｐゴシック"));
+  cunterFont.setPointSizeF(8.4);
+  panel.Cunter->setFont(cunterFont);
+
+  panel.KeyPane = new QFrame(panel.SSPanel1);
+  panel.KeyPane->setObjectName(QStringLiteral("KeyPane"));
+  for (int i = 1; i <= SidePanel::kTenKeys; ++i) {
+    auto* key = new QPushButton(QString::fromUtf8(kTenKeyCaptions[i]), panel.KeyPane);
+    key->setObjectName(QStringLiteral("Ten_Key_%1").arg(i));
+    key->setFocusPolicy(Qt::NoFocus);
+    panel.Ten_Key.at(static_cast<size_t>(i)) = key;
+  }
+  return panel;
+}

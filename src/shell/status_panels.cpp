@@ -1,0 +1,55 @@
+#include "shell/status_panels.h"
+
+#include "platform/caps_lock.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+
+StatusPanels::StatusPanels(QStatusBar* bar) : QObject(bar), timer_(new QTimer(this)) {
+  for (int i = 1; i <= kPanels; ++i) {
+    auto* label = new QLabel(bar);
+    label->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setAlignment(Qt::AlignVCenter | (i == 1 ? Qt::AlignLeft : Qt::AlignHCenter));
+    label->setMargin(2);
+    panels_.at(static_cast<size_t>(i)) = label;
+  }
+  // The messages carry the longest texts: they take what the others leave.
+  bar->addWidget(panels_[1], 1);
+  panels_[1]->installEventFilter(this);
+  const QFontMetrics metrics(bar->font());
+  const int lamp = metrics.horizontalAdvance(QStringLiteral("WW")) + 12;
+  panels_[2]->setMinimumWidth(lamp);
+  panels_[3]->setMinimumWidth(lamp);
+  panels_[4]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("0000/00/00")) + 16);
+  panels_[5]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00:00")) + 16);
+  panels_[6]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("CAPS")) + 16);
+  for (int i = 2; i <= kPanels; ++i) bar->addPermanentWidget(panels_.at(static_cast<size_t>(i)));
+
+  connect(timer_, &QTimer::timeout, this, &StatusPanels::refresh);
+  timer_->start(500);
+  refresh();
+}
+
+QString StatusPanels::text(int panel) const { return panels_.at(static_cast<size_t>(panel))->text(); }
+
+void StatusPanels::setText(int panel, const QString& text) {
+  panels_.at(static_cast<size_t>(panel))->setText(text);
+}
+
+void StatusPanels::refresh() {
+  const QDateTime now = QDateTime::currentDateTime();
+  panels_[4]->setText(now.toString(QStringLiteral("yyyy/MM/dd")));
+  panels_[5]->setText(now.toString(QStringLiteral("HH:mm")));
+  const auto caps = capsLockState();
+  panels_[6]->setText(QStringLiteral("CAPS"));
+  panels_[6]->setEnabled(caps.value_or(false));
+}
+
+bool StatusPanels::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == panels_[1] && event->type() == QEvent::MouseButtonPress) Q_EMIT messagePanelClicked();
+  return QObject::eventFilter(watched, event);
+}

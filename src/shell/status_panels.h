@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+class QLabel;
+class QStatusBar;
+class QTimer;
+
+// StatusBar1's six panels, numbered from 1: messages, "CS" and "CD" lamps set
+// by the program; date, time and Caps Lock kept current by the bar itself.
+class StatusPanels : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kPanels = 6;
+
+  explicit StatusPanels(QStatusBar* bar);
+
+  QString text(int panel) const;
+  void setText(int panel, const QString& text);
+  QLabel* panel(int index) const { return panels_.at(static_cast<size_t>(index)); }
+
+  // Refreshes the date, time and Caps Lock panels now.
+  void refresh();
+
+ Q_SIGNALS:
+  void messagePanelClicked();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::array<QLabel*, kPanels + 1> panels_{};
+  QTimer* timer_;
+};

@@ -1,0 +1,319 @@
+#include "terminal/comm.h"
+
+#include "platform/clock.h"
+#include "terminal/terminal_view.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+// A Hayes modem takes "+++" as its escape only with this much silence before and after.
+constexpr int kEscapeGuardMs = 1000;
+
+constexpr std::array<QRgb, 16> kPalette{
+    qRgb(0, 0, 0),       qRgb(0, 0, 128),   qRgb(0, 128, 0),   qRgb(0, 128, 128),
+    qRgb(128, 0, 0),     qRgb(128, 0, 128), qRgb(128, 128, 0), qRgb(192, 192, 192),
+    qRgb(128, 128, 128), qRgb(0, 0, 255),   qRgb(0, 255, 0),   qRgb(0, 255, 255),
+    qRgb(255, 0, 0),     qRgb(255, 0, 255), qRgb(255, 255, 0), qRgb(255, 255, 255),
+};
+
+}  // namespace
+
+Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
+    : QObject(parent), lines_(std::move(lines)), clock_(clock), view_(new TerminalView) {
+  escapeTimer_.setSingleShot(true);
+  connect(&escapeTimer_, &QTimer::timeout, this, &Comm::onEscapeTimer);
+  connect(view_, &TerminalView::mousePressed, this, &Comm::mouseButton);
+  applyLook();
+  applyFont();
+  view_->setGrid(rows_, columns_);
+}
+
+Comm::~Comm() {
+  if (line_) line_->close();
+  delete view_.data();
+}
+
+// --- the line ---
+
+void Comm::setPortNumber(int port) {
+  if (port >= 1 && port <= 4) portNumber_ = port;
+}
+
+CommResult Comm::setLineSettings(const QString& text) {
+  const std::optional<LineParameters> parameters = parseLineSettings(text);
+  if (!parameters) {
+    return CommError{CommError::InvalidProperty, QStringLiteral("通信設定「%1」は使えません。").arg(text)};
+  }
+  if (Line* line = openLine()) {
+    if (CommResult error = line->setParameters(*parameters)) return error;
+  }
+  parameters_ = *parameters;
+  lineSettings_ = text;
+  return std::nullopt;
+}
+
+CommResult Comm::OpenPort() {
+  if (PortOpen()) return std::nullopt;
+  if (!line_ || linePort_ != portNumber_) {
+    retireLine();
+    if (lines_) line_ = lines_(portNumber_);
+    linePort_ = portNumber_;
+    if (!line_)
+      return CommError{CommError::PortMissing, QStringLiteral("COM%1 はありません。").arg(portNumber_)};
+    connect(line_.get(), &Line::readyRead, this, &Comm::onLineReadyRead);
+    connect(line_.get(), &Line::modemLinesChanged, this, &Comm::onModemLinesChanged);
+    connect(line_.get(), &Line::lost, this, &Comm::onLineLost);
+  }
+  if (CommResult error = line_->open(parameters_)) return error;
+  if (line_->hasModemLines()) line_->setDtr(dtr_);
+  if (break_) line_->setBreak(true);
+  lastCts_ = line_->clearToSend();
+  lastDcd_ = line_->carrierDetect();
+  return std::nullopt;
+}
+
+void Comm::ClosePort() {
+  escapeTimer_.stop();
+  escape_ = Escape::Idle;
+  if (line_) line_->close();
+  lastCts_ = false;
+  lastDcd_ = false;
+}
+
+bool Comm::PortOpen() const { return openLine() != nullptr; }
+
+QString Comm::DeviceName() const {
+  if (line_ && linePort_ == portNumber_) return line_->deviceName();
+  const std::unique_ptr<Line> probe = lines_ ? lines_(portNumber_) : nullptr;
+  return probe ? probe->deviceName() : QString();
+}
+
+Line* Comm::openLine() const { return line_ && line_->isOpen() ? line_.get() : nullptr; }
+
+// The old line may be the sender of the signal whose handler switched ports.
+void Comm::retireLine() {
+  if (!line_) return;
+  line_->disconnect(this);
+  line_->close();
+  line_.release()->deleteLater();
+}
+
+void Comm::SendText(const QString& text) { write(encodeCp932(text)); }
+
+void Comm::SendBytes(const QByteArray& bytes) { write(bytes); }
+
+void Comm::write(const QByteArray& bytes) {
+  Line* line = openLine();
+  if (!line || bytes.isEmpty()) return;
+  line->write(bytes);
+  if (escape_ != Escape::Idle) {
+    // Anything sent breaks the silence around "+++": the escape starts over.
+    escape_ = Escape::GuardBefore;
+    escapeTimer_.start(clock_.realMs(kEscapeGuardMs));
+  }
+}
+
+void Comm::setReceiveNotify(bool on) {
+  receiveNotify_ = on;
+  // Text that came in while notification was off still waits; say so, but
+  // only after the caller has finished switching.
+  if (on) QTimer::singleShot(0, this, &Comm::raiseIfDataWaits);
+}
+
+int Comm::PendingCount() const { return static_cast<int>(received_.size()); }
+
+void Comm::setPendingCount(int count) {
+  if (count != 0) return;
+  received_.clear();
+  if (line_) line_->readAll();
+  decoder_.reset();
+}
+
+QString Comm::TakeReceived() { return decoder_.decode(std::exchange(received_, {})); }
+
+bool Comm::CarrierDetect() const {
+  const Line* line = openLine();
+  return line && line->carrierDetect();
+}
+
+bool Comm::ClearToSend() const {
+  const Line* line = openLine();
+  return line && line->clearToSend();
+}
+
+void Comm::setDtrLine(bool on) {
+  dtr_ = on;
+  Line* line = openLine();
+  if (!line) return;
+  if (line->hasModemLines()) {
+    line->setDtr(on);
+  } else if (!on) {
+    startEscape();
+  }
+}
+
+void Comm::setBreakSignal(bool on) {
+  break_ = on;
+  if (Line* line = openLine()) line->setBreak(on);
+}
+
+bool Comm::setCaptureFileName(const QString& path) {
+  if (path.isEmpty()) {
+    capture_.reset();
+    captureFileName_.clear();
+    return true;
+  }
+  if (capture_ && path == captureFileName_) return true;
+  auto file = std::make_unique<QFile>(path);
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  capture_ = std::move(file);
+  captureFileName_ = path;
+  return true;
+}
+
+void Comm::onLineReadyRead() {
+  if (!line_) return;
+  const QByteArray bytes = line_->readAll();
+  if (bytes.isEmpty()) return;
+  received_ += bytes;
+  if (capture_) {
+    capture_->write(bytes);
+    capture_->flush();
+  }
+  if (receiveNotify_) raise(DataWaiting);
+}
+
+void Comm::raiseIfDataWaits() {
+  if (receiveNotify_ && !received_.isEmpty()) raise(DataWaiting);
+}
+
+void Comm::onModemLinesChanged() {
+  const QPointer<Comm> alive(this);
+  if (ClearToSend() != lastCts_) {
+    lastCts_ = !lastCts_;
+    raise(ClearToSendChanged);
+    if (!alive) return;
+  }
+  if (CarrierDetect() != lastDcd_) {
+    lastDcd_ = !lastDcd_;
+    raise(CarrierChanged);
+  }
+}
+
+void Comm::onLineLost(const QString& reason) {
+  ClosePort();
+  Q_EMIT portLost(reason);
+}
+
+void Comm::raise(int code) {
+  const QPointer<Comm> alive(this);
+  const int outer = commEvent_;
+  const bool nested = raising_ > 0;
+  ++raising_;
+  commEvent_ = code;
+  Q_EMIT commEvent();
+  if (!alive) return;
+  --raising_;
+  // A handler that waited in a nested event loop still reads its own code afterwards.
+  if (nested) commEvent_ = outer;
+}
+
+// A line without modem lines cannot drop DTR; the modem is told to hang up
+// instead, while the program's own wait for the hang-up keeps serving events.
+void Comm::startEscape() {
+  if (escape_ != Escape::Idle) return;
+  escape_ = Escape::GuardBefore;
+  escapeTimer_.start(clock_.realMs(kEscapeGuardMs));
+}
+
+void Comm::onEscapeTimer() {
+  Line* line = openLine();
+  if (!line) {
+    escape_ = Escape::Idle;
+    return;
+  }
+  if (escape_ == Escape::GuardBefore) {
+    line->write(QByteArrayLiteral("+++"));
+    escape_ = Escape::GuardAfter;
+    escapeTimer_.start(clock_.realMs(kEscapeGuardMs));
+  } else if (escape_ == Escape::GuardAfter) {
+    escape_ = Escape::Idle;
+    line->write(QByteArrayLiteral("ATH0\r"));
+  }
+}
+
+// --- the screen ---
+
+QWidget* Comm::view() const { return view_; }
+
+QColor Comm::paletteColour(int index) {
+  if (index < 0 || index >= static_cast<int>(kPalette.size())) return {};
+  return QColor::fromRgb(kPalette[static_cast<std::size_t>(index)]);
+}
+
+void Comm::applyLook() {
+  if (view_) view_->setColours(paletteColour(textColour_), paletteColour(backColour_));
+}
+
+void Comm::applyFont() {
+  if (view_) view_->setTerminalFont(fontName_, fontSize_);
+}
+
+void Comm::setTextColour(int paletteIndex) {
+  if (!paletteColour(paletteIndex).isValid()) return;
+  textColour_ = paletteIndex;
+  applyLook();
+}
+
+void Comm::setBackColour(int paletteIndex) {
+  if (!paletteColour(paletteIndex).isValid()) return;
+  backColour_ = paletteIndex;
+  applyLook();
+}
+
+void Comm::setFontName(const QString& face) {
+  if (face.isEmpty()) return;
+  fontName_ = face;
+  applyFont();
+}
+
+void Comm::setFontSize(double points) {
+  if (!(points > 0)) return;
+  fontSize_ = points;
+  applyFont();
+}
+
+void Comm::setRows(int rows) {
+  if (rows < 1) return;
+  rows_ = rows;
+  if (view_) view_->setGrid(rows_, columns_);
+}
+
+void Comm::setColumns(int columns) {
+  if (columns < 1) return;
+  columns_ = columns;
+  if (view_) view_->setGrid(rows_, columns_);
+}
+
+void Comm::setFitToGrid(bool on) {
+  fitToGrid_ = on;
+  if (view_) view_->setFitToGrid(on);
+}
+
+void Comm::ClearScreen() {
+  if (view_) view_->clear();
+}
+
+void Comm::RedrawScreen() {
+  if (view_) view_->update();
+}
+
+void Comm::DisplayText(const QString& text) {
+  if (view_) view_->appendText(text);
+}
+
+int Comm::SelectionLength() const { return 0; }
+
+QString Comm::SelectedText() const { return {}; }

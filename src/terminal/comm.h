@@ -1,0 +1,147 @@
+#pragma once
+
+#include "terminal/comm_error.h"
+#include "terminal/cp932.h"
+#include "terminal/line.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class Clock;
+class TerminalView;
+class QWidget;
+
+// The terminal-and-serial-port component (the main window's Comm1): one line,
+// the receive buffer, the capture file, the screen and, later, B Plus. Its
+// operations carry the role names the rest of the program uses.
+class Comm : public QObject {
+  Q_OBJECT
+
+ public:
+  // Codes of the comm event, read from CommEvent() inside a handler.
+  enum EventCode : int { DataWaiting = 2, ClearToSendChanged = 3, CarrierChanged = 5, TransferChanged = 100 };
+
+  Comm(LineFactory lines, Clock& clock, QObject* parent = nullptr);
+  ~Comm() override;
+
+  // --- the line ---
+  int PortNumber() const { return portNumber_; }
+  void setPortNumber(int port);  // 1 to 4; takes effect at the next OpenPort
+  QString LineSettings() const { return lineSettings_; }
+  [[nodiscard]] CommResult setLineSettings(const QString& text);  // 380 for an invalid text
+  [[nodiscard]] CommResult OpenPort();                             // 8002 missing, 8012 busy
+  void ClosePort();
+  bool PortOpen() const;
+  QString DeviceName() const;  // the device behind the current port number
+
+  void SendText(const QString& text);  // as CP932, unchanged, no line end added
+  void SendBytes(const QByteArray& bytes);
+
+  bool ReceiveNotify() const { return receiveNotify_; }
+  void setReceiveNotify(bool on);
+  int PendingCount() const;  // bytes waiting
+  void setPendingCount(int count);  // 0 discards what waits
+  QString TakeReceived();  // everything waiting, decoded; removed from the buffer
+
+  bool CarrierDetect() const;
+  bool ClearToSend() const;
+  bool DtrLine() const { return dtr_; }
+  void setDtrLine(bool on);
+  bool BreakSignal() const { return break_; }
+  void setBreakSignal(bool on);
+
+  QString CaptureFileName() const { return captureFileName_; }
+  // Appends to the file (a name given again goes on where it ended); empty closes it.
+  bool setCaptureFileName(const QString& path);
+
+  int CommEvent() const { return commEvent_; }
+
+  // --- the screen ---
+  QWidget* view() const;
+  int TextColour() const { return textColour_; }
+  void setTextColour(int paletteIndex);
+  int BackColour() const { return backColour_; }
+  void setBackColour(int paletteIndex);
+  QString FontName() const { return fontName_; }
+  void setFontName(const QString& face);
+  double FontSize() const { return fontSize_; }
+  void setFontSize(double points);
+  int Rows() const { return rows_; }
+  void setRows(int rows);
+  int Columns() const { return columns_; }
+  void setColumns(int columns);
+  bool FitToGrid() const { return fitToGrid_; }
+  void setFitToGrid(bool on);
+  void ClearScreen();
+  void RedrawScreen();
+  void DisplayText(const QString& text);
+  int SelectionLength() const;
+  QString SelectedText() const;
+
+  // The 16 colours of the text palette (0 black, 1 blue, 2 green ... 14 yellow, 15 white).
+  static QColor paletteColour(int index);
+
+ Q_SIGNALS:
+  // Read the code from CommEvent() while handling it.
+  void commEvent();
+  // A mouse button on the screen: button 1 left, 2 right; shift state; position in pixels.
+  void mouseButton(int button, int shift, int x, int y);
+  // The line failed while open (a USB adapter pulled): it is closed now.
+  void portLost(const QString& reason);
+
+ private:
+  enum class Escape { Idle, GuardBefore, GuardAfter };
+
+  Line* openLine() const;
+  void retireLine();
+  void onLineReadyRead();
+  void onModemLinesChanged();
+  void onLineLost(const QString& reason);
+  void raise(int code);
+  void raiseIfDataWaits();
+  void write(const QByteArray& bytes);
+  void startEscape();
+  void onEscapeTimer();
+  void applyLook();
+  void applyFont();
+
+  LineFactory lines_;
+  Clock& clock_;
+  std::unique_ptr<Line> line_;
+  int linePort_ = 0;
+  int portNumber_ = 1;
+  QString lineSettings_ = QStringLiteral("9600,n,8,1");
+  LineParameters parameters_;
+
+  QByteArray received_;
+  Cp932Decoder decoder_;
+  bool receiveNotify_ = false;
+  int commEvent_ = 0;
+  int raising_ = 0;
+  bool lastCts_ = false;
+  bool lastDcd_ = false;
+
+  bool dtr_ = true;
+  bool break_ = false;
+  Escape escape_ = Escape::Idle;
+  QTimer escapeTimer_;
+
+  QString captureFileName_;
+  std::unique_ptr<QFile> capture_;
+
+  QPointer<TerminalView> view_;
+  int textColour_ = 15;
+  int backColour_ = 0;
+  QString fontName_ = QStringLiteral("ＭＳ ゴシック");
+  double fontSize_ = 12.0;
+  int rows_ = 25;
+  int columns_ = 80;
+  bool fitToGrid_ = false;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+
+// Code page 932 (Windows Shift_JIS) is the encoding of every byte on the line
+// and of every file the program reads or writes; QString holds the text in memory.
+
+// Characters typed from JIS-flavoured input methods (WAVE DASH, MINUS SIGN,
+// YEN SIGN...) are first mapped to the code points code page 932 actually
+// holds. A character that still cannot be encoded is left out and *ok becomes
+// false: the encoder's substitute bytes would reach the host as real characters.
+QByteArray encodeCp932(const QString& text, bool* ok = nullptr);
+
+// Decodes a stream of code page 932 bytes arriving in pieces: a double-byte
+// character split between two pieces comes out whole with the second one.
+class Cp932Decoder {
+ public:
+  Cp932Decoder();
+
+  QString decode(const QByteArray& bytes);
+  // Forgets a held lead byte.
+  void reset();
+
+ private:
+  QStringDecoder decoder_;
+};

@@ -1,0 +1,251 @@
+#include "terminal/serial_line.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <unistd.h>
+
+#include <utility>
+
+namespace {
+
+constexpr int kModemLinePollMs = 100;
+
+QSerialPort::Parity toQt(LineParameters::Parity parity) {
+  switch (parity) {
+    case LineParameters::Parity::None:
+      return QSerialPort::NoParity;
+    case LineParameters::Parity::Even:
+      return QSerialPort::EvenParity;
+    case LineParameters::Parity::Odd:
+      return QSerialPort::OddParity;
+    case LineParameters::Parity::Mark:
+      return QSerialPort::MarkParity;
+    case LineParameters::Parity::Space:
+      return QSerialPort::SpaceParity;
+  }
+  return QSerialPort::NoParity;
+}
+
+QSerialPort::StopBits toQt(LineParameters::StopBits stopBits) {
+  switch (stopBits) {
+    case LineParameters::StopBits::One:
+      return QSerialPort::OneStop;
+    // Unix drivers know no 1.5 stop bits; a receiver expecting 1.5 takes 2,
+    // the extra half bit being idle line.
+    case LineParameters::StopBits::OneAndHalf:
+      return QSerialPort::TwoStop;
+    case LineParameters::StopBits::Two:
+      return QSerialPort::TwoStop;
+  }
+  return QSerialPort::OneStop;
+}
+
+bool mayReadAndWrite(const QString& path) {
+  return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+}
+
+}  // namespace
+
+SerialLine::SerialLine(const QString& devicePath, QObject* parent) : Line(parent), devicePath_(devicePath) {
+  pollTimer_.setInterval(kModemLinePollMs);
+  connect(&pollTimer_, &QTimer::timeout, this, &SerialLine::pollModemLines);
+  connect(&port_, &QSerialPort::readyRead, this, &SerialLine::onPortReadyRead);
+  connect(&port_, &QSerialPort::errorOccurred, this, &SerialLine::onPortError);
+}
+
+SerialLine::~SerialLine() { close(); }
+
+CommResult SerialLine::open(const LineParameters& parameters) {
+  if (open_) return std::nullopt;
+  // One device under two names (a symbolic link, /dev/serial/by-id) must still
+  // be refused as busy, and the port's lock goes by the name it is opened under.
+  const QString canonical = QFileInfo(devicePath_).canonicalFilePath();
+  if (canonical.isEmpty()) {
+    return CommError{CommError::PortMissing, QStringLiteral("%1 が見つかりません。").arg(devicePath_)};
+  }
+  port_.setPortName(canonical);
+  port_.clearError();
+  if (!port_.open(QIODevice::ReadWrite)) return openError(canonical);
+  hasModemLines_ = probeModemLines();
+  if (!applyParameters(parameters)) {
+    const QString reason = port_.errorString();
+    port_.close();
+    return CommError{CommError::PortUnavailable,
+                     QStringLiteral("%1 にこの通信設定を使えません（%2）。").arg(devicePath_, reason)};
+  }
+  port_.clearError();
+  pending_.clear();
+  incomingLines_.reset();
+  outgoingLines_.reset();
+  linesChanged_ = false;
+  lostQueued_ = false;
+  open_ = true;
+  if (hasModemLines_) {
+    pollTimer_.start();
+  } else {
+    cts_ = true;
+    dcd_ = false;
+  }
+  return std::nullopt;
+}
+
+CommResult SerialLine::openError(const QString& canonical) const {
+  switch (port_.error()) {
+    case QSerialPort::DeviceNotFoundError:
+      return CommError{CommError::PortMissing, QStringLiteral("%1 が見つかりません。").arg(devicePath_)};
+    case QSerialPort::PermissionError:
+      // Qt reports a held lock and a refused open alike; the file's own
+      // permissions tell the two apart.
+      if (mayReadAndWrite(canonical)) {
+        return CommError{CommError::PortUnavailable,
+                         QStringLiteral("%1 は他のプログラムが使用中です。").arg(devicePath_)};
+      }
+      return CommError{
+          CommError::PortUnavailable,
+          QStringLiteral("%1 を開く権限がありません。dialout グループに入っているか確かめてください。")
+              .arg(devicePath_)};
+    default:
+      return CommError{CommError::PortUnavailable,
+                       QStringLiteral("%1 を開けません（%2）。").arg(devicePath_, port_.errorString())};
+  }
+}
+
+bool SerialLine::applyParameters(const LineParameters& parameters) {
+  bool framed = port_.setDataBits(static_cast<QSerialPort::DataBits>(parameters.dataBits));
+  framed = port_.setParity(toQt(parameters.parity)) && framed;
+  framed = port_.setStopBits(toQt(parameters.stopBits)) && framed;
+  const bool paced = port_.setBaudRate(parameters.speed) && port_.setFlowControl(QSerialPort::NoFlowControl);
+  // A pseudo-terminal carries bytes, not bits on a wire: it keeps eight data
+  // bits and no parity whatever it is asked, and nothing is lost by that.
+  return paced && (framed || !hasModemLines_);
+}
+
+bool SerialLine::probeModemLines() {
+  port_.clearError();
+  const QSerialPort::PinoutSignals pins = port_.pinoutSignals();
+  if (port_.error() != QSerialPort::NoError || !port_.setDataTerminalReady(true)) return false;
+  cts_ = pins.testFlag(QSerialPort::ClearToSendSignal);
+  dcd_ = pins.testFlag(QSerialPort::DataCarrierDetectSignal);
+  return true;
+}
+
+CommResult SerialLine::setParameters(const LineParameters& parameters) {
+  if (!open_) return std::nullopt;
+  port_.clearError();
+  if (applyParameters(parameters)) return std::nullopt;
+  const QString reason = port_.errorString();
+  port_.clearError();
+  return CommError{CommError::InvalidProperty,
+                   QStringLiteral("%1 にこの通信設定を使えません（%2）。").arg(devicePath_, reason)};
+}
+
+void SerialLine::close() {
+  pollTimer_.stop();
+  open_ = false;
+  lostQueued_ = false;
+  if (port_.isOpen()) port_.close();
+  pending_.clear();
+  linesChanged_ = false;
+  cts_ = false;
+  dcd_ = false;
+}
+
+void SerialLine::write(const QByteArray& bytes) {
+  if (!open_ || bytes.isEmpty()) return;
+  port_.write(bytes);
+  if (hasModemLines_) return;
+  for (const QByteArray& line : outgoingLines_.feed(bytes)) {
+    if (isHangUpCommand(line) && dcd_) {
+      dcd_ = false;
+      linesChanged_ = true;
+      queueDelivery();
+    }
+  }
+}
+
+QByteArray SerialLine::readAll() { return std::exchange(pending_, {}); }
+
+void SerialLine::setDtr(bool on) {
+  if (open_ && hasModemLines_) port_.setDataTerminalReady(on);
+}
+
+void SerialLine::setBreak(bool on) {
+  if (open_) port_.setBreakEnabled(on);
+}
+
+bool SerialLine::clearToSend() const { return open_ && cts_; }
+
+bool SerialLine::carrierDetect() const { return open_ && dcd_; }
+
+void SerialLine::onPortReadyRead() {
+  const QByteArray bytes = port_.readAll();
+  if (bytes.isEmpty() || !open_) return;
+  pending_ += bytes;
+  if (!hasModemLines_) {
+    for (const QByteArray& line : incomingLines_.feed(bytes)) {
+      const std::optional<bool> carrier = carrierFromResultWord(line);
+      if (carrier && *carrier != dcd_) {
+        dcd_ = *carrier;
+        linesChanged_ = true;
+      }
+    }
+  }
+  queueDelivery();
+}
+
+void SerialLine::queueDelivery() {
+  if (deliveryQueued_) return;
+  deliveryQueued_ = true;
+  QMetaObject::invokeMethod(this, &SerialLine::deliver, Qt::QueuedConnection);
+}
+
+void SerialLine::deliver() {
+  deliveryQueued_ = false;
+  // Bytes that came just before the device went away are still handed on.
+  if (!pending_.isEmpty()) {
+    const QPointer<SerialLine> alive(this);
+    Q_EMIT readyRead();
+    if (!alive) return;
+  }
+  if (std::exchange(linesChanged_, false) && open_) Q_EMIT modemLinesChanged();
+}
+
+void SerialLine::pollModemLines() {
+  const QSerialPort::PinoutSignals pins = port_.pinoutSignals();
+  if (port_.error() != QSerialPort::NoError) {
+    port_.clearError();
+    return;
+  }
+  const bool cts = pins.testFlag(QSerialPort::ClearToSendSignal);
+  const bool dcd = pins.testFlag(QSerialPort::DataCarrierDetectSignal);
+  if (cts == cts_ && dcd == dcd_) return;
+  cts_ = cts;
+  dcd_ = dcd;
+  linesChanged_ = true;
+  queueDelivery();
+}
+
+void SerialLine::onPortError(QSerialPort::SerialPortError error) {
+  // A device pulled out answers every read with an error or with nothing at
+  // all (a pseudo-terminal whose other side closed); either way it is gone.
+  if (!open_ || (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
+                 error != QSerialPort::WriteError)) {
+    return;
+  }
+  open_ = false;
+  pollTimer_.stop();
+  lostQueued_ = true;
+  lostReason_ = QStringLiteral("%1 との接続が切れました（%2）。").arg(devicePath_, port_.errorString());
+  QMetaObject::invokeMethod(this, &SerialLine::reportLost, Qt::QueuedConnection);
+}
+
+void SerialLine::reportLost() {
+  if (!lostQueued_) return;
+  lostQueued_ = false;
+  port_.close();
+  cts_ = false;
+  dcd_ = false;
+  Q_EMIT lost(lostReason_);
+}

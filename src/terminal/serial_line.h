@@ -1,0 +1,66 @@
+#pragma once
+
+#include "terminal/line.h"
+#include "terminal/modem_words.h"
+
+#include <QSerialPort>
+#include <QTimer>
+
+// A serial device: a real port, a USB adapter or a pseudo-terminal.
+//
+// A pseudo-terminal (or a virtual modem behind one) has no modem lines: then
+// clear-to-send counts as on while the port is open, the carrier follows the
+// modem's result words in the received text, and our own hang-up command ends
+// it. Real modem lines are polled, as the serial driver reports no changes.
+//
+// Received bytes and failures are handed on from the event loop, never from
+// inside QSerialPort's own notification, so whoever handles them may close the
+// line or wait in a nested event loop.
+class SerialLine final : public Line {
+  Q_OBJECT
+
+ public:
+  explicit SerialLine(const QString& devicePath, QObject* parent = nullptr);
+  ~SerialLine() override;
+
+  QString deviceName() const override { return devicePath_; }
+  CommResult open(const LineParameters& parameters) override;
+  CommResult setParameters(const LineParameters& parameters) override;
+  void close() override;
+  bool isOpen() const override { return open_; }
+
+  void write(const QByteArray& bytes) override;
+  QByteArray readAll() override;
+
+  bool hasModemLines() const override { return hasModemLines_; }
+  void setDtr(bool on) override;
+  void setBreak(bool on) override;
+  bool clearToSend() const override;
+  bool carrierDetect() const override;
+
+ private:
+  CommResult openError(const QString& canonical) const;
+  bool applyParameters(const LineParameters& parameters);
+  bool probeModemLines();
+  void onPortReadyRead();
+  void queueDelivery();
+  void deliver();
+  void pollModemLines();
+  void onPortError(QSerialPort::SerialPortError error);
+  void reportLost();
+
+  QString devicePath_;
+  QSerialPort port_;
+  QTimer pollTimer_;
+  bool open_ = false;
+  bool hasModemLines_ = false;
+  bool cts_ = false;
+  bool dcd_ = false;
+  QByteArray pending_;
+  bool deliveryQueued_ = false;
+  bool linesChanged_ = false;
+  ByteLineSplitter incomingLines_;
+  ByteLineSplitter outgoingLines_;
+  bool lostQueued_ = false;
+  QString lostReason_;
+};

@@ -1,0 +1,39 @@
+#include "common/scripted_dialogs.h"
+
+#include <QDir>
+
+bool ScriptedDialogs::anyUnscripted() const {
+  for (const Record& r : records_)
+    if (r.unscripted) return true;
+  return false;
+}
+
+Dialogs::Answer ScriptedDialogs::message(QWidget*, Icon icon, const QString& title,
+                                         const QString& text, Buttons buttons) {
+  Record record{Record::Kind::Message, icon, title, text, buttons, answers_.empty()};
+  records_.push_back(record);
+  if (answers_.empty()) {
+    return buttons == Buttons::YesNo ? Answer::No : (buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel);
+  }
+  const Answer answer = answers_.front();
+  answers_.pop_front();
+  return answer;
+}
+
+std::optional<QString> ScriptedDialogs::nextFile(Record::Kind kind, const FileRequest& request) {
+  Record record{kind, Icon::None, request.title, QDir(request.folder).filePath(request.fileName),
+                Buttons::Ok, files_.empty()};
+  records_.push_back(record);
+  if (files_.empty()) return std::nullopt;
+  auto path = files_.front();
+  files_.pop_front();
+  return path;
+}
+
+std::optional<QString> ScriptedDialogs::openFile(QWidget*, const FileRequest& request) {
+  return nextFile(Record::Kind::OpenFile, request);
+}
+
+std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const FileRequest& request) {
+  return nextFile(Record::Kind::SaveFile, request);
+}

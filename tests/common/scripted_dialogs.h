@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QList>
+#include <QString>
+
+#include <deque>
+#include <optional>
+
+// Dialogs for tests: every box and file dialog is recorded and answered from
+// the script. An unscripted box is answered with its safe choice and recorded
+// as unscripted, so a test can fail on it instead of hanging on a real box.
+class ScriptedDialogs final : public Dialogs {
+ public:
+  struct Record {
+    enum class Kind { Message, OpenFile, SaveFile } kind;
+    Icon icon = Icon::None;
+    QString title;
+    QString text;  // the message, or the file dialog's initial folder and name
+    Buttons buttons = Buttons::Ok;
+    bool unscripted = false;
+  };
+
+  void answerNext(Answer answer) { answers_.push_back(answer); }
+  void chooseNextFile(std::optional<QString> path) { files_.push_back(std::move(path)); }
+
+  const QList<Record>& records() const { return records_; }
+  int count() const { return static_cast<int>(records_.size()); }
+  bool anyUnscripted() const;
+  void clear() { records_.clear(); }
+
+  Answer message(QWidget* parent, Icon icon, const QString& title, const QString& text,
+                 Buttons buttons) override;
+  std::optional<QString> openFile(QWidget* parent, const FileRequest& request) override;
+  std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) override;
+
+ private:
+  std::optional<QString> nextFile(Record::Kind kind, const FileRequest& request);
+
+  std::deque<Answer> answers_;
+  std::deque<std::optional<QString>> files_;
+  QList<Record> records_;
+};

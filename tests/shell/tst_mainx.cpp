@@ -1,0 +1,243 @@
+#include "common/pseudo_terminal.h"
+#include "common/scripted_dialogs.h"
+#include "common/test_registry.h"
+#include "platform/clock.h"
+#include "platform/desktop.h"
+#include "platform/null_secret_store.h"
+#include "shell/mainx.h"
+#include "shell/settings_store.h"
+#include "shell/status_panels.h"
+#include "sim/sim_line.h"
+#include "terminal/comm.h"
+#include "terminal/serial_line.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class QuietDesktop final : public Desktop {
+ public:
+  bool openTextEditor(const QString&) override { return false; }
+  void beep() override {}
+};
+
+// One main window on a temporary home, with a scripted Dialogs and the line
+// the test chooses.
+struct Fixture {
+  QTemporaryDir dir;
+  ScriptedDialogs dialogs;
+  SystemClock clock{50.0};
+  QuietDesktop desktop;
+  NullSecretStore secrets;
+  int linesMade = 0;
+  int portAsked = 0;
+  bool modemPowered = true;
+  QString device;  // empty: the simulated modem
+  std::unique_ptr<Mainx> window;
+
+  void writeSettings(const std::function<void(Settings&)>& change) {
+    Settings s = Settings::defaults();
+    change(s);
+    QVERIFY(SettingsStore(ProgramHome(dir.path()).settingsFile(), secrets).save(s).ok);
+  }
+
+  void start() {
+    LineFactory lines = [this](int port) -> std::unique_ptr<Line> {
+      ++linesMade;
+      portAsked = port;
+      if (!device.isEmpty()) return std::make_unique<SerialLine>(device);
+      auto line = std::make_unique<SimLine>();
+      line->setModemPowered(modemPowered);
+      return line;
+    };
+    window = std::make_unique<Mainx>(MainxServices{ProgramHome(dir.path()), dialogs, clock, desktop, secrets, lines});
+  }
+};
+
+}  // namespace
+
+class TestMainx : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void windowAndMenus() {
+    Fixture f;
+    f.start();
+    Mainx& w = *f.window;
+    QCOMPARE(w.windowTitle(), QStringLiteral("Quorrin Ver2.3A"));
+    QCOMPARE(w.findChild<QMenu*>(QStringLiteral("M_com"))->title(), QStringLiteral("通信(&T)"));
+    QCOMPARE(w.findChild<QAction*>(QStringLiteral("M_brk"))->text(), QStringLiteral("ﾌﾞﾚｲｸ送信(&B)"));
+    QCOMPARE(w.findChild<QAction*>(QStringLiteral("M_member"))->text(), QStringLiteral("会員情報(K)"));
+    QCOMPARE(w.findChild<QAction*>(QStringLiteral("m_net"))->text(), QStringLiteral("17.ｲﾝﾀｰﾈｯﾄ/他ﾈｯﾄ接続ｻｰﾋﾞｽ(&Q)"));
+    QCOMPARE(w.findChild<QAction*>(QStringLiteral("m_clip"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    QCOMPARE(w.findChild<QAction*>(QStringLiteral("Toolbar1_6"))->toolTip(), QStringLiteral("ＧＯコマンド"));
+    QVERIFY(!w.findChild<QAction*>(QStringLiteral("Toolbar1_2"))->icon().isNull());
+    QVERIFY(w.findChild<QWidget*>(QStringLiteral("Comm1")));
+    QVERIFY(!w.findChild<QTimer*>(QStringLiteral("Timer2"))->isActive());
+    QCOMPARE(w.findChild<QTimer*>(QStringLiteral("Timer2"))->interval(), 50);
+    QCOMPARE(w.flags().OnlineFlag, QStringLiteral("NO"));
+    QCOMPARE(w.flags().UnreadMail, QStringLiteral("No"));
+    QVERIFY(f.dialogs.records().isEmpty());
+  }
+
+  void loadStepOpensThePortFromTheSettings() {
+    Fixture f;
+    f.writeSettings([](Settings& s) {
+      s.CommPort = 2;
+      s.PortSettings = QStringLiteral("19200,n,8,1");
+      s.ScreenBack = 1;
+      s.ScreenFore = 14;
+    });
+    QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("DOWN")));
+    QFile kept(QDir(f.dir.path()).filePath(QStringLiteral("DOWN/kept.txt")));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.write("kept");
+    kept.close();
+
+    f.start();
+    Mainx& w = *f.window;
+    for (const char* folder : {"UP", "DOWN", "LOG"}) QVERIFY(QDir(f.dir.path()).exists(QString::fromLatin1(folder)));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("kept"));
+    QCOMPARE(f.portAsked, 2);
+    QVERIFY(w.comm().PortOpen());
+    QCOMPARE(w.comm().LineSettings(), QStringLiteral("19200,n,8,1"));
+    QVERIFY(w.comm().ReceiveNotify());
+    QCOMPARE(w.comm().BackColour(), 1);
+    QCOMPARE(w.comm().TextColour(), 14);
+    QCOMPARE(w.comm().FontSize(), 12.0);
+    QCOMPARE(w.statusPanels().text(2), QStringLiteral("CS"));
+    QVERIFY(f.dialogs.records().isEmpty());
+  }
+
+  void modemSwitchedOffLeavesTheLampDarkAndDoesNotDial() {
+    Fixture f;
+    f.writeSettings([](Settings& s) { s.AutoDial = QStringLiteral("D_Yes"); });
+    f.modemPowered = false;
+    f.start();
+    QSignalSpy dials(f.window.get(), &Mainx::dialRequested);
+    QCOMPARE(f.window->statusPanels().text(2), QString());
+    f.window->showOnScreen();
+    QTRY_VERIFY(f.window->firstLayoutDone());
+    QCOMPARE(dials.count(), 0);
+    QVERIFY(f.window->findChild<QAction*>(QStringLiteral("M_tel"))->isEnabled());
+  }
+
+  void autoDialWithClearToSend() {
+    Fixture f;
+    f.writeSettings([](Settings& s) { s.AutoDial = QStringLiteral("D_Yes"); });
+    f.start();
+    QSignalSpy dials(f.window.get(), &Mainx::dialRequested);
+    f.window->showOnScreen();
+    QTRY_VERIFY(f.window->firstLayoutDone());
+    QCOMPARE(dials.count(), 1);
+  }
+
+  void missingDeviceIsReportedAndTheProgramGoesOnOffline() {
+    Fixture f;
+    f.device = QStringLiteral("/dev/quorrin-no-such-device");
+    f.writeSettings([](Settings& s) { s.AutoDial = QStringLiteral("D_Yes"); });
+    f.start();
+    QCOMPARE(f.dialogs.count(), 1);
+    const auto& box = f.dialogs.records().constFirst();
+    QCOMPARE(box.icon, Dialogs::Icon::Exclamation);
+    QVERIFY2(box.text.contains(QStringLiteral("/dev/quorrin-no-such-device")), qPrintable(box.text));
+    QVERIFY(box.text.contains(QStringLiteral("8002")));
+    QVERIFY(box.text.contains(QStringLiteral("--port COM1=")));
+    QVERIFY(!f.window->comm().PortOpen());
+    QCOMPARE(f.window->statusPanels().text(2), QString());
+
+    QSignalSpy dials(f.window.get(), &Mainx::dialRequested);
+    f.window->showOnScreen();
+    QTRY_VERIFY(f.window->firstLayoutDone());
+    QCOMPARE(dials.count(), 0);
+    QVERIFY(f.window->findChild<QAction*>(QStringLiteral("m_set"))->isEnabled());
+  }
+
+  void vanishingDeviceIsReported() {
+    PseudoTerminal pty;
+    QVERIFY(pty.isValid());
+    Fixture f;
+    f.device = pty.slavePath();
+    f.start();
+    QVERIFY(f.window->comm().PortOpen());
+    QCOMPARE(f.window->statusPanels().text(2), QStringLiteral("CS"));
+    pty.closeMaster();
+    QTRY_COMPARE(f.dialogs.count(), 1);
+    QVERIFY(f.dialogs.records().constFirst().text.contains(pty.slavePath()));
+    QVERIFY(!f.window->comm().PortOpen());
+    QCOMPARE(f.window->statusPanels().text(2), QString());
+  }
+
+  void badLineSettingsTextIsReported() {
+    Fixture f;
+    f.writeSettings([](Settings& s) { s.PortSettings = QStringLiteral("fast,x,9,3"); });
+    f.start();
+    QCOMPARE(f.dialogs.count(), 1);
+    QVERIFY(f.dialogs.records().constFirst().text.contains(QStringLiteral("380")));
+    QVERIFY(!f.window->comm().PortOpen());
+  }
+
+  void firstLayoutAndLaterLayouts_data() {
+    QTest::addColumn<QString>("accessPoint");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("ROAD2") << QStringLiteral("FENICS-LOAD2") << QStringLiteral("ROAD 2") << QStringLiteral("M_load2");
+    QTest::newRow("ROAD7") << QStringLiteral("FENICS-LOAD7") << QStringLiteral("ROAD 7") << QStringLiteral("M_load7");
+    QTest::newRow("unknown") << QStringLiteral("FENICS-ROAD3") << QStringLiteral("") << QStringLiteral("");
+  }
+  void firstLayoutAndLaterLayouts() {
+    QFETCH(QString, accessPoint);
+    QFETCH(QString, shown);
+    QFETCH(QString, checked);
+    Fixture f;
+    f.writeSettings([&](Settings& s) { s.AccessPoint = accessPoint; });
+    f.start();
+    Mainx& w = *f.window;
+    auto* panel = w.findChild<QWidget*>(QStringLiteral("SSPanel1"));
+    QVERIFY(panel->isHidden());
+    w.showOnScreen();
+    QTRY_VERIFY(w.firstLayoutDone());
+    QVERIFY(panel->isVisible());
+    QVERIFY(w.comm().FitToGrid());
+    QVERIFY(w.comm().Rows() > 0);
+    QVERIFY(w.comm().Columns() > 0);
+    QCOMPARE(w.findChild<QLabel*>(QStringLiteral("Cunter"))->text(), shown);
+    for (const char* item : {"M_load2", "M_load3", "M_load4", "M_load5", "M_load7"}) {
+      const QString name = QString::fromLatin1(item);
+      QCOMPARE(w.findChild<QAction*>(name)->isChecked(), name == checked);
+    }
+    // The not-connected state.
+    QVERIFY(!w.findChild<QAction*>(QStringLiteral("M_close"))->isEnabled());
+    QVERIFY(w.findChild<QAction*>(QStringLiteral("Toolbar1_2"))->isEnabled());
+    // The side panel lies right of the fitted terminal and inside the window.
+    QWidget* screen = w.findChild<QWidget*>(QStringLiteral("Comm1"));
+    QVERIFY(panel->geometry().left() >= screen->geometry().right());
+    QVERIFY(panel->geometry().right() <= w.centralWidget()->width());
+
+    // Another width: the terminal fills the window, the panel hides.
+    w.showNormal();
+    w.resize(w.initialWidth() / 15 - 200, 400);
+    QTRY_VERIFY(panel->isHidden());
+    QVERIFY(!w.comm().FitToGrid());
+    QCOMPARE(screen->width(), w.centralWidget()->width());
+    // Back to the first width: the fitted grid and the panel return.
+    w.showOnScreen();
+    QTRY_VERIFY(panel->isVisible());
+    QVERIFY(w.comm().FitToGrid());
+  }
+};
+
+QUORRIN_TEST(TestMainx);
+#include "tst_mainx.moc"

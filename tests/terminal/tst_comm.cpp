@@ -1,0 +1,326 @@
+#include "common/test_registry.h"
+#include "platform/clock.h"
+#include "sim/sim_line.h"
+#include "terminal/comm.h"
+#include "terminal/terminal_view.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The component on the simulated modem's line, with a fast clock; records the
+// code of every comm event as its handler would read it.
+struct SimComm {
+  SystemClock clock{50};
+  SimLine* sim = nullptr;
+  QList<int> madeFor;
+  Comm comm{[this](int port) {
+              madeFor.append(port);
+              auto line = std::make_unique<SimLine>();
+              sim = line.get();
+              return line;
+            },
+            clock};
+  QList<int> events;
+
+  SimComm() {
+    QObject::connect(&comm, &Comm::commEvent, &comm, [this] { events.append(comm.CommEvent()); });
+  }
+
+  // Hands bytes to the component the way the modem's line does and lets them arrive.
+  void arrive(const QByteArray& bytes) {
+    sim->deliverToTerminal(bytes);
+    QTest::qWait(1);
+  }
+};
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestComm : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void openAndClosePort();
+  void portNumberChoosesTheLine();
+  void lineSettings();
+  void dataEventsFollowReceiveNotify();
+  void lineStateEventsAlwaysCome();
+  void discardIncludesWhatTheLineHolds();
+  void takeReceivedJoinsSplitCharacter();
+  void captureAppendsBytesAsReceived();
+  void sendTextEncodesCp932();
+  void dtrAndBreakReachModemLines();
+  void paletteAndLook();
+  void viewFitsGrid();
+  void displayTextAndMouse();
+};
+
+void TestComm::openAndClosePort() {
+  SimComm t;
+  QVERIFY(!t.comm.PortOpen());
+  QVERIFY(!t.comm.ClearToSend());
+  QVERIFY(!t.comm.OpenPort());
+  QVERIFY(t.comm.PortOpen());
+  QVERIFY(t.comm.ClearToSend());
+  QVERIFY(!t.comm.CarrierDetect());
+  SimLine* first = t.sim;
+  QVERIFY(!t.comm.OpenPort());
+  QCOMPARE(t.sim, first);
+  QCOMPARE(t.comm.DeviceName(), QStringLiteral("simulated-modem"));
+
+  t.comm.ClosePort();
+  QVERIFY(!t.comm.PortOpen());
+  QVERIFY(!t.comm.ClearToSend());
+  QVERIFY(!first->isOpen());
+}
+
+void TestComm::portNumberChoosesTheLine() {
+  SimComm t;
+  t.comm.setPortNumber(5);
+  t.comm.setPortNumber(0);
+  QCOMPARE(t.comm.PortNumber(), 1);
+  QVERIFY(!t.comm.OpenPort());
+  t.comm.setPortNumber(3);
+  QVERIFY(!t.comm.OpenPort());  // still open on COM1
+  t.comm.ClosePort();
+  QVERIFY(!t.comm.OpenPort());
+  QCOMPARE(t.madeFor, (QList<int>{1, 3}));
+
+  Comm none([](int) { return std::unique_ptr<Line>(); }, t.clock);
+  const CommResult error = none.OpenPort();
+  QVERIFY(error);
+  QCOMPARE(error->code, int(CommError::PortMissing));
+}
+
+void TestComm::lineSettings() {
+  SimComm t;
+  QVERIFY(!t.comm.OpenPort());
+  const CommResult error = t.comm.setLineSettings(QStringLiteral("2400,n,8"));
+  QVERIFY(error);
+  QCOMPARE(error->code, int(CommError::InvalidProperty));
+  QCOMPARE(t.comm.LineSettings(), QStringLiteral("9600,n,8,1"));
+  QCOMPARE(t.sim->parameters().speed, 9600);
+
+  QVERIFY(!t.comm.setLineSettings(QStringLiteral("57600,e,7,1")));
+  QCOMPARE(t.comm.LineSettings(), QStringLiteral("57600,e,7,1"));
+  QCOMPARE(t.sim->parameters(),
+           (LineParameters{57600, LineParameters::Parity::Even, 7, LineParameters::StopBits::One}));
+}
+
+void TestComm::dataEventsFollowReceiveNotify() {
+  SimComm t;
+  QVERIFY(!t.comm.OpenPort());
+  t.comm.setReceiveNotify(true);
+  t.arrive("abc");
+  t.arrive("de");
+  QCOMPARE(t.events, (QList<int>{Comm::DataWaiting, Comm::DataWaiting}));
+  QCOMPARE(t.comm.PendingCount(), 5);
+
+  t.events.clear();
+  t.comm.setReceiveNotify(false);
+  t.arrive("fgh");
+  QVERIFY(t.events.isEmpty());
+  QCOMPARE(t.comm.PendingCount(), 8);
+
+  // Switching back on tells about the text still waiting, after the switch itself.
+  t.comm.setReceiveNotify(true);
+  QVERIFY(t.events.isEmpty());
+  QTRY_COMPARE(t.events, QList<int>{Comm::DataWaiting});
+  QCOMPARE(t.comm.TakeReceived(), QStringLiteral("abcdefgh"));
+  QCOMPARE(t.comm.PendingCount(), 0);
+}
+
+void TestComm::lineStateEventsAlwaysCome() {
+  SimComm t;
+  QVERIFY(!t.comm.OpenPort());
+  t.sim->setCarrier(true);
+  QCOMPARE(t.events, QList<int>{Comm::CarrierChanged});
+  QVERIFY(t.comm.CarrierDetect());
+  t.sim->setModemPowered(false);
+  QCOMPARE(t.events, (QList<int>{Comm::CarrierChanged, Comm::ClearToSendChanged}));
+  QVERIFY(!t.comm.ClearToSend());
+  t.sim->setModemPowered(true);
+  QCOMPARE(t.events.size(), 3);
+  QVERIFY(t.comm.ClearToSend());
+}
+
+void TestComm::discardIncludesWhatTheLineHolds() {
+  SimComm t;
+  QVERIFY(!t.comm.OpenPort());
+  t.arrive("old");
+  t.sim->deliverToTerminal("still in the line");
+  t.comm.setPendingCount(7);
+  QCOMPARE(t.comm.PendingCount(), 3);
+  t.comm.setPendingCount(0);
+  QCOMPARE(t.comm.PendingCount(), 0);
+  QTest::qWait(1);
+  QCOMPARE(t.comm.PendingCount(), 0);
+  t.arrive("new");
+  QCOMPARE(t.comm.TakeReceived(), QStringLiteral("new"));
+}
+
+void TestComm::takeReceivedJoinsSplitCharacter() {
+  SimComm t;
+  QVERIFY(!t.comm.OpenPort());
+  t.arrive("ID:\x82");
+  QCOMPARE(t.comm.PendingCount(), 4);
+  QCOMPARE(t.comm.TakeReceived(), QStringLiteral("ID:"));
+  t.arrive("\xa0\x81");
+  QCOMPARE(t.comm.TakeReceived(), QStringLiteral("あ"));
+  t.arrive("\x60\r\n");
+  QCOMPARE(t.comm.TakeReceived(), QStringLiteral("～\r\n"));
+
+  // A lead byte thrown away with the rest does not spoil what follows.
+  t.arrive("\x82");
+  t.comm.setPendingCount(0);
+  t.arrive("OK");
+  QCOMPARE(t.comm.TakeReceived(), QStringLiteral("OK"));
+}
+
+void TestComm::captureAppendsBytesAsReceived() {
+  QTemporaryDir dir;
+  const QString log = dir.filePath(QStringLiteral("F240101.log"));
+  SimComm t;
+  QVERIFY(!t.comm.OpenPort());
+  QVERIFY(t.comm.setCaptureFileName(log));
+  QCOMPARE(t.comm.CaptureFileName(), log);
+
+  const QByteArray first("\x82\xa0\r\nabc\0\x1b[2J", 12);
+  t.arrive(first);
+  QCOMPARE(fileBytes(log), first);  // on disk while the capture is still open
+  t.comm.TakeReceived();
+
+  QVERIFY(t.comm.setCaptureFileName(QString()));
+  QVERIFY(t.comm.CaptureFileName().isEmpty());
+  t.arrive("not recorded");
+
+  QVERIFY(t.comm.setCaptureFileName(log));
+  t.arrive("\x81");
+  t.arrive("\x60 more");
+  QCOMPARE(fileBytes(log), first + QByteArray("\x81\x60 more"));
+
+  QVERIFY(!t.comm.setCaptureFileName(dir.filePath(QStringLiteral("no/such/folder.log"))));
+  QCOMPARE(t.comm.CaptureFileName(), log);
+  t.arrive("!");
+  QCOMPARE(fileBytes(log), first + QByteArray("\x81\x60 more!"));
+}
+
+void TestComm::sendTextEncodesCp932() {
+  SimComm t;
+  QVERIFY(!t.comm.OpenPort());
+  QByteArray sent;
+  QObject::connect(t.sim, &SimLine::written, [&](const QByteArray& bytes) { sent += bytes; });
+
+  t.comm.SendText(QStringLiteral("あ～\u301C"));
+  QCOMPARE(sent, QByteArray("\x82\xa0\x81\x60\x81\x60"));
+  sent.clear();
+  t.comm.SendText(QStringLiteral("Go \U0001F600MAIL\r"));
+  QCOMPARE(sent, QByteArray("Go MAIL\r"));
+  sent.clear();
+  t.comm.SendBytes(QByteArray("\x05\x82", 2));
+  QCOMPARE(sent, QByteArray("\x05\x82", 2));
+}
+
+void TestComm::dtrAndBreakReachModemLines() {
+  SimComm t;
+  t.comm.setDtrLine(false);
+  QVERIFY(!t.comm.OpenPort());
+  QVERIFY(!t.sim->dtr());  // a DTR already off is applied at opening
+  t.comm.setDtrLine(true);
+  QVERIFY(t.sim->dtr());
+
+  QByteArray sent;
+  QObject::connect(t.sim, &SimLine::written, [&](const QByteArray& bytes) { sent += bytes; });
+  t.comm.setDtrLine(false);
+  QVERIFY(!t.sim->dtr());
+  QVERIFY(!t.comm.DtrLine());
+  QTest::qWait(t.clock.realMs(3000));
+  QVERIFY2(sent.isEmpty(), "a line that can drop DTR needs no escape");
+
+  t.comm.setBreakSignal(true);
+  QVERIFY(t.sim->breakOn());
+  QVERIFY(t.comm.BreakSignal());
+  t.comm.setBreakSignal(false);
+  QVERIFY(!t.sim->breakOn());
+}
+
+void TestComm::paletteAndLook() {
+  QCOMPARE(Comm::paletteColour(0), QColor(0, 0, 0));
+  QCOMPARE(Comm::paletteColour(1), QColor(0, 0, 128));
+  QCOMPARE(Comm::paletteColour(6), QColor(128, 128, 0));
+  QCOMPARE(Comm::paletteColour(7), QColor(192, 192, 192));
+  QCOMPARE(Comm::paletteColour(8), QColor(128, 128, 128));
+  QCOMPARE(Comm::paletteColour(14), QColor(255, 255, 0));
+  QCOMPARE(Comm::paletteColour(15), QColor(255, 255, 255));
+  QVERIFY(!Comm::paletteColour(16).isValid());
+
+  SimComm t;
+  t.comm.setTextColour(14);
+  t.comm.setBackColour(1);
+  t.comm.setTextColour(16);
+  t.comm.setBackColour(-1);
+  QCOMPARE(t.comm.TextColour(), 14);
+  QCOMPARE(t.comm.BackColour(), 1);
+  t.comm.setFontSize(0);
+  QCOMPARE(t.comm.FontSize(), 12.0);
+}
+
+void TestComm::viewFitsGrid() {
+  SimComm t;
+  auto* view = qobject_cast<TerminalView*>(t.comm.view());
+  QVERIFY(view);
+  QVERIFY(!view->parent());
+  t.comm.setFontName(QStringLiteral("Monospace"));
+  t.comm.setFontSize(12);
+  t.comm.setRows(24);
+  t.comm.setColumns(80);
+  t.comm.setFitToGrid(true);
+  const QSize cell = view->cellSize();
+  QVERIFY(cell.width() >= 1 && cell.height() >= 1);
+  const QSize grid(80 * cell.width() + 2 * TerminalView::kMargin,
+                   24 * cell.height() + 2 * TerminalView::kMargin);
+  QCOMPARE(view->minimumSize(), grid);
+  QCOMPARE(view->maximumSize(), grid);
+
+  t.comm.setFontSize(24);  // a larger font makes a larger grid at once
+  QVERIFY(view->minimumSize().width() > grid.width());
+  QCOMPARE(view->minimumSize(), view->maximumSize());
+
+  t.comm.setFitToGrid(false);
+  QVERIFY(view->minimumSize().width() < grid.width());
+  QCOMPARE(view->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  view->resize(300, 200);
+  QCOMPARE(view->size(), QSize(300, 200));
+}
+
+void TestComm::displayTextAndMouse() {
+  SimComm t;
+  auto* view = qobject_cast<TerminalView*>(t.comm.view());
+  t.comm.DisplayText(QStringLiteral("Ｎｉｆｔｙ\r"));
+  t.comm.DisplayText(QStringLiteral("\nline two\rthree\nfour"));
+  QCOMPARE(view->lines(), (QStringList{QStringLiteral("Ｎｉｆｔｙ"), QStringLiteral("line two"),
+                                       QStringLiteral("three"), QStringLiteral("four")}));
+  t.comm.ClearScreen();
+  QCOMPARE(view->lines(), QStringList{QString()});
+  QCOMPARE(t.comm.SelectionLength(), 0);
+  QVERIFY(t.comm.SelectedText().isEmpty());
+
+  QSignalSpy mouse(&t.comm, &Comm::mouseButton);
+  view->resize(200, 100);
+  QTest::mouseClick(view, Qt::RightButton, Qt::ControlModifier, QPoint(30, 40));
+  QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier, QPoint(5, 6));
+  QCOMPARE(mouse.size(), 2);
+  QCOMPARE(mouse.at(0), (QList<QVariant>{2, 2, 30, 40}));
+  QCOMPARE(mouse.at(1), (QList<QVariant>{1, 5, 5, 6}));
+}
+
+QUORRIN_TEST(TestComm);
+#include "tst_comm.moc"

@@ -1,0 +1,169 @@
+#include "common/test_registry.h"
+#include "platform/clock.h"
+#include "common/pseudo_terminal.h"
+#include "terminal/comm.h"
+#include "terminal/serial_line.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+LineFactory devices(const QString& path) {
+  return [path](int) { return std::make_unique<SerialLine>(path); };
+}
+
+}  // namespace
+
+class TestSerialLine : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void missingDevice();
+  void settingsReachTheDevice();
+  void oneDeviceOpensOnce();
+  void modemWordsStandInForModemLines();
+  void hangUpByEscape();
+  void vanishingDeviceClosesThePort();
+};
+
+void TestSerialLine::missingDevice() {
+  SystemClock clock(50);
+  Comm comm(devices(QStringLiteral("/dev/does-not-exist")), clock);
+  const CommResult error = comm.OpenPort();
+  QVERIFY(error);
+  QCOMPARE(error->code, int(CommError::PortMissing));
+  QVERIFY2(error->detail.contains(QStringLiteral("/dev/does-not-exist")), qPrintable(error->detail));
+  QVERIFY(!comm.PortOpen());
+}
+
+void TestSerialLine::settingsReachTheDevice() {
+  PseudoTerminal pty;
+  QVERIFY(pty.isValid());
+  SystemClock clock(50);
+  Comm comm(devices(pty.slavePath()), clock);
+  QVERIFY(!comm.setLineSettings(QStringLiteral("2400,n,8,1")));
+  QVERIFY(!comm.OpenPort());
+  termios settings = pty.slaveSettings();
+  QCOMPARE(cfgetospeed(&settings), speed_t(B2400));
+  QCOMPARE(settings.c_cflag & (CSIZE | PARENB | CSTOPB), tcflag_t(CS8));
+
+  const CommResult error = comm.setLineSettings(QStringLiteral("2400,n,8,one"));
+  QVERIFY(error);
+  QCOMPARE(error->code, int(CommError::InvalidProperty));
+
+  // Applied to the open line. The pseudo-terminal keeps eight bits and no
+  // parity by itself; speed and stop bits (1.5 taken as 2) still show.
+  QVERIFY(!comm.setLineSettings(QStringLiteral("19200,o,7,1.5")));
+  QVERIFY(comm.PortOpen());
+  settings = pty.slaveSettings();
+  QCOMPARE(cfgetospeed(&settings), speed_t(B19200));
+  QVERIFY(settings.c_cflag & CSTOPB);
+  QCOMPARE(comm.LineSettings(), QStringLiteral("19200,o,7,1.5"));
+}
+
+void TestSerialLine::oneDeviceOpensOnce() {
+  PseudoTerminal pty;
+  QVERIFY(pty.isValid());
+  QTemporaryDir dir;
+  const QString alias = dir.filePath(QStringLiteral("modem"));
+  QVERIFY(QFile::link(pty.slavePath(), alias));
+
+  SerialLine first(pty.slavePath());
+  QVERIFY(!first.open(LineParameters{}));
+  for (const QString& name : {pty.slavePath(), alias}) {
+    SerialLine second(name);
+    const CommResult error = second.open(LineParameters{});
+    QVERIFY2(error, qPrintable(name));
+    QCOMPARE(error->code, int(CommError::PortUnavailable));
+    QVERIFY2(error->detail.contains(QStringLiteral("使用中")), qPrintable(error->detail));
+    QVERIFY(!second.isOpen());
+  }
+  first.close();
+  SerialLine third(alias);
+  QVERIFY(!third.open(LineParameters{}));
+  QCOMPARE(third.deviceName(), alias);
+}
+
+void TestSerialLine::modemWordsStandInForModemLines() {
+  PseudoTerminal pty;
+  QVERIFY(pty.isValid());
+  SystemClock clock(50);
+  Comm comm(devices(pty.slavePath()), clock);
+  QList<int> events;
+  connect(&comm, &Comm::commEvent, &comm, [&] { events.append(comm.CommEvent()); });
+  QVERIFY(!comm.ClearToSend());
+  QVERIFY(!comm.OpenPort());
+  QVERIFY(comm.ClearToSend());
+  QVERIFY(!comm.CarrierDetect());
+
+  pty.send("ATDT0120\r\r\nCONN");
+  QTRY_COMPARE(comm.PendingCount(), 15);
+  QVERIFY(!comm.CarrierDetect());
+  pty.send("ECT 57600\r\n");
+  QTRY_VERIFY(events.contains(Comm::CarrierChanged));
+  QVERIFY(comm.CarrierDetect());
+  QCOMPARE(comm.TakeReceived(), QStringLiteral("ATDT0120\r\r\nCONNECT 57600\r\n"));
+
+  comm.setReceiveNotify(true);
+  events.clear();
+  pty.send("\r\nNO CARRIER\r\n");
+  QTRY_VERIFY(!comm.CarrierDetect());
+  QTRY_COMPARE(events, (QList<int>{Comm::DataWaiting, Comm::CarrierChanged}));
+
+  comm.SendText(QStringLiteral("ATZ\r"));
+  QCOMPARE(pty.readUntil("ATZ\r"), QByteArray("ATZ\r"));
+  comm.ClosePort();
+  QVERIFY(!comm.ClearToSend());
+}
+
+void TestSerialLine::hangUpByEscape() {
+  PseudoTerminal pty;
+  QVERIFY(pty.isValid());
+  SystemClock clock(10);
+  Comm comm(devices(pty.slavePath()), clock);
+  QVERIFY(!comm.OpenPort());
+  pty.send("CONNECT 2400\r\n");
+  QTRY_VERIFY(comm.CarrierDetect());
+
+  comm.setDtrLine(false);
+  comm.setDtrLine(true);  // the program's hang-up raises DTR again while the escape runs
+  QCOMPARE(pty.readUntil("ATH0\r"), QByteArray("+++ATH0\r"));
+  QVERIFY(!comm.CarrierDetect());
+  QTest::qWait(clock.realMs(3000));
+  QCOMPARE(pty.readAvailable(), QByteArray());
+
+  // Typing into the guard time spoils the escape for the modem, so it starts over.
+  comm.setDtrLine(false);
+  QCOMPARE(pty.readUntil("+++"), QByteArray("+++"));
+  comm.SendText(QStringLiteral("y"));
+  QCOMPARE(pty.readUntil("ATH0\r"), QByteArray("y+++ATH0\r"));
+}
+
+void TestSerialLine::vanishingDeviceClosesThePort() {
+  PseudoTerminal pty;
+  QVERIFY(pty.isValid());
+  SystemClock clock(50);
+  const QString path = pty.slavePath();
+  Comm comm(devices(path), clock);
+  QSignalSpy lost(&comm, &Comm::portLost);
+  QVERIFY(!comm.OpenPort());
+  comm.setReceiveNotify(true);
+  pty.send("last words");
+  QTRY_COMPARE(comm.PendingCount(), 10);
+  pty.closeMaster();
+  QVERIFY(lost.wait(5000));
+  QCOMPARE(lost.size(), 1);
+  QVERIFY(lost.at(0).at(0).toString().contains(path));
+  QVERIFY(!comm.PortOpen());
+  QVERIFY(!comm.ClearToSend());
+  QCOMPARE(comm.TakeReceived(), QStringLiteral("last words"));
+  comm.SendText(QStringLiteral("into the void"));
+  QTest::qWait(50);
+  QCOMPARE(lost.size(), 1);
+}
+
+QUORRIN_TEST(TestSerialLine);
+#include "tst_serial_line.moc"
