@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: a plain build, and one under
-# AddressSanitizer and UndefinedBehaviorSanitizer with warnings as errors.
+# AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer, warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -14,5 +14,5 @@ run_suite() {
 }
 
 run_suite build/test -DCMAKE_BUILD_TYPE=Debug -DQUORRIN_WERROR=ON
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORRIN_WERROR=ON -DQUORRIN_SANITIZE=ON
