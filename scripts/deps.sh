@@ -8,6 +8,7 @@ packages=(
   qt6-qpa-plugins libx11-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   xvfb xauth
+  libvterm-dev  # the receive benchmark's reference
 )
 
 missing=()

@@ -1,9 +1,10 @@
 #include "terminal/comm.h"
 
 #include "platform/clock.h"
+#include "terminal/palette.h"
 #include "terminal/terminal_view.h"
 
-#include <array>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -11,23 +12,23 @@ namespace {
 // A Hayes modem takes "+++" as its escape only with this much silence before and after.
 constexpr int kEscapeGuardMs = 1000;
 
-constexpr std::array<QRgb, 16> kPalette{
-    qRgb(0, 0, 0),       qRgb(0, 0, 128),   qRgb(0, 128, 0),   qRgb(0, 128, 128),
-    qRgb(128, 0, 0),     qRgb(128, 0, 128), qRgb(128, 128, 0), qRgb(192, 192, 192),
-    qRgb(128, 128, 128), qRgb(0, 0, 255),   qRgb(0, 255, 0),   qRgb(0, 255, 255),
-    qRgb(255, 0, 0),     qRgb(255, 0, 255), qRgb(255, 255, 0), qRgb(255, 255, 255),
-};
+// Characters of DisplayText put on the screen at one go before the event loop gets its turn.
+constexpr qsizetype kDisplaySlice = 64 * 1024;
 
 }  // namespace
 
 Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
-    : QObject(parent), lines_(std::move(lines)), clock_(clock), view_(new TerminalView) {
+    : QObject(parent),
+      lines_(std::move(lines)),
+      clock_(clock),
+      terminal_(std::make_unique<Terminal>(rows_, columns_)),
+      view_(new TerminalView(*terminal_)) {
   escapeTimer_.setSingleShot(true);
   connect(&escapeTimer_, &QTimer::timeout, this, &Comm::onEscapeTimer);
   connect(view_, &TerminalView::mousePressed, this, &Comm::mouseButton);
+  connect(view_, &TerminalView::typed, this, &Comm::SendBytes);
   applyLook();
   applyFont();
-  view_->setGrid(rows_, columns_);
 }
 
 Comm::~Comm() {
@@ -248,17 +249,20 @@ void Comm::onEscapeTimer() {
 
 QWidget* Comm::view() const { return view_; }
 
-QColor Comm::paletteColour(int index) {
-  if (index < 0 || index >= static_cast<int>(kPalette.size())) return {};
-  return QColor::fromRgb(kPalette[static_cast<std::size_t>(index)]);
-}
+QColor Comm::paletteColour(int index) { return textPaletteColour(index); }
 
 void Comm::applyLook() {
-  if (view_) view_->setColours(paletteColour(textColour_), paletteColour(backColour_));
+  if (view_) view_->setColours(textColour_, backColour_);
 }
 
 void Comm::applyFont() {
   if (view_) view_->setTerminalFont(fontName_, fontSize_);
+}
+
+void Comm::applyGrid() {
+  showAll();
+  terminal_->resize(rows_, columns_);
+  if (view_) view_->gridChanged();
 }
 
 void Comm::setTextColour(int paletteIndex) {
@@ -288,13 +292,13 @@ void Comm::setFontSize(double points) {
 void Comm::setRows(int rows) {
   if (rows < 1) return;
   rows_ = rows;
-  if (view_) view_->setGrid(rows_, columns_);
+  applyGrid();
 }
 
 void Comm::setColumns(int columns) {
   if (columns < 1) return;
   columns_ = columns;
-  if (view_) view_->setGrid(rows_, columns_);
+  applyGrid();
 }
 
 void Comm::setFitToGrid(bool on) {
@@ -303,7 +307,12 @@ void Comm::setFitToGrid(bool on) {
 }
 
 void Comm::ClearScreen() {
-  if (view_) view_->clear();
+  showAll();
+  terminal_->clearScreen();
+  if (view_) {
+    view_->clearSelection();
+    view_->screenChanged();
+  }
 }
 
 void Comm::RedrawScreen() {
@@ -311,9 +320,41 @@ void Comm::RedrawScreen() {
 }
 
 void Comm::DisplayText(const QString& text) {
-  if (view_) view_->appendText(text);
+  if (text.isEmpty()) return;
+  if (displayed_ > 0) {
+    display_.remove(0, displayed_);
+    displayed_ = 0;
+  }
+  display_ += text;
+  if (!sliceQueued_) showSlice();
 }
 
-int Comm::SelectionLength() const { return 0; }
+void Comm::showSlice() {
+  sliceQueued_ = false;
+  qsizetype length = std::min(kDisplaySlice, display_.size() - displayed_);
+  // A surrogate pair stays in one slice.
+  if (length > 0 && displayed_ + length < display_.size() &&
+      display_.at(displayed_ + length - 1).isHighSurrogate())
+    ++length;
+  terminal_->feed(QStringView(display_).mid(displayed_, length));
+  displayed_ += length;
+  if (displayed_ == display_.size()) {
+    display_.clear();
+    displayed_ = 0;
+  } else {
+    sliceQueued_ = true;
+    QTimer::singleShot(0, this, &Comm::showSlice);
+  }
+  if (view_) view_->screenChanged();
+}
 
-QString Comm::SelectedText() const { return {}; }
+// What the screen operations act on comes after all the text already given.
+void Comm::showAll() {
+  if (displayed_ < display_.size()) terminal_->feed(QStringView(display_).mid(displayed_));
+  display_.clear();
+  displayed_ = 0;
+}
+
+int Comm::SelectionLength() const { return view_ ? view_->selectionLength() : 0; }
+
+QString Comm::SelectedText() const { return view_ ? view_->selectedText() : QString(); }

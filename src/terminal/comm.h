@@ -2,6 +2,7 @@
 
 #include "terminal/comm_error.h"
 #include "terminal/cp932.h"
+#include "terminal/emulation/terminal.h"
 #include "terminal/line.h"
 
 #include <QByteArray>
@@ -36,7 +37,7 @@ class Comm : public QObject {
   void setPortNumber(int port);  // 1 to 4; takes effect at the next OpenPort
   QString LineSettings() const { return lineSettings_; }
   [[nodiscard]] CommResult setLineSettings(const QString& text);  // 380 for an invalid text
-  [[nodiscard]] CommResult OpenPort();                             // 8002 missing, 8012 busy
+  [[nodiscard]] CommResult OpenPort();                            // 8002 missing, 8012 busy
   void ClosePort();
   bool PortOpen() const;
   QString DeviceName() const;  // the device behind the current port number
@@ -46,9 +47,9 @@ class Comm : public QObject {
 
   bool ReceiveNotify() const { return receiveNotify_; }
   void setReceiveNotify(bool on);
-  int PendingCount() const;  // bytes waiting
+  int PendingCount() const;         // bytes waiting
   void setPendingCount(int count);  // 0 discards what waits
-  QString TakeReceived();  // everything waiting, decoded; removed from the buffer
+  QString TakeReceived();           // everything waiting, decoded; removed from the buffer
 
   bool CarrierDetect() const;
   bool ClearToSend() const;
@@ -81,9 +82,15 @@ class Comm : public QObject {
   void setFitToGrid(bool on);
   void ClearScreen();
   void RedrawScreen();
+  // Shown as host output is: through the emulation, escape sequences and all.
+  // A long text is shown a slice at a time from the event loop, so the window
+  // keeps answering during a burst; later calls wait their turn.
   void DisplayText(const QString& text);
-  int SelectionLength() const;
-  QString SelectedText() const;
+  int SelectionLength() const;   // in characters of SelectedText
+  QString SelectedText() const;  // CR LF between lines
+
+  // The emulation behind the screen: its cells, cursor and scrollback.
+  const Terminal& terminal() const { return *terminal_; }
 
   // The 16 colours of the text palette (0 black, 1 blue, 2 green ... 14 yellow, 15 white).
   static QColor paletteColour(int index);
@@ -111,6 +118,9 @@ class Comm : public QObject {
   void onEscapeTimer();
   void applyLook();
   void applyFont();
+  void applyGrid();
+  void showSlice();
+  void showAll();
 
   LineFactory lines_;
   Clock& clock_;
@@ -136,7 +146,6 @@ class Comm : public QObject {
   QString captureFileName_;
   std::unique_ptr<QFile> capture_;
 
-  QPointer<TerminalView> view_;
   int textColour_ = 15;
   int backColour_ = 0;
   QString fontName_ = QStringLiteral("ＭＳ ゴシック");
@@ -144,4 +153,11 @@ class Comm : public QObject {
   int rows_ = 25;
   int columns_ = 80;
   bool fitToGrid_ = false;
+  // Made after the settings above, from which they start.
+  std::unique_ptr<Terminal> terminal_;
+  // Text given to DisplayText and not yet on the screen, from displayed_ on.
+  QString display_;
+  qsizetype displayed_ = 0;
+  bool sliceQueued_ = false;
+  QPointer<TerminalView> view_;
 };

@@ -1,5 +1,6 @@
 #include "terminal/cp932.h"
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <array>
@@ -88,8 +89,99 @@ QByteArray encodeCp932(const QString& text, bool* ok) {
   return encodeSkippingFailures(mapped, &success);
 }
 
-Cp932Decoder::Cp932Decoder() : decoder_(kCodecName) {}
+namespace {
 
-QString Cp932Decoder::decode(const QByteArray& bytes) { return decoder_.decode(bytes); }
+constexpr char16_t kReplacement = 0xFFFD;
+constexpr char16_t kUnassigned = 0;
 
-void Cp932Decoder::reset() { decoder_.resetState(); }
+constexpr bool isLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool isTrail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+constexpr bool isKatakana(unsigned char b) { return b >= 0xA1 && b <= 0xDF; }
+
+constexpr int kTrails = 0xFC - 0x40 + 1;
+constexpr int pairIndex(unsigned char lead, unsigned char trail) {
+  const int row = lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1);
+  return row * kTrails + (trail - 0x40);
+}
+constexpr int kPairs = pairIndex(0xFC, 0xFC) + 1;
+
+// Every double-byte character as the ICU codec maps it, asked once. The
+// codec itself would turn a bad byte into U+001A, a control, and an
+// unassigned pair into one character where the host counted two columns.
+const std::array<char16_t, kPairs>& pairTable() {
+  static const auto table = [] {
+    std::array<char16_t, kPairs> t{};
+    // A decoder keeps its error flag once set, so a fresh one takes over after each failure.
+    std::optional<QStringDecoder> decoder(std::in_place, kCodecName);
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!isLead(static_cast<unsigned char>(lead))) continue;
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        if (!isTrail(static_cast<unsigned char>(trail))) continue;
+        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        const QString decoded = decoder->decode(QByteArrayView(pair, 2));
+        const bool mapped = !decoder->hasError() && decoded.size() == 1;
+        t[static_cast<std::size_t>(
+            pairIndex(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)))] =
+            mapped ? decoded.at(0).unicode() : kUnassigned;
+        if (!mapped) decoder.emplace(kCodecName);
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Writes the character of a well-formed pair.
+char16_t* putPair(char16_t* out, unsigned char lead, unsigned char trail) {
+  const char16_t c = pairTable()[static_cast<std::size_t>(pairIndex(lead, trail))];
+  if (c == kUnassigned) {
+    *out++ = kReplacement;
+    *out++ = kReplacement;
+  } else {
+    *out++ = c;
+  }
+  return out;
+}
+
+}  // namespace
+
+QString Cp932Decoder::decode(const QByteArray& bytes) {
+  // One character per byte at most, and a pair left out before may come out as two.
+  QString text(bytes.size() + 1, Qt::Uninitialized);
+  char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+  char16_t* out = begin;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const auto* const end = p + bytes.size();
+  if (lead_ && p < end) {
+    if (isTrail(*p)) {
+      out = putPair(out, lead_, *p++);
+    } else {
+      *out++ = kReplacement;
+    }
+    lead_ = 0;
+  }
+  while (p < end) {
+    const unsigned char b = *p;
+    if (b < 0x80) {
+      *out++ = b;
+      ++p;
+    } else if (isKatakana(b)) {
+      *out++ = static_cast<char16_t>(0xFF61 + (b - 0xA1));
+      ++p;
+    } else if (!isLead(b)) {
+      *out++ = kReplacement;
+      ++p;
+    } else if (p + 1 == end) {
+      lead_ = b;
+      ++p;
+    } else if (isTrail(p[1])) {
+      out = putPair(out, b, p[1]);
+      p += 2;
+    } else {
+      *out++ = kReplacement;
+      ++p;
+    }
+  }
+  text.truncate(out - begin);
+  return text;
+}

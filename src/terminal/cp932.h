@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
 
 // Code page 932 (Windows Shift_JIS) is the encoding of every byte on the line
 // and of every file the program reads or writes; QString holds the text in memory.
@@ -15,14 +14,16 @@ QByteArray encodeCp932(const QString& text, bool* ok = nullptr);
 
 // Decodes a stream of code page 932 bytes arriving in pieces: a double-byte
 // character split between two pieces comes out whole with the second one.
+// Every byte that is not part of a character becomes one U+FFFD, so the text
+// takes as many columns on the screen as the host's bytes did: a lone or
+// out-of-range byte one, a well-formed pair the code page leaves unassigned
+// two. What follows a bad byte decodes as usual.
 class Cp932Decoder {
  public:
-  Cp932Decoder();
-
   QString decode(const QByteArray& bytes);
   // Forgets a held lead byte.
-  void reset();
+  void reset() { lead_ = 0; }
 
  private:
-  QStringDecoder decoder_;
+  unsigned char lead_ = 0;
 };

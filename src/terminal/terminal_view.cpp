@@ -1,20 +1,69 @@
 #include "terminal/terminal_view.h"
 
+#include "terminal/cp932.h"
+#include "terminal/emulation/cell_width.h"
+#include "terminal/emulation/terminal.h"
+#include "terminal/find_bar.h"
+#include "terminal/key_bytes.h"
+#include "terminal/palette.h"
+
 #include <QFontMetrics>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 
 #include <algorithm>
 
-TerminalView::TerminalView(QWidget* parent) : QWidget(parent), text_(Qt::white), back_(Qt::black) {
+namespace {
+
+constexpr int kWheelLines = 3;
+constexpr int kBright = 8;
+
+int widthOf(const Cell& cell) { return cell.half == CellHalf::Left ? 2 : 1; }
+
+QString characterText(char32_t ch) {
+  if (!QChar::requiresSurrogates(ch)) return QString(QChar(static_cast<char16_t>(ch)));
+  const QChar pair[2] = {QChar(QChar::highSurrogate(ch)), QChar(QChar::lowSurrogate(ch))};
+  return QString(pair, 2);
+}
+
+int shiftState(Qt::KeyboardModifiers modifiers) {
+  return (modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0) | (modifiers.testFlag(Qt::ControlModifier) ? 2 : 0) |
+         (modifiers.testFlag(Qt::AltModifier) ? 4 : 0);
+}
+
+}  // namespace
+
+TerminalView::TerminalView(Terminal& terminal, QWidget* parent)
+    : QWidget(parent),
+      terminal_(terminal),
+      scrollBar_(new QScrollBar(Qt::Vertical, this)),
+      findBar_(new FindBar(this)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_InputMethodEnabled);
   setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::IBeamCursor);
+  scrollBar_->setObjectName(QStringLiteral("scrollBar"));
+  scrollBar_->setCursor(Qt::ArrowCursor);
+  scrollBar_->setFocusPolicy(Qt::NoFocus);
+  connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
+    if (!syncing_) scrollTo(terminal_.screen().history().size() - value);
+  });
+  connect(findBar_, &FindBar::findRequested, this, &TerminalView::find);
+  connect(findBar_, &FindBar::closed, this, [this] { setFocus(Qt::OtherFocusReason); });
+  syncScrollBar();
   applySize();
 }
 
-void TerminalView::setColours(const QColor& text, const QColor& back) {
-  text_ = text;
-  back_ = back;
+// --- look and size ---
+
+void TerminalView::setColours(int text, int back) {
+  textIndex_ = text;
+  backIndex_ = back;
   update();
 }
 
@@ -22,14 +71,11 @@ void TerminalView::setTerminalFont(const QString& face, double points) {
   QFont font(face);
   font.setPointSizeF(points);
   font.setStyleHint(QFont::TypeWriter);
+  font.setKerning(false);
   setFont(font);
-  applySize();
-  update();
-}
-
-void TerminalView::setGrid(int rows, int columns) {
-  rows_ = rows;
-  columns_ = columns;
+  const QFontMetrics metrics(font);
+  cell_ = {std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))), std::max(1, metrics.height())};
+  ascent_ = metrics.ascent();
   applySize();
   update();
 }
@@ -39,37 +85,23 @@ void TerminalView::setFitToGrid(bool on) {
   applySize();
 }
 
-void TerminalView::appendText(const QString& text) {
-  for (const QChar c : text) {
-    if (c == u'\n' && afterCr_) {
-      afterCr_ = false;
-      continue;
-    }
-    afterCr_ = c == u'\r';
-    if (c == u'\r' || c == u'\n') {
-      lines_.append(QString());
-    } else {
-      lines_.last().append(c);
-    }
-  }
-  if (lines_.size() > kKeptLines) lines_.erase(lines_.begin(), lines_.end() - kKeptLines);
+void TerminalView::gridChanged() {
+  clearSelection();
+  offset_ = 0;
+  syncScrollBar();
+  applySize();
+  terminal_.screen().takeDamage();
   update();
 }
 
-void TerminalView::clear() {
-  lines_ = QStringList{QString()};
-  afterCr_ = false;
-  update();
-}
-
-QSize TerminalView::cellSize() const {
-  const QFontMetrics metrics(font());
-  return {std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))), std::max(1, metrics.height())};
+int TerminalView::scrollBarWidth() const {
+  return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
 
 QSize TerminalView::gridPixels() const {
-  const QSize cell = cellSize();
-  return {columns_ * cell.width() + 2 * kMargin, rows_ * cell.height() + 2 * kMargin};
+  const Screen& screen = terminal_.screen();
+  return {screen.columns() * cell_.width() + 2 * kMargin + scrollBarWidth(),
+          screen.rows() * cell_.height() + 2 * kMargin};
 }
 
 QSize TerminalView::sizeHint() const { return gridPixels(); }
@@ -78,28 +110,181 @@ void TerminalView::applySize() {
   if (fitToGrid_) {
     setFixedSize(gridPixels());
   } else {
-    const QSize cell = cellSize();
-    setMinimumSize(cell.width() + 2 * kMargin, cell.height() + 2 * kMargin);
+    setMinimumSize(cell_.width() + 2 * kMargin + scrollBarWidth(), cell_.height() + 2 * kMargin);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
   updateGeometry();
+  placeChildren();
 }
 
-void TerminalView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), back_);
-  painter.setPen(text_);
-  const QSize cell = cellSize();
-  const int ascent = QFontMetrics(font()).ascent();
-  const qsizetype shown = std::min<qsizetype>(lines_.size(), rows_);
-  const qsizetype first = lines_.size() - shown;
-  for (qsizetype row = 0; row < shown; ++row) {
-    const QString& line = lines_.at(first + row);
-    const int y = kMargin + static_cast<int>(row) * cell.height() + ascent;
-    for (qsizetype column = 0; column < std::min<qsizetype>(line.size(), columns_); ++column) {
-      painter.drawText(kMargin + static_cast<int>(column) * cell.width(), y, QString(line.at(column)));
+void TerminalView::resizeEvent(QResizeEvent*) { placeChildren(); }
+
+void TerminalView::placeChildren() {
+  const int bar = scrollBarWidth();
+  scrollBar_->setGeometry(width() - bar, 0, bar, height());
+  const QSize wanted = findBar_->sizeHint();
+  const int findWidth = std::min(wanted.width() + 80, width() - bar);
+  findBar_->setGeometry(width() - bar - findWidth, 0, findWidth, wanted.height());
+}
+
+// --- following the screen ---
+
+void TerminalView::screenChanged() {
+  const Screen& screen = terminal_.screen();
+  const Damage damage = terminal_.screen().takeDamage();
+  const int cursorRow = terminal_.state().cursorRow();
+  const bool wasBack = offset_ != 0;
+  offset_ = 0;
+  syncScrollBar();
+  if (wasBack) {
+    update();
+  } else {
+    int first = std::min(cursorRow, cursorRowPainted_);
+    int last = std::max(cursorRow, cursorRowPainted_);
+    if (!damage.empty()) {
+      first = std::min(first, damage.firstRow);
+      last = std::max(last, damage.lastRow);
     }
+    update(QRect(0, kMargin + first * cell_.height(), width() - scrollBarWidth(),
+                 (last - first + 1) * cell_.height()));
   }
+  cursorRowPainted_ = std::min(cursorRow, screen.rows() - 1);
+}
+
+void TerminalView::syncScrollBar() {
+  const Screen& screen = terminal_.screen();
+  const int history = screen.history().size();
+  offset_ = std::clamp(offset_, 0, history);
+  syncing_ = true;
+  scrollBar_->setRange(0, history);
+  scrollBar_->setPageStep(screen.rows());
+  scrollBar_->setValue(history - offset_);
+  syncing_ = false;
+}
+
+void TerminalView::scrollTo(int offset) {
+  const int clamped = std::clamp(offset, 0, terminal_.screen().history().size());
+  if (clamped == offset_) return;
+  offset_ = clamped;
+  syncScrollBar();
+  update();
+}
+
+int TerminalView::topLine() const {
+  const Screen& screen = terminal_.screen();
+  return screen.lineCount() - screen.rows() - offset_;
+}
+
+// --- painting ---
+
+QRect TerminalView::cellRect(int row, int column, int width) const {
+  return {kMargin + column * cell_.width(), kMargin + row * cell_.height(), width * cell_.width(),
+          cell_.height()};
+}
+
+QColor TerminalView::colour(std::uint8_t index, bool text, bool bold) const {
+  int palette = index == kDefaultColour ? (text ? textIndex_ : backIndex_) : index;
+  if (text && bold && palette < kBright) palette += kBright;
+  return textPaletteColour(palette);
+}
+
+void TerminalView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.fillRect(event->rect(), colour(kDefaultColour, false, false));
+  const Screen& screen = terminal_.screen();
+  const QRect area = event->rect();
+  const int first = std::max(0, (area.top() - kMargin) / cell_.height());
+  const int last = std::min(screen.rows() - 1, (area.bottom() - kMargin) / cell_.height());
+  for (int row = first; row <= last; ++row) paintRow(painter, row);
+  if (offset_ == 0) {
+    paintCursor(painter);
+    paintPreedit(painter);
+  }
+}
+
+void TerminalView::paintRow(QPainter& painter, int row) const {
+  const Screen& screen = terminal_.screen();
+  const int index = topLine() + row;
+  const std::int64_t number = screen.firstLineNumber() + index;
+  const std::span<const Cell> cells = screen.line(index);
+  const int columns = std::min<int>(screen.columns(), static_cast<int>(cells.size()));
+  const QColor back = colour(kDefaultColour, false, false);
+  for (int column = 0; column < columns; ++column) {
+    const Cell& cell = cells[static_cast<std::size_t>(column)];
+    if (cell.half == CellHalf::Right) continue;
+    const int width = std::min(widthOf(cell), columns - column);
+    const bool selected = TextPosition{number, column} < selection_.end &&
+                          selection_.start < TextPosition{number, column + width};
+    QColor fg = colour(cell.fg, true, cell.attributes & kBold);
+    QColor bg = colour(cell.bg, false, false);
+    if (((cell.attributes & kReverse) != 0) != selected) std::swap(fg, bg);
+    if (cell.attributes & kConcealed) fg = bg;
+    const QRect rect = cellRect(row, column, width);
+    if (bg != back) painter.fillRect(rect, bg);
+    if (cell.ch == U' ') continue;
+    painter.setPen(fg);
+    painter.drawText(QPoint(rect.left(), rect.top() + ascent_), characterText(cell.ch));
+    if (cell.attributes & kUnderline)
+      painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+  }
+}
+
+QRect TerminalView::cursorRect() const {
+  const TerminalState& state = terminal_.state();
+  const Cell* cells = terminal_.screen().row(state.cursorRow());
+  const int width = widthOf(cells[state.cursorColumn()]);
+  return cellRect(state.cursorRow(), state.cursorColumn(), width);
+}
+
+void TerminalView::paintCursor(QPainter& painter) const {
+  const TerminalState& state = terminal_.state();
+  if (!state.cursorVisible() || !preedit_.isEmpty()) return;
+  const QRect rect = cursorRect();
+  const QColor text = colour(kDefaultColour, true, false);
+  if (!hasFocus()) {
+    painter.setPen(text);
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    return;
+  }
+  painter.fillRect(rect, text);
+  const Cell& cell = terminal_.screen().row(state.cursorRow())[state.cursorColumn()];
+  if (cell.ch == U' ' || cell.half == CellHalf::Right) return;
+  painter.setPen(colour(kDefaultColour, false, false));
+  painter.drawText(QPoint(rect.left(), rect.top() + ascent_), characterText(cell.ch));
+}
+
+// What the input method is composing, at the cursor, underlined; the screen keeps its cells.
+void TerminalView::paintPreedit(QPainter& painter) const {
+  if (preedit_.isEmpty()) return;
+  const TerminalState& state = terminal_.state();
+  const QColor text = colour(kDefaultColour, true, false);
+  painter.setPen(text);
+  int column = state.cursorColumn();
+  for (const char32_t ch : preedit_.toUcs4()) {
+    const QRect rect = cellRect(state.cursorRow(), column, cellWidth(ch));
+    painter.fillRect(rect, colour(kDefaultColour, false, false));
+    painter.drawText(QPoint(rect.left(), rect.top() + ascent_), characterText(ch));
+    painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    column += cellWidth(ch);
+  }
+}
+
+// --- selection ---
+
+TextPosition TerminalView::positionAt(QPoint point) const {
+  const Screen& screen = terminal_.screen();
+  const int row = std::clamp((point.y() - kMargin) / cell_.height(), 0, screen.rows() - 1);
+  const int column = std::clamp(qRound(double(point.x() - kMargin) / cell_.width()), 0, screen.columns());
+  return {screen.firstLineNumber() + topLine() + row, column};
+}
+
+QString TerminalView::selectedText() const { return rangeText(terminal_.screen(), selection_); }
+
+void TerminalView::clearSelection() {
+  selecting_ = false;
+  if (selection_.empty()) return;
+  selection_ = {};
+  update();
 }
 
 void TerminalView::mousePressEvent(QMouseEvent* event) {
@@ -107,6 +292,9 @@ void TerminalView::mousePressEvent(QMouseEvent* event) {
   switch (event->button()) {
     case Qt::LeftButton:
       button = 1;
+      clearSelection();
+      anchor_ = positionAt(event->position().toPoint());
+      selecting_ = true;
       break;
     case Qt::RightButton:
       button = 2;
@@ -117,10 +305,110 @@ void TerminalView::mousePressEvent(QMouseEvent* event) {
     default:
       return;
   }
-  const Qt::KeyboardModifiers modifiers = event->modifiers();
-  const int shift = (modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0) |
-                    (modifiers.testFlag(Qt::ControlModifier) ? 2 : 0) |
-                    (modifiers.testFlag(Qt::AltModifier) ? 4 : 0);
   const QPoint at = event->position().toPoint();
-  Q_EMIT mousePressed(button, shift, at.x(), at.y());
+  Q_EMIT mousePressed(button, shiftState(event->modifiers()), at.x(), at.y());
+}
+
+void TerminalView::mouseMoveEvent(QMouseEvent* event) {
+  if (!selecting_ || !event->buttons().testFlag(Qt::LeftButton)) return;
+  const TextPosition at = positionAt(event->position().toPoint());
+  selection_ = at < anchor_ ? TextRange{at, anchor_} : TextRange{anchor_, at};
+  update();
+}
+
+void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) selecting_ = false;
+}
+
+void TerminalView::wheelEvent(QWheelEvent* event) {
+  const int notches = event->angleDelta().y() / 120;
+  if (notches != 0) scrollTo(offset_ + notches * kWheelLines);
+  event->accept();
+}
+
+// --- typing ---
+
+void TerminalView::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (event->key() == Qt::Key_F && modifiers == Qt::ControlModifier) {
+    findBar_->open();
+    return;
+  }
+  if (modifiers == Qt::ShiftModifier &&
+      (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
+    const int page = terminal_.screen().rows() - 1;
+    scrollTo(offset_ + (event->key() == Qt::Key_PageUp ? page : -page));
+    return;
+  }
+  const QByteArray bytes =
+      keyBytes(event->key(), modifiers, event->text(), terminal_.state().applicationCursorKeys());
+  if (bytes.isEmpty()) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  send(bytes);
+}
+
+void TerminalView::inputMethodEvent(QInputMethodEvent* event) {
+  if (!event->commitString().isEmpty()) send(encodeCp932(event->commitString()));
+  if (preedit_ != event->preeditString()) {
+    preedit_ = event->preeditString();
+    update();
+  }
+  event->accept();
+}
+
+QVariant TerminalView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  switch (query) {
+    case Qt::ImEnabled:
+      return true;
+    case Qt::ImCursorRectangle:
+      return cursorRect();
+    case Qt::ImFont:
+      return font();
+    case Qt::ImSurroundingText:
+    case Qt::ImCurrentSelection:
+      return QString();
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+      return 0;
+    default:
+      return QWidget::inputMethodQuery(query);
+  }
+}
+
+// Tab belongs to the host, not to the focus chain.
+bool TerminalView::focusNextPrevChild(bool) { return false; }
+
+void TerminalView::send(const QByteArray& bytes) {
+  scrollTo(0);
+  if (!bytes.isEmpty()) Q_EMIT typed(bytes);
+}
+
+// --- finding ---
+
+void TerminalView::find(const QString& text, bool backwards) {
+  const Screen& screen = terminal_.screen();
+  const std::int64_t end = screen.firstLineNumber() + screen.lineCount();
+  // Further from the current hit, or from the bottom (top) when there is none; once round.
+  TextPosition from = backwards ? TextPosition{end, 0} : TextPosition{screen.firstLineNumber(), 0};
+  if (!selection_.empty()) from = backwards ? selection_.start : selection_.end;
+  std::optional<TextRange> hit = findText(screen, text, from, backwards);
+  if (!hit && !selection_.empty()) {
+    hit = findText(screen, text, backwards ? TextPosition{end, 0} : TextPosition{screen.firstLineNumber(), 0},
+                   backwards);
+  }
+  findBar_->setFound(hit.has_value());
+  if (!hit) return;
+  selection_ = *hit;
+  reveal(hit->start.line);
+  update();
+}
+
+void TerminalView::reveal(std::int64_t lineNumber) {
+  const Screen& screen = terminal_.screen();
+  const int index = static_cast<int>(lineNumber - screen.firstLineNumber());
+  if (index >= topLine() && index < topLine() + screen.rows()) return;
+  // The hit goes to the middle of the view.
+  scrollTo(screen.lineCount() - screen.rows() - (index - screen.rows() / 2));
 }

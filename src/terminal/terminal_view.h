@@ -1,54 +1,102 @@
 #pragma once
 
-#include <QColor>
-#include <QFont>
+#include "terminal/emulation/screen_text.h"
+
+#include <QByteArray>
 #include <QSize>
-#include <QStringList>
+#include <QString>
 #include <QWidget>
 
-// The terminal's screen. For now it keeps the text as plain lines; the
-// emulation's cell screen takes their place later.
+class FindBar;
+class QScrollBar;
+class Terminal;
+
+// The terminal's screen: paints the emulation's cells on a fixed grid (a
+// column is a whole number of pixels, never the font's own advance, and a
+// double-width character covers two), scrolls back through the scrollback,
+// selects text with the mouse, finds text (Ctrl+F) and turns typing and the
+// input method's text into code page 932 bytes for the line.
 class TerminalView : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int kMargin = 2;
 
-  explicit TerminalView(QWidget* parent = nullptr);
+  explicit TerminalView(Terminal& terminal, QWidget* parent = nullptr);
 
-  void setColours(const QColor& text, const QColor& back);
+  // Palette indices of the text and back colours, which text written without colours takes.
+  void setColours(int text, int back);
   void setTerminalFont(const QString& face, double points);
-  void setGrid(int rows, int columns);
   void setFitToGrid(bool on);
+  // The terminal's rows or columns changed.
+  void gridChanged();
+  // The emulation took output: repaints what changed and returns to the bottom.
+  void screenChanged();
 
-  // Host output: CR, LF and CR LF each end a line.
-  void appendText(const QString& text);
-  void clear();
-  const QStringList& lines() const { return lines_; }
-
-  // The grid's cell in whole pixels, so columns never drift with the font's own advances.
-  QSize cellSize() const;
+  // A cell in whole pixels: half the width of a double-width character.
+  QSize cellSize() const { return cell_; }
+  int scrollBarWidth() const;
   QSize sizeHint() const override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  // The user's selection (or the last find's hit); empty when none.
+  TextRange selection() const { return selection_; }
+  QString selectedText() const;
+  int selectionLength() const { return static_cast<int>(selectedText().size()); }
+  void clearSelection();
+  // Lines scrolled back from the bottom.
+  int scrollOffset() const { return offset_; }
+  FindBar* findBar() const { return findBar_; }
 
  Q_SIGNALS:
   // Button 1 left, 2 right, 4 middle; shift state 1 shift, 2 ctrl, 4 alt; position in pixels.
   void mousePressed(int button, int shift, int x, int y);
+  // Bytes the user typed, for the line.
+  void typed(const QByteArray& bytes);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   QSize gridPixels() const;
   void applySize();
+  void placeChildren();
+  // Index in Screen::line of the row shown at the top.
+  int topLine() const;
+  TextPosition positionAt(QPoint point) const;
+  QRect cellRect(int row, int column, int width) const;
+  QRect cursorRect() const;
+  QColor colour(std::uint8_t index, bool text, bool bold) const;
+  void paintRow(QPainter& painter, int row) const;
+  void paintCursor(QPainter& painter) const;
+  void paintPreedit(QPainter& painter) const;
+  void scrollTo(int offset);
+  void syncScrollBar();
+  void send(const QByteArray& bytes);
+  void find(const QString& text, bool backwards);
+  void reveal(std::int64_t lineNumber);
 
-  static constexpr qsizetype kKeptLines = 2000;
-
-  QColor text_;
-  QColor back_;
-  int rows_ = 25;
-  int columns_ = 80;
+  Terminal& terminal_;
+  QScrollBar* scrollBar_;
+  FindBar* findBar_;
+  int textIndex_ = 15;
+  int backIndex_ = 0;
+  QSize cell_{1, 1};
+  int ascent_ = 0;
   bool fitToGrid_ = false;
-  QStringList lines_{QString()};
-  bool afterCr_ = false;
+  int offset_ = 0;
+  bool syncing_ = false;
+  int cursorRowPainted_ = 0;
+  TextRange selection_;
+  TextPosition anchor_;
+  bool selecting_ = false;
+  QString preedit_;
 };

@@ -2,12 +2,14 @@
 #include "platform/clock.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
+#include "terminal/emulation/screen_text.h"
 #include "terminal/terminal_view.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -61,6 +63,8 @@ class TestComm : public QObject {
   void paletteAndLook();
   void viewFitsGrid();
   void displayTextAndMouse();
+  void receivedTextReachesTheScreen();
+  void burstIsShownInSlices();
 };
 
 void TestComm::openAndClosePort() {
@@ -285,7 +289,7 @@ void TestComm::viewFitsGrid() {
   t.comm.setFitToGrid(true);
   const QSize cell = view->cellSize();
   QVERIFY(cell.width() >= 1 && cell.height() >= 1);
-  const QSize grid(80 * cell.width() + 2 * TerminalView::kMargin,
+  const QSize grid(80 * cell.width() + 2 * TerminalView::kMargin + view->scrollBarWidth(),
                    24 * cell.height() + 2 * TerminalView::kMargin);
   QCOMPARE(view->minimumSize(), grid);
   QCOMPARE(view->maximumSize(), grid);
@@ -303,23 +307,75 @@ void TestComm::viewFitsGrid() {
 
 void TestComm::displayTextAndMouse() {
   SimComm t;
-  auto* view = qobject_cast<TerminalView*>(t.comm.view());
+  const Screen& screen = t.comm.terminal().screen();
+  t.comm.setRows(4);
   t.comm.DisplayText(QStringLiteral("Ｎｉｆｔｙ\r"));
-  t.comm.DisplayText(QStringLiteral("\nline two\rthree\nfour"));
-  QCOMPARE(view->lines(), (QStringList{QStringLiteral("Ｎｉｆｔｙ"), QStringLiteral("line two"),
-                                       QStringLiteral("three"), QStringLiteral("four")}));
+  t.comm.DisplayText(QStringLiteral("\n\x1b[1;33mline two\rthree\x1b["));
+  t.comm.DisplayText(QStringLiteral("m\x1b[4;3Hfour"));
+  QCOMPARE(rowText(screen, 0), QStringLiteral("Ｎｉｆｔｙ"));
+  QCOMPARE(rowText(screen, 1), QStringLiteral("threetwo"));
+  QCOMPARE(rowText(screen, 3), QStringLiteral("  four"));
+  QCOMPARE(int(screen.row(1)[0].fg), 6);
+  QCOMPARE(int(screen.row(1)[0].attributes), int(kBold));
+  QCOMPARE(int(screen.row(3)[2].fg), int(kDefaultColour));
+
   t.comm.ClearScreen();
-  QCOMPARE(view->lines(), QStringList{QString()});
+  for (int row = 0; row < 4; ++row) QCOMPARE(rowText(screen, row), QString());
+  QCOMPARE(t.comm.terminal().state().cursorRow(), 0);
+  QCOMPARE(t.comm.terminal().state().cursorColumn(), 0);
   QCOMPARE(t.comm.SelectionLength(), 0);
   QVERIFY(t.comm.SelectedText().isEmpty());
 
   QSignalSpy mouse(&t.comm, &Comm::mouseButton);
+  auto* view = t.comm.view();
   view->resize(200, 100);
   QTest::mouseClick(view, Qt::RightButton, Qt::ControlModifier, QPoint(30, 40));
   QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier, QPoint(5, 6));
   QCOMPARE(mouse.size(), 2);
   QCOMPARE(mouse.at(0), (QList<QVariant>{2, 2, 30, 40}));
   QCOMPARE(mouse.at(1), (QList<QVariant>{1, 5, 5, 6}));
+}
+
+// The program's shape: the comm event's handler shows what TakeReceived gives.
+void TestComm::receivedTextReachesTheScreen() {
+  SimComm t;
+  QVERIFY(!t.comm.OpenPort());
+  t.comm.setReceiveNotify(true);
+  QObject::connect(&t.comm, &Comm::commEvent, &t.comm, [&t] { t.comm.DisplayText(t.comm.TakeReceived()); });
+  t.arrive("\x1b[2J\x1b[1;5H\x82");
+  t.arrive("\xa0\x1b[3");
+  t.arrive("1m\x84\x9f!");
+  const Screen& screen = t.comm.terminal().screen();
+  QCOMPARE(rowText(screen, 0), QStringLiteral("    あ─!"));
+  QCOMPARE(screen.row(0)[6].half, CellHalf::Left);
+  QCOMPARE(int(screen.row(0)[6].fg), 4);
+  QCOMPARE(t.comm.PendingCount(), 0);
+}
+
+// A burst is shown a slice at a time with the event loop served between
+// slices; what comes after it, text or a clear, keeps its place in the order.
+void TestComm::burstIsShownInSlices() {
+  SimComm t;
+  const Screen& screen = t.comm.terminal().screen();
+  QString burst;
+  for (int i = 0; i < 30000; ++i) burst += QStringLiteral("line %1\r\n").arg(i);
+  burst += QStringLiteral("END");
+  t.comm.DisplayText(burst);
+  t.comm.DisplayText(QStringLiteral("\x1b[H*"));
+  bool servedBetween = false;
+  QTimer::singleShot(0, &t.comm,
+                     [&] { servedBetween = rowText(screen, screen.rows() - 1) != QStringLiteral("END"); });
+  QVERIFY(rowText(screen, screen.rows() - 1) != QStringLiteral("END"));
+  QTRY_COMPARE(rowText(screen, screen.rows() - 1), QStringLiteral("END"));
+  QVERIFY(servedBetween);
+  QCOMPARE(rowText(screen, 0), QStringLiteral("*ine 29976"));
+
+  t.comm.DisplayText(burst);
+  t.comm.ClearScreen();
+  QCOMPARE(rowText(screen, screen.rows() - 1), QString());
+  QTest::qWait(20);
+  for (int row = 0; row < screen.rows(); ++row) QCOMPARE(rowText(screen, row), QString());
+  QCOMPARE(lineText(screen.line(screen.history().size() - 1)).text, QStringLiteral("line 29975"));
 }
 
 QUORRIN_TEST(TestComm);

@@ -10,6 +10,8 @@ class TestCp932 : public QObject {
   void encode_data();
   void encode();
   void decoderJoinsSplitCharacters();
+  void decode_data();
+  void decode();
 };
 
 void TestCp932::encode_data() {
@@ -56,6 +58,41 @@ void TestCp932::decoderJoinsSplitCharacters() {
   decoder.decode(QByteArray("\x82"));
   decoder.reset();
   QCOMPARE(decoder.decode(QByteArray("A")), QStringLiteral("A"));
+}
+
+void TestCp932::decode_data() {
+  QTest::addColumn<QList<QByteArray>>("reads");
+  QTest::addColumn<QString>("text");
+
+  QTest::newRow("pair split across reads") << QList<QByteArray>{"ab\x82",
+                                                                "\xa0"
+                                                                "c"}
+                                           << QStringLiteral("abあc");
+  QTest::newRow("lead byte waits for its trail")
+      << QList<QByteArray>{"A\x81", "", "\x40"} << QStringLiteral("A　");
+  QTest::newRow("half-width katakana") << QList<QByteArray>{"\xb1\xdf\xa1"} << QStringLiteral("ｱﾟ｡");
+  QTest::newRow("NEC and IBM extensions")
+      << QList<QByteArray>{"\x87\x40\x87\x8a\x87\x54\xfa\x40\xed\x40"} << QStringLiteral("①㈱Ⅰⅰ纊");
+  QTest::newRow("ASCII-looking trail bytes")
+      << QList<QByteArray>{"\x83\x5c\x81\x5b"} << QStringLiteral("ソー");
+  QTest::newRow("user-defined area") << QList<QByteArray>{"\xf0\x40"} << QStringLiteral("\uE000");
+  QTest::newRow("bytes that start nothing")
+      << QList<QByteArray>{"\x80\xa0\xfd\xfe\xff!"} << QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD!");
+  QTest::newRow("lead byte before a control")
+      << QList<QByteArray>{"\x81\r\n"} << QStringLiteral("\uFFFD\r\n");
+  QTest::newRow("lead byte before a bad trail, across reads")
+      << QList<QByteArray>{"\x81", "\x7f"} << QStringLiteral("\uFFFD\x7f");
+  QTest::newRow("unassigned pair keeps two places")
+      << QList<QByteArray>{"x\x85\x40y"} << QStringLiteral("x\uFFFD\uFFFDy");
+}
+
+void TestCp932::decode() {
+  QFETCH(QList<QByteArray>, reads);
+  QFETCH(QString, text);
+  Cp932Decoder decoder;
+  QString decoded;
+  for (const QByteArray& read : reads) decoded += decoder.decode(read);
+  QCOMPARE(decoded, text);
 }
 
 QUORRIN_TEST(TestCp932);

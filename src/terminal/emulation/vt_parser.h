@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QStringView>
+
+#include <array>
+#include <cstdint>
+
+// An escape or control sequence as the parser collected it.
+struct VtSequence {
+  static constexpr int kMaxParams = 16;
+  static constexpr int kMaxParamValue = 9999;
+
+  std::array<int, kMaxParams> params{};
+  int paramCount = 0;
+  // Intermediate and private-marker characters in order, packed one per byte
+  // ('?' alone is u'?'); 0 when there are none.
+  std::uint32_t collected = 0;
+  bool tooMany = false;  // more characters collected than a sequence of this terminal has
+  char16_t final = 0;
+
+  // Parameter i; a missing or zero one gives the fallback, as the VT100 treats them.
+  int param(int i, int fallback = 1) const { return i < paramCount && params[i] > 0 ? params[i] : fallback; }
+  // Parameter i as sent; 0 when missing.
+  int rawParam(int i) const { return i < paramCount ? params[i] : 0; }
+};
+
+// Receives what the parser recognises.
+class VtHandler {
+ public:
+  virtual ~VtHandler() = default;
+  // A run of printable characters (surrogate pairs may be among them).
+  virtual void print(QStringView text) = 0;
+  virtual void execute(char16_t control) = 0;
+  virtual void escDispatch(const VtSequence& sequence) = 0;
+  virtual void csiDispatch(const VtSequence& sequence) = 0;
+};
+
+// The host's output, after the DEC VT parser's state diagram, fed with text
+// the code page 932 decoder has already made whole: a trail byte that looks
+// like ASCII or a lead byte in the C1 range arrives as part of its character
+// and is never taken for a control. C1 code points never act as controls
+// either. Control strings (DCS, OSC, SOS, PM, APC) are read to their end and
+// dropped: nothing in them concerns this screen. A character outside ASCII in
+// the middle of an escape sequence ends the sequence and is printed, so a
+// broken sequence never swallows the host's Japanese text.
+class VtParser {
+ public:
+  enum class State : std::uint8_t {
+    Ground,
+    Escape,
+    EscapeIntermediate,
+    CsiEntry,
+    CsiParam,
+    CsiIntermediate,
+    CsiIgnore,
+    ControlString,
+  };
+
+  explicit VtParser(VtHandler& handler) : handler_(handler) {}
+
+  void feed(QStringView text);
+
+ private:
+  void perform(std::uint8_t action, char16_t c);
+  void enter(State next);
+
+  VtHandler& handler_;
+  State state_ = State::Ground;
+  VtSequence sequence_;
+};

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QColor>
+
+// The 16 colours of the text palette: 0 black, 1 blue, 2 green, 3 cyan, 4 red,
+// 5 magenta, 6 brown, 7 light grey, 8 dark grey, 9..13 their light forms,
+// 14 yellow, 15 white. Invalid outside 0..15.
+QColor textPaletteColour(int index);

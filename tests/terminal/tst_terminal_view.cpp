@@ -1,0 +1,303 @@
+#include "common/test_registry.h"
+#include "platform/clock.h"
+#include "platform/fonts.h"
+#include "sim/sim_line.h"
+#include "terminal/comm.h"
+#include "terminal/emulation/screen_text.h"
+#include "terminal/find_bar.h"
+#include "terminal/terminal_view.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// The component on the simulated line with its screen shown, and what it sent.
+struct Shown {
+  SystemClock clock{50};
+  SimLine* sim = nullptr;
+  Comm comm{[this](int) {
+              auto line = std::make_unique<SimLine>();
+              sim = line.get();
+              return line;
+            },
+            clock};
+  TerminalView* view = qobject_cast<TerminalView*>(comm.view());
+  QByteArray sent;
+
+  explicit Shown(int rows = 6, int columns = 30) {
+    comm.setFontName(QStringLiteral("ＭＳ ゴシック"));
+    comm.setFontSize(12);
+    comm.setRows(rows);
+    comm.setColumns(columns);
+    comm.setFitToGrid(true);
+    if (comm.OpenPort()) qFatal("the simulated line does not open");
+    QObject::connect(sim, &SimLine::written, [this](const QByteArray& bytes) { sent += bytes; });
+    view->show();
+    view->activateWindow();
+    view->setFocus();
+  }
+
+  // The middle of the left edge of a cell: a drag point on the boundary before it.
+  QPoint boundary(int row, int column) const {
+    const QSize cell = view->cellSize();
+    return {TerminalView::kMargin + column * cell.width(),
+            TerminalView::kMargin + row * cell.height() + cell.height() / 2};
+  }
+  QPoint centre(int row, int column) const {
+    return boundary(row, column) + QPoint(view->cellSize().width() / 2, 0);
+  }
+
+  void drag(QPoint from, QPoint to) {
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, (from + to) / 2);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+  }
+
+  void commit(QWidget* target, const QString& text, const QString& preedit = {}) {
+    QInputMethodEvent event(preedit, {});
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(target, &event);
+  }
+
+  int visibleTop() const {
+    const Screen& screen = comm.terminal().screen();
+    return screen.lineCount() - screen.rows() - view->scrollOffset();
+  }
+};
+
+}  // namespace
+
+class TestTerminalView : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase();
+  void paintsOnTheCellGrid();
+  void selectsWithTheMouse();
+  void keysGoToTheLine_data();
+  void keysGoToTheLine();
+  void inputMethodTextGoesToTheLine();
+  void preeditShowsAtTheCursor();
+  void scrollsBackAndReturnsWithOutput();
+  void findBarFindsTextInTheScrollback();
+};
+
+void TestTerminalView::initTestCase() { installFontSubstitutions(); }
+
+void TestTerminalView::paintsOnTheCellGrid() {
+  Shown t;
+  // The settings' face maps to a 2:1 font: a cell is exactly half a double-width glyph.
+  const QSize cell = t.view->cellSize();
+  QCOMPARE(QFontMetrics(t.view->font()).horizontalAdvance(QStringLiteral("■")), 2 * cell.width());
+
+  t.comm.setTextColour(15);
+  t.comm.setBackColour(0);
+  t.comm.DisplayText(QStringLiteral("\x1b[41m  \x1b[m■ \x1b[42m \x1b[m\r\n"));
+  const QImage image = t.view->grab().toImage();
+  auto pixel = [&](int column, int dx) {
+    const QPoint p = t.boundary(0, column) + QPoint(dx, 0);
+    return QColor(image.pixel(p * image.devicePixelRatio()));
+  };
+  const QColor red = Comm::paletteColour(4), green = Comm::paletteColour(2), black = Comm::paletteColour(0);
+  QCOMPARE(pixel(0, 0), red);
+  QCOMPARE(pixel(2, -1), red);
+  // ■ covers columns 2 and 3; the green cell is column 5, at whole-cell offsets.
+  QCOMPARE(pixel(2, cell.width() / 2 + 1), Comm::paletteColour(15));
+  QCOMPARE(pixel(3, cell.width() / 2), Comm::paletteColour(15));
+  QCOMPARE(pixel(5, -1), black);
+  QCOMPARE(pixel(5, 0), green);
+  QCOMPARE(pixel(6, -1), green);
+  QCOMPARE(pixel(6, 0), black);
+
+  // The default colours are resolved when painted: a new text colour redraws the text in it.
+  t.comm.setTextColour(14);
+  t.comm.RedrawScreen();
+  QCOMPARE(QColor(t.view->grab().toImage().pixel(t.centre(0, 3))), Comm::paletteColour(14));
+}
+
+void TestTerminalView::selectsWithTheMouse() {
+  Shown t;
+  t.comm.DisplayText(QStringLiteral("first line\r\n日本語のテキスト\r\nthird"));
+
+  t.drag(t.boundary(0, 6), t.boundary(1, 6));
+  QCOMPARE(t.comm.SelectedText(), QStringLiteral("line\r\n日本語"));
+  QCOMPARE(t.comm.SelectionLength(), 9);
+
+  // Backwards, ending inside a double-width character: it is taken whole; the
+  // blanks after a line's text are not text.
+  t.drag(t.boundary(2, 3), t.boundary(0, 20));
+  QCOMPARE(t.comm.SelectedText(), QStringLiteral("\r\n日本語のテキスト\r\nthi"));
+  t.drag(t.boundary(1, 5), t.boundary(1, 3));
+  QCOMPARE(t.comm.SelectedText(), QStringLiteral("本語"));
+
+  // The right button leaves the selection for the program's copy and reports itself.
+  QSignalSpy mouse(&t.comm, &Comm::mouseButton);
+  QTest::mouseClick(t.view, Qt::RightButton, Qt::ShiftModifier, t.centre(1, 1));
+  QCOMPARE(mouse.size(), 1);
+  QCOMPARE(mouse.at(0).at(0).toInt(), 2);
+  QCOMPARE(mouse.at(0).at(1).toInt(), 1);
+  QCOMPARE(t.comm.SelectedText(), QStringLiteral("本語"));
+
+  // A click without a drag selects nothing.
+  QTest::mouseClick(t.view, Qt::LeftButton, {}, t.centre(0, 2));
+  QCOMPARE(t.comm.SelectionLength(), 0);
+  QVERIFY(t.comm.SelectedText().isEmpty());
+}
+
+void TestTerminalView::keysGoToTheLine_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("host");
+  QTest::addColumn<QByteArray>("bytes");
+  const int none = Qt::NoModifier;
+  const int ctrl = Qt::ControlModifier;
+  const QString noText;
+  QTest::newRow("Enter is CR alone") << int(Qt::Key_Return) << none << QStringLiteral("\r") << QString()
+                                     << QByteArray("\r");
+  QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << QStringLiteral("\r")
+                                << QString() << QByteArray("\r");
+  QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << QStringLiteral("\b") << QString()
+                             << QByteArray("\x08");
+  QTest::newRow("Tab stays in the terminal")
+      << int(Qt::Key_Tab) << none << QStringLiteral("\t") << QString() << QByteArray("\t");
+  QTest::newRow("letter") << int(Qt::Key_G) << none << QStringLiteral("g") << QString() << QByteArray("g");
+  QTest::newRow("shifted letter") << int(Qt::Key_G) << int(Qt::ShiftModifier) << QStringLiteral("G")
+                                  << QString() << QByteArray("G");
+  QTest::newRow("kana from the keyboard")
+      << int(Qt::Key_A) << none << QStringLiteral("ち") << QString() << QByteArray("\x82\xbf");
+  QTest::newRow("Ctrl+C") << int(Qt::Key_C) << ctrl << noText << QString() << QByteArray("\x03");
+  QTest::newRow("Ctrl+[") << int(Qt::Key_BracketLeft) << ctrl << noText << QString() << QByteArray("\x1b");
+  QTest::newRow("arrow up") << int(Qt::Key_Up) << none << noText << QString() << QByteArray("\x1b[A");
+  QTest::newRow("arrow left") << int(Qt::Key_Left) << none << noText << QString() << QByteArray("\x1b[D");
+  QTest::newRow("arrow, application mode")
+      << int(Qt::Key_Right) << none << noText << QStringLiteral("\x1b[?1h") << QByteArray("\x1bOC");
+  QTest::newRow("a key without a character")
+      << int(Qt::Key_F5) << none << noText << QString() << QByteArray();
+}
+
+void TestTerminalView::keysGoToTheLine() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(QString, text);
+  QFETCH(QString, host);
+  QFETCH(QByteArray, bytes);
+  Shown t;
+  t.comm.DisplayText(host);
+  QTest::sendKeyEvent(QTest::Click, t.view, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
+  QCOMPARE(t.sent, bytes);
+}
+
+void TestTerminalView::inputMethodTextGoesToTheLine() {
+  Shown t;
+  t.commit(t.view, QStringLiteral("日本語"));
+  QCOMPARE(t.sent, QByteArray("\x93\xfa\x96\x7b\x8c\xea"));
+  t.sent.clear();
+  // The input method's WAVE DASH goes as code page 932's tilde; what the code page lacks is left out.
+  t.commit(t.view, QStringLiteral("\u301C\u00E9ｶﾅ"));
+  QCOMPARE(t.sent, QByteArray("\x81\x60\xb6\xc5"));
+}
+
+void TestTerminalView::preeditShowsAtTheCursor() {
+  Shown t;
+  t.comm.DisplayText(QStringLiteral("ID: "));
+  const QRect cursor = t.view->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+  QCOMPARE(cursor.topLeft(), t.boundary(0, 4) - QPoint(0, t.view->cellSize().height() / 2));
+  const QImage before = t.view->grab().toImage();
+
+  t.commit(t.view, QString(), QStringLiteral("にほん"));
+  QVERIFY(t.sent.isEmpty());
+  const QRect composing(cursor.topLeft(), QSize(6 * t.view->cellSize().width(), cursor.height()));
+  const QImage shown = t.view->grab().toImage();
+  QVERIFY(shown.copy(composing) != before.copy(composing));
+  QCOMPARE(shown.copy(0, 0, composing.left(), shown.height()),
+           before.copy(0, 0, composing.left(), before.height()));
+
+  t.commit(t.view, QStringLiteral("日本"));
+  QCOMPARE(t.sent, QByteArray("\x93\xfa\x96\x7b"));
+  QCOMPARE(t.comm.terminal().screen().row(0)[4].ch,
+           U' ');  // the host's echo, not the view, writes the screen
+}
+
+void TestTerminalView::scrollsBackAndReturnsWithOutput() {
+  Shown t;
+  QString text;
+  for (int i = 1; i <= 40; ++i) text += QStringLiteral("%1\r\n").arg(i);
+  t.comm.DisplayText(text);
+  auto* bar = t.view->findChild<QScrollBar*>(QStringLiteral("scrollBar"));
+  QCOMPARE(bar->maximum(), 35);
+  QCOMPARE(bar->value(), 35);
+
+  QWheelEvent wheel(t.centre(1, 1), t.view->mapToGlobal(t.centre(1, 1)), {}, QPoint(0, 240), Qt::NoButton, {},
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(t.view, &wheel);
+  QCOMPARE(t.view->scrollOffset(), 6);
+  QCOMPARE(bar->value(), 29);
+  bar->setValue(0);
+  QCOMPARE(t.view->scrollOffset(), 35);
+  QCOMPARE(lineText(t.comm.terminal().screen().line(t.visibleTop())).text, QStringLiteral("1"));
+
+  t.comm.DisplayText(QStringLiteral("new"));
+  QCOMPARE(t.view->scrollOffset(), 0);
+  QCOMPARE(bar->value(), bar->maximum());
+}
+
+void TestTerminalView::findBarFindsTextInTheScrollback() {
+  Shown t(25, 80);
+  QString text;
+  for (int i = 1; i <= 10050; ++i) {
+    text +=
+        i == 100 ? QStringLiteral("line 100 ＝┃検索対象の語┃＝\r\n") : QStringLiteral("line %1\r\n").arg(i);
+  }
+  t.comm.DisplayText(text);
+  QTRY_COMPARE(t.comm.terminal().screen().history().size(), 10000);
+
+  QTest::keyClick(t.view, Qt::Key_F, Qt::ControlModifier);
+  FindBar* bar = t.view->findBar();
+  auto* edit = bar->findChild<QLineEdit*>(QStringLiteral("findText"));
+  QVERIFY(bar->isVisible());
+  QVERIFY(edit->hasFocus());
+  t.commit(edit, QStringLiteral("検索対象の語"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  QCOMPARE(t.comm.SelectedText(), QStringLiteral("検索対象の語"));
+  // The hit's cells: after "line 100 ＝┃" (9 + 4 columns), six double-width characters.
+  const TextRange hit = t.view->selection();
+  QCOMPARE(hit.start.column, 13);
+  QCOMPARE(hit.end.column, 25);
+  QCOMPARE(hit.start.line, hit.end.line);
+  const int index = int(hit.start.line - t.comm.terminal().screen().firstLineNumber());
+  QVERIFY(t.view->scrollOffset() > 0);
+  QVERIFY(index >= t.visibleTop() && index < t.visibleTop() + 25);
+  QVERIFY(lineText(t.comm.terminal().screen().line(index)).text.startsWith(QStringLiteral("line 100 ")));
+
+  // Further up there is no other: the search comes round to the same hit.
+  QTest::keyClick(edit, Qt::Key_Return);
+  QCOMPARE(t.view->selection(), hit);
+
+  // ASCII, case ignored, downwards (Shift+Enter) from the hit.
+  edit->setText(QStringLiteral("LINE 1005"));
+  QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier);
+  QCOMPARE(t.comm.SelectedText(), QStringLiteral("line 1005"));
+  QVERIFY(t.view->selection().start.line > hit.start.line);
+
+  auto* status = bar->findChild<QLabel*>(QStringLiteral("findStatus"));
+  edit->setText(QStringLiteral("ない言葉"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  QCOMPARE(status->text(), QStringLiteral("見つかりません"));
+  QCOMPARE(t.comm.SelectedText(), QStringLiteral("line 1005"));
+
+  QTest::keyClick(edit, Qt::Key_Escape);
+  QVERIFY(!bar->isVisible());
+  QVERIFY(t.view->hasFocus());
+}
+
+QUORRIN_TEST(TestTerminalView);
+#include "tst_terminal_view.moc"
