@@ -1,49 +1,80 @@
 #include "sim/sim_line.h"
 
+#include "platform/clock.h"
+
 #include <utility>
 
-SimLine::SimLine(QObject* parent) : Line(parent) {}
+SimLine::SimLine(QObject* parent) : SimLine(std::make_unique<SystemClock>(), nullptr, parent) {}
+
+SimLine::SimLine(Clock& clock, QObject* parent) : SimLine(nullptr, &clock, parent) {}
+
+SimLine::SimLine(std::unique_ptr<Clock> ownClock, Clock* clock, QObject* parent)
+    : Line(parent), ownClock_(std::move(ownClock)), farSide_(clock ? *clock : *ownClock_) {
+  connect(&farSide_, &SimModemSession::toDte, this, &SimLine::deliverToTerminal);
+  connect(&farSide_, &SimModemSession::linesChanged, this, &SimLine::onLinesChanged);
+}
+
+SimLine::~SimLine() = default;
 
 QString SimLine::deviceName() const { return QStringLiteral("simulated-modem"); }
 
+// Opening a port raises DTR, as a serial driver does.
 CommResult SimLine::open(const LineParameters& parameters) {
   parameters_ = parameters;
   open_ = true;
+  farSide_.setDteSpeed(parameters.speed);
+  setDtr(true);
   return std::nullopt;
 }
 
 CommResult SimLine::setParameters(const LineParameters& parameters) {
   parameters_ = parameters;
+  farSide_.setDteSpeed(parameters.speed);
   return std::nullopt;
 }
 
 void SimLine::close() {
+  if (!open_) return;
+  setBreak(false);
+  setDtr(false);
   open_ = false;
-  carrier_ = false;
-  break_ = false;
   pending_.clear();
 }
 
 void SimLine::write(const QByteArray& bytes) {
-  if (open_) Q_EMIT written(bytes);
+  if (!open_) return;
+  Q_EMIT written(bytes);
+  farSide_.fromDte(bytes);
 }
 
 QByteArray SimLine::readAll() { return std::exchange(pending_, {}); }
 
-void SimLine::setDtr(bool on) { dtr_ = on; }
-
-void SimLine::setBreak(bool on) { break_ = on; }
-
-void SimLine::setModemPowered(bool on) {
-  if (powered_ == on) return;
-  powered_ = on;
-  if (open_) Q_EMIT modemLinesChanged();
+void SimLine::setDtr(bool on) {
+  dtr_ = on;
+  if (open_) farSide_.setDtr(on);
 }
 
+void SimLine::setBreak(bool on) {
+  break_ = on;
+  if (open_) farSide_.setBreak(on);
+}
+
+void SimLine::setModemPowered(bool on) { farSide_.setModemPowered(on); }
+
 void SimLine::setCarrier(bool on) {
-  if (carrier_ == on || !open_) return;
-  carrier_ = on;
-  Q_EMIT modemLinesChanged();
+  if (on) {
+    farSide_.connectNow(3);
+  } else {
+    farSide_.dropCarrier();
+  }
+}
+
+void SimLine::setHostSilent(bool on) { farSide_.setHostSilent(on); }
+
+void SimLine::flood(int megabytes) { farSide_.flood(qint64{megabytes} * 1024 * 1024); }
+
+void SimLine::onLinesChanged() {
+  if (open_) Q_EMIT modemLinesChanged();
 }
 
 void SimLine::deliverToTerminal(const QByteArray& bytes) {

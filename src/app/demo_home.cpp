@@ -11,18 +11,21 @@
 
 namespace {
 
-// The demo account: numbers whose last digit picks the access network of the
-// simulated host, and a user of the simulated service.
+// The demo: the simulated network's numbers, whose last digit picks the
+// access network (2, 3, 4, 5 for FENICS-ROAD2..5, 7 for NIFTY-ROAD7), tone
+// dialling through FENICS-ROAD3, and the simulated service's account without
+// unread mail.
 Settings demoSettings() {
   Settings s = Settings::defaults();
-  s.PhoneRoad2 = QStringLiteral("0120-000-002");
-  s.PhoneRoad3 = QStringLiteral("0120-000-003");
-  s.PhoneRoad4 = QStringLiteral("0120-000-004");
-  s.PhoneRoad5 = QStringLiteral("0120-000-005");
-  s.PhoneRoad7 = QStringLiteral("0120-000-007");
+  s.DialType = QStringLiteral("ﾄｰﾝﾀﾞｲﾔﾙ");
+  s.PhoneRoad2 = QStringLiteral("03-5471-0002");
+  s.PhoneRoad3 = QStringLiteral("03-5471-0003");
+  s.PhoneRoad4 = QStringLiteral("03-5471-0004");
+  s.PhoneRoad5 = QStringLiteral("03-5471-0005");
+  s.PhoneRoad7 = QStringLiteral("03-5471-0007");
   s.AccessPoint = QStringLiteral("FENICS-LOAD3");
-  s.UserId = QStringLiteral("DEMO0001");
-  s.Password = QStringLiteral("DEMO");
+  s.UserId = QStringLiteral("ABC01234");
+  s.Password = QStringLiteral("PASS");
   s.GoList.assign({QStringLiteral("FGALTR ( フォーラム案内 )"), QStringLiteral("NEWS")});
   return s;
 }

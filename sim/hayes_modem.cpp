@@ -1,0 +1,375 @@
+#include "sim/hayes_modem.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Dialling times: off hook, each digit, then the far end's ringing and the
+// modems' handshake, or the tone that tells of a failure.
+constexpr qint64 kOffHookMs = 700;
+constexpr qint64 kToneDigitMs = 100;
+constexpr qint64 kPulseDigitMs = 600;
+constexpr qint64 kRingMs = 2000;
+constexpr qint64 kHandshakeMs = 1000;
+constexpr qint64 kBusyToneMs = 1500;
+constexpr qint64 kUnansweredRingMs = 6000;
+constexpr qint64 kDtrDropMs = 1000;
+constexpr qsizetype kLongestCommand = 255;
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Digits from `at` on, advancing past them; none when there are none.
+std::optional<int> readNumber(const QByteArray& text, qsizetype& at) {
+  std::optional<int> value;
+  while (at < text.size() && text.at(at) >= '0' && text.at(at) <= '9') {
+    value = std::min(value.value_or(0) * 10 + (text.at(at) - '0'), 1000);
+    ++at;
+  }
+  return value;
+}
+
+}  // namespace
+
+HayesModem::HayesModem() : profile_(factoryProfile()) {}
+
+HayesModem::Profile HayesModem::factoryProfile() {
+  Profile p;
+  p.s[2] = '+';
+  p.s[3] = '\r';
+  p.s[4] = '\n';
+  p.s[5] = '\b';
+  p.s[6] = 2;
+  p.s[7] = 50;
+  p.s[8] = 2;
+  p.s[9] = 6;
+  p.s[10] = 14;
+  p.s[11] = 95;
+  p.s[12] = 50;
+  return p;
+}
+
+void HayesModem::feed(const QByteArray& bytes, qint64 now, ModemOutput& out) {
+  if (!powered_) return;
+  tick(now, out);
+  for (const char c : bytes) {
+    switch (mode_) {
+      case Mode::Command:
+      case Mode::OnLineCommand:
+        commandByte(c, now, out);
+        break;
+      case Mode::Dialing:
+        // Any key stops a dial, except the line feed that may trail the command.
+        if (c == static_cast<char>(profile_.s[4])) break;
+        dialDoneAt_.reset();
+        mode_ = Mode::Command;
+        report(Result::NoCarrier, out);
+        break;
+      case Mode::OnLine:
+        onLineByte(c, now, out);
+        break;
+    }
+  }
+}
+
+void HayesModem::tick(qint64 now, ModemOutput& out) {
+  if (dialDoneAt_ && now >= *dialDoneAt_) finishDial(now, out);
+  if (escapeDoneAt_ && now >= *escapeDoneAt_) {
+    escapeDoneAt_.reset();
+    if (heldEscapes_ == 3) {
+      heldEscapes_ = 0;
+      mode_ = Mode::OnLineCommand;
+      report(Result::Ok, out);
+    } else {
+      flushEscape(out);
+    }
+  }
+  if (dtrActsAt_ && now >= *dtrActsAt_) {
+    dtrActsAt_.reset();
+    actOnDtrDrop(out);
+  }
+}
+
+std::optional<qint64> HayesModem::nextDeadline() const {
+  std::optional<qint64> next;
+  for (const std::optional<qint64>& at : {dialDoneAt_, escapeDoneAt_, dtrActsAt_}) {
+    if (at && (!next || *at < *next)) next = at;
+  }
+  return next;
+}
+
+void HayesModem::fromRemote(const QByteArray& bytes, ModemOutput& out) {
+  if (mode_ == Mode::OnLine) out.toDte += bytes;
+}
+
+void HayesModem::carrierLost(ModemOutput& out) {
+  if (!inCall()) return;
+  mode_ = Mode::Command;
+  heldEscapes_ = 0;
+  escapeDoneAt_.reset();
+  report(Result::NoCarrier, out);
+}
+
+void HayesModem::answerNow(int road, qint64 now, ModemOutput& out) {
+  if (inCall() || mode_ == Mode::Dialing) return;
+  enterDataMode(now);
+  out.answeredBy = road;
+}
+
+void HayesModem::setDtr(bool on, qint64 now) {
+  if (on) {
+    dtrActsAt_.reset();
+  } else if (dtr_) {
+    dtrActsAt_ = now + kDtrDropMs;
+  }
+  dtr_ = on;
+}
+
+// --- command mode ---
+
+void HayesModem::commandByte(char c, qint64 now, ModemOutput& out) {
+  if (profile_.echo) out.toDte += c;
+  if (c == static_cast<char>(profile_.s[3])) {
+    execute(std::exchange(commandLine_, {}), now, out);
+  } else if (c == static_cast<char>(profile_.s[5])) {
+    commandLine_.chop(1);
+  } else if (c != static_cast<char>(profile_.s[4]) && commandLine_.size() <= kLongestCommand) {
+    commandLine_ += c;
+  }
+}
+
+void HayesModem::execute(const QByteArray& line, qint64 now, ModemOutput& out) {
+  // Whatever comes before "AT" is noise the modem skips; a line without it is no command.
+  const qsizetype at = line.toUpper().indexOf("AT");
+  if (at < 0) return;
+  if (line.size() > kLongestCommand) return report(Result::Error, out);
+  if (const std::optional<Result> result = run(line.mid(at + 2), now, out)) report(*result, out);
+}
+
+std::optional<HayesModem::Result> HayesModem::run(const QByteArray& commands, qint64 now, ModemOutput& out) {
+  qsizetype i = 0;
+  while (i < commands.size()) {
+    const char c = upper(commands.at(i++));
+    if (c == ' ') continue;
+    const bool ampersand = c == '&';
+    if (ampersand && i >= commands.size()) return Result::Error;
+    const char letter = ampersand ? upper(commands.at(i++)) : c;
+    if (!ampersand && letter == 'D') {
+      if (inCall()) return Result::Error;
+      startDial(commands.mid(i), now);
+      return std::nullopt;
+    }
+    if (!ampersand && letter == 'S') {
+      const std::optional<int> reg = readNumber(commands, i);
+      if (!reg || *reg > 255 || i >= commands.size()) return Result::Error;
+      const char op = commands.at(i++);
+      if (op == '?') {
+        out.toDte += lineEnd() + QByteArray::number(profile_.s[*reg]).rightJustified(3, '0') + lineEnd();
+        continue;
+      }
+      const int value = readNumber(commands, i).value_or(0);
+      if (op != '=' || value > 255) return Result::Error;
+      profile_.s[*reg] = value;
+      continue;
+    }
+    const int value = readNumber(commands, i).value_or(0);
+    const Result result = setting(letter, ampersand, value, now, out);
+    // Z starts the modem afresh: the rest of the line is not read.
+    if (result != Result::Ok || letter == 'Z') return result;
+  }
+  return Result::Ok;
+}
+
+// One command letter with its number: Ok to go on with the line, another
+// result to end it there.
+HayesModem::Result HayesModem::setting(char letter, bool ampersand, int value, qint64 now, ModemOutput& out) {
+  struct Numeric {
+    char letter;
+    bool ampersand;
+    int max;
+    int Profile::*field;
+  };
+  static constexpr Numeric kNumeric[] = {
+      {'E', false, 1, &Profile::echo},    {'V', false, 1, &Profile::verbose},
+      {'Q', false, 1, &Profile::quiet},   {'X', false, 4, &Profile::extended},
+      {'M', false, 3, &Profile::speaker}, {'L', false, 3, &Profile::volume},
+      {'C', true, 1, &Profile::dcdMode},  {'D', true, 3, &Profile::dtrMode},
+  };
+  for (const Numeric& n : kNumeric) {
+    if (n.letter != letter || n.ampersand != ampersand) continue;
+    if (value > n.max) return Result::Error;
+    profile_.*n.field = value;
+    return Result::Ok;
+  }
+  if (ampersand) {
+    if (letter != 'F' || value != 0) return Result::Error;
+    profile_ = factoryProfile();
+    return Result::Ok;
+  }
+  switch (letter) {
+    case 'T':
+    case 'P':
+      profile_.pulse = letter == 'P';
+      return Result::Ok;
+    case 'H':
+      if (value > 1) return Result::Error;
+      if (value == 0) hangUp(out);
+      return Result::Ok;
+    case 'Z':
+      if (value != 0) return Result::Error;
+      hangUp(out);
+      profile_ = factoryProfile();
+      return Result::Ok;
+    case 'O':
+      if (value != 0 || mode_ != Mode::OnLineCommand) return Result::Error;
+      enterDataMode(now);
+      return Result::Connect;
+    default:
+      return Result::Error;
+  }
+}
+
+void HayesModem::startDial(const QByteArray& dialString, qint64 now) {
+  for (const char c : dialString) {
+    if (upper(c) == 'T' || upper(c) == 'P') profile_.pulse = upper(c) == 'P';
+  }
+  plan_ = dialPlan(dialString);
+  const qint64 dialled = kOffHookMs + plan_.digits * (profile_.pulse ? kPulseDigitMs : kToneDigitMs);
+  mode_ = Mode::Dialing;
+  switch (plan_.outcome) {
+    case DialPlan::Outcome::Answer:
+      dialDoneAt_ = now + dialled + kRingMs + kHandshakeMs;
+      break;
+    case DialPlan::Outcome::Busy:
+      dialDoneAt_ = now + dialled + kBusyToneMs;
+      break;
+    case DialPlan::Outcome::NoCarrier:
+      dialDoneAt_ = now + dialled + kUnansweredRingMs;
+      break;
+    case DialPlan::Outcome::NoAnswer:
+      dialDoneAt_.reset();
+      break;
+    case DialPlan::Outcome::NoDialTone:
+      // S6 is how long the modem waits for a dial tone.
+      dialDoneAt_ = now + std::max(2, profile_.s[6]) * 1000;
+      break;
+  }
+}
+
+void HayesModem::finishDial(qint64 now, ModemOutput& out) {
+  dialDoneAt_.reset();
+  mode_ = Mode::Command;
+  switch (plan_.outcome) {
+    case DialPlan::Outcome::Answer:
+      report(Result::Connect, out);
+      enterDataMode(now);
+      out.answeredBy = plan_.road;
+      return;
+    case DialPlan::Outcome::Busy:
+      return report(profile_.extended >= 3 ? Result::Busy : Result::NoCarrier, out);
+    case DialPlan::Outcome::NoDialTone:
+      return report(profile_.extended == 2 || profile_.extended == 4 ? Result::NoDialTone : Result::NoCarrier,
+                    out);
+    case DialPlan::Outcome::NoCarrier:
+    case DialPlan::Outcome::NoAnswer:
+      return report(Result::NoCarrier, out);
+  }
+}
+
+void HayesModem::enterDataMode(qint64 now) {
+  mode_ = Mode::OnLine;
+  lastDataAt_ = now;
+  heldEscapes_ = 0;
+  escapeDoneAt_.reset();
+}
+
+// --- data mode ---
+
+// The escape characters are held back until it is clear whether they are the
+// escape; if they are not, they go on to the far end as typed.
+void HayesModem::onLineByte(char c, qint64 now, ModemOutput& out) {
+  const int escape = profile_.s[2];
+  const bool escapeChar = escape <= 127 && c == static_cast<char>(escape);
+  if (escapeChar && heldEscapes_ < 3 && (heldEscapes_ > 0 || now - lastDataAt_ >= guardMs())) {
+    ++heldEscapes_;
+    lastDataAt_ = now;
+    escapeDoneAt_ = now + guardMs();
+    return;
+  }
+  flushEscape(out);
+  out.toRemote += c;
+  lastDataAt_ = now;
+}
+
+void HayesModem::flushEscape(ModemOutput& out) {
+  out.toRemote += QByteArray(heldEscapes_, static_cast<char>(profile_.s[2]));
+  heldEscapes_ = 0;
+  escapeDoneAt_.reset();
+}
+
+// S12 is the guard time in fiftieths of a second. The terminal's own timers
+// may fire a little early, so three quarters of it count as enough silence.
+qint64 HayesModem::guardMs() const { return profile_.s[12] * 20 * 3 / 4; }
+
+// --- the call ---
+
+void HayesModem::actOnDtrDrop(ModemOutput& out) {
+  switch (profile_.dtrMode) {
+    case 1:
+      if (mode_ == Mode::OnLine) {
+        heldEscapes_ = 0;
+        escapeDoneAt_.reset();
+        mode_ = Mode::OnLineCommand;
+        report(Result::Ok, out);
+      }
+      return;
+    case 2:
+    case 3:
+      if (mode_ == Mode::Dialing || inCall()) {
+        dialDoneAt_.reset();
+        hangUp(out);
+        report(Result::NoCarrier, out);
+      }
+      if (profile_.dtrMode == 3) profile_ = factoryProfile();
+      return;
+    default:
+      return;
+  }
+}
+
+void HayesModem::hangUp(ModemOutput& out) {
+  if (mode_ == Mode::OnLine || mode_ == Mode::OnLineCommand) out.callEnded = true;
+  mode_ = Mode::Command;
+  heldEscapes_ = 0;
+  escapeDoneAt_.reset();
+}
+
+QByteArray HayesModem::lineEnd() const {
+  return QByteArray(1, static_cast<char>(profile_.s[3])) + QByteArray(1, static_cast<char>(profile_.s[4]));
+}
+
+void HayesModem::report(Result result, ModemOutput& out) const {
+  struct Word {
+    Result result;
+    const char* text;
+    int code;
+  };
+  static constexpr Word kWords[] = {
+      {Result::Ok, "OK", 0},
+      {Result::Connect, "CONNECT", 1},
+      {Result::NoCarrier, "NO CARRIER", 3},
+      {Result::Error, "ERROR", 4},
+      {Result::NoDialTone, "NO DIAL TONE", 6},
+      {Result::Busy, "BUSY", 7},
+  };
+  if (profile_.quiet) return;
+  const Word& word =
+      *std::find_if(std::begin(kWords), std::end(kWords), [&](const Word& w) { return w.result == result; });
+  if (!profile_.verbose) {
+    out.toDte += QByteArray::number(word.code) + static_cast<char>(profile_.s[3]);
+    return;
+  }
+  QByteArray text(word.text);
+  if (result == Result::Connect && profile_.extended >= 1) text += ' ' + QByteArray::number(dteSpeed_);
+  out.toDte += lineEnd() + text + lineEnd();
+}

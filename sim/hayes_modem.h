@@ -1,0 +1,99 @@
+#pragma once
+
+#include "sim/dial_plan.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <array>
+#include <optional>
+
+// What one step of the modem produced.
+struct ModemOutput {
+  QByteArray toDte;               // echo and result words, or the far end's data
+  QByteArray toRemote;            // the terminal's data, in data mode
+  std::optional<int> answeredBy;  // a call came up, answered by this access network
+  bool callEnded = false;         // the modem hung up a call
+};
+
+// A Hayes-compatible modem as the terminal sees it: command mode with echo and
+// result words (E, V, Q, X, M, L, T, P, D, H, O, Z, S registers, &F, &C, &D;
+// anything else is an "ERROR"), dialling into the simulated telephone network
+// (see DialPlan), data mode left by "+++" between guard times, DTR, carrier.
+// Fed bytes and time; it keeps no timers and tells its next deadline.
+class HayesModem {
+ public:
+  HayesModem();
+
+  // Bytes from the terminal. A modem that is switched off takes none.
+  void feed(const QByteArray& bytes, qint64 now, ModemOutput& out);
+  void tick(qint64 now, ModemOutput& out);
+  std::optional<qint64> nextDeadline() const;
+
+  // Data from the far end, passed on in data mode only.
+  void fromRemote(const QByteArray& bytes, ModemOutput& out);
+  // The far end hung up or the line was lost: "NO CARRIER".
+  void carrierLost(ModemOutput& out);
+  // A call comes up at once in data mode, as if dialled and answered, without result words.
+  void answerNow(int road, qint64 now, ModemOutput& out);
+  // DTR off for about a second acts as &D says; by default the modem hangs up.
+  void setDtr(bool on, qint64 now);
+  void setPowered(bool on) { powered_ = on; }
+  // The terminal's speed, which "CONNECT" reports.
+  void setDteSpeed(int bitsPerSecond) { dteSpeed_ = bitsPerSecond; }
+
+  bool powered() const { return powered_; }
+  bool inCall() const { return mode_ == Mode::OnLine || mode_ == Mode::OnLineCommand; }
+  bool onLine() const { return mode_ == Mode::OnLine; }
+  bool carrierDetect() const { return profile_.dcdMode == 0 || inCall(); }
+
+ private:
+  enum class Mode { Command, Dialing, OnLine, OnLineCommand };
+  enum class Result { Ok, Connect, NoCarrier, Error, NoDialTone, Busy };
+
+  struct Profile {
+    int echo = 1;
+    int verbose = 1;
+    int quiet = 0;
+    int extended = 4;  // X: which failures have words of their own
+    int speaker = 1;
+    int volume = 1;
+    int dcdMode = 1;  // &C
+    int dtrMode = 2;  // &D
+    bool pulse = false;
+    std::array<int, 256> s{};
+  };
+  static Profile factoryProfile();
+
+  void commandByte(char c, qint64 now, ModemOutput& out);
+  void execute(const QByteArray& line, qint64 now, ModemOutput& out);
+  // Runs the commands after "AT"; the result to report, none while a dial goes on.
+  std::optional<Result> run(const QByteArray& commands, qint64 now, ModemOutput& out);
+  Result setting(char letter, bool ampersand, int value, qint64 now, ModemOutput& out);
+  void startDial(const QByteArray& dialString, qint64 now);
+  void finishDial(qint64 now, ModemOutput& out);
+  void onLineByte(char c, qint64 now, ModemOutput& out);
+  void flushEscape(ModemOutput& out);
+  void actOnDtrDrop(ModemOutput& out);
+  void hangUp(ModemOutput& out);
+  void enterDataMode(qint64 now);
+  void report(Result result, ModemOutput& out) const;
+  QByteArray lineEnd() const;
+  qint64 guardMs() const;
+
+  Profile profile_;
+  Mode mode_ = Mode::Command;
+  bool powered_ = true;
+  int dteSpeed_ = 57600;
+  QByteArray commandLine_;
+
+  DialPlan plan_;
+  std::optional<qint64> dialDoneAt_;
+
+  qint64 lastDataAt_ = 0;
+  int heldEscapes_ = 0;
+  std::optional<qint64> escapeDoneAt_;
+
+  bool dtr_ = true;
+  std::optional<qint64> dtrActsAt_;
+};

@@ -1,0 +1,148 @@
+#include "sim/tool/host_tool.h"
+
+#include "platform/clock.h"
+#include "sim/sim_modem_session.h"
+#include "sim/tool/fd_channel.h"
+#include "sim/tool/pty_port.h"
+#include "sim/tool/tcp_listener.h"
+
+#include <QSocketNotifier>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+constexpr qsizetype kLongestKnob = 1024;
+}  // namespace
+
+HostTool::HostTool(const HostToolOptions& options, Clock& clock, QObject* parent)
+    : QObject(parent),
+      options_(options),
+      clock_(clock),
+      powered_(!options.modemOff),
+      silent_(options.hostSilent) {
+  dropTimer_.setSingleShot(true);
+  connect(&dropTimer_, &QTimer::timeout, this, [this] {
+    if (session_) session_->dropCarrier();
+  });
+}
+
+HostTool::~HostTool() = default;
+
+QString HostTool::start(QString* error) {
+  if (options_.transport == HostToolOptions::Transport::Pty) {
+    pty_ = std::make_unique<PtyPort>();
+    if (!pty_->isValid()) {
+      *error = QStringLiteral("no pseudo-terminal could be made");
+      return {};
+    }
+    beginSession(pty_->takeMaster());
+    return pty_->slavePath();
+  }
+  listener_ = new TcpListener(this);
+  if (!listener_->listen(options_.port, error)) return {};
+  connect(listener_, &TcpListener::accepted, this, &HostTool::onAccepted);
+  return QStringLiteral("127.0.0.1:%1").arg(listener_->port());
+}
+
+void HostTool::onAccepted(int fd) {
+  if (channel_) {
+    ::close(fd);
+    return;
+  }
+  beginSession(fd);
+}
+
+void HostTool::beginSession(int fd) {
+  const bool pty = options_.transport == HostToolOptions::Transport::Pty;
+  channel_ = new FdChannel(fd, this);
+  session_ = new SimModemSession(clock_, this);
+  session_->setModemPowered(powered_);
+  session_->setHostSilent(silent_);
+  connect(session_, &SimModemSession::toDte, channel_, &FdChannel::write);
+  connect(session_, &SimModemSession::callStarted, this, &HostTool::onCallStarted);
+  connect(session_, &SimModemSession::lineDropped, channel_, &FdChannel::closeWhenWritten);
+  connect(channel_, &FdChannel::received, session_, [this, pty](const QByteArray& bytes) {
+    // The program may change the device's speed at any time; "CONNECT" tells the current one.
+    if (pty && pty_->speed() > 0) session_->setDteSpeed(pty_->speed());
+    session_->fromDte(bytes);
+  });
+  connect(channel_, &FdChannel::closed, this, &HostTool::endSession);
+  if (listener_) listener_->setAccepting(false);
+  if (!pty && !options_.modem) session_->startWithoutModem(options_.access);
+}
+
+void HostTool::endSession() {
+  dropTimer_.stop();
+  if (session_) session_->deleteLater();
+  if (channel_) channel_->deleteLater();
+  session_ = nullptr;
+  channel_ = nullptr;
+  if (listener_) {
+    listener_->setAccepting(true);
+  } else {
+    Q_EMIT finished();
+  }
+}
+
+void HostTool::onCallStarted() {
+  if (options_.floodBytes > 0) session_->flood(options_.floodBytes);
+  if (options_.dropAfterMs) dropTimer_.start(clock_.realMs(static_cast<int>(*options_.dropAfterMs)));
+}
+
+bool HostTool::knob(const QByteArray& line) {
+  const QList<QByteArray> words = line.simplified().toLower().split(' ');
+  const QByteArray name = words.value(0);
+  const QByteArray value = words.value(1);
+  if (name == "drop" && words.size() == 1) {
+    if (session_) session_->dropCarrier();
+    return true;
+  }
+  if (name == "flood" && words.size() == 2) {
+    bool ok = false;
+    const double megabytes = value.toDouble(&ok);
+    if (!ok || megabytes <= 0) return false;
+    if (session_) session_->flood(static_cast<qint64>(megabytes * 1024 * 1024));
+    return true;
+  }
+  if (words.size() != 2 || (value != "on" && value != "off")) return false;
+  const bool on = value == "on";
+  if (name == "silent") {
+    silent_ = on;
+    if (session_) session_->setHostSilent(on);
+    return true;
+  }
+  if (name == "power") {
+    powered_ = on;
+    if (session_) session_->setModemPowered(on);
+    return true;
+  }
+  return false;
+}
+
+void HostTool::readKnobsFrom(int fd) {
+  knobFd_ = fd;
+  knobNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  connect(knobNotifier_.get(), &QSocketNotifier::activated, this, &HostTool::onKnobInput);
+}
+
+void HostTool::onKnobInput() {
+  char buffer[256];
+  const ssize_t n = ::read(knobFd_, buffer, sizeof buffer);
+  if (n <= 0) {
+    // No more knobs (standard input closed); the tool goes on serving.
+    knobNotifier_->setEnabled(false);
+    return;
+  }
+  knobText_.append(buffer, static_cast<qsizetype>(n));
+  if (knobText_.size() > kLongestKnob && !knobText_.contains('\n')) knobText_.clear();
+  qsizetype end = 0;
+  while ((end = knobText_.indexOf('\n')) >= 0) {
+    const QByteArray line = knobText_.left(end).trimmed();
+    knobText_.remove(0, end + 1);
+    if (!line.isEmpty() && !knob(line)) {
+      std::fprintf(stderr, "quorrin-hostsim: unknown knob \"%s\"\n", line.constData());
+    }
+  }
+}

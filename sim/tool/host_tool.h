@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class Clock;
+class FdChannel;
+class PtyPort;
+class QSocketNotifier;
+class SimModemSession;
+class TcpListener;
+
+struct HostToolOptions {
+  enum class Transport { Pty, Tcp };
+
+  Transport transport = Transport::Pty;
+  quint16 port = 0;
+  bool modem = false;  // TCP: start at the modem rather than at the access network
+  int access = 3;      // TCP without the modem: the access network a connection reaches
+  bool modemOff = false;
+  bool hostSilent = false;
+  qint64 floodBytes = 0;              // at each call's start
+  std::optional<qint64> dropAfterMs;  // after each call's start
+};
+
+// quorrin-hostsim: the simulator for another program, one session at a time,
+// on a pseudo-terminal (always the modem) or a TCP port. Knobs arrive as
+// lines on standard input: "drop", "flood MB", "silent on|off", "power on|off".
+class HostTool : public QObject {
+  Q_OBJECT
+
+ public:
+  HostTool(const HostToolOptions& options, Clock& clock, QObject* parent = nullptr);
+  ~HostTool() override;
+
+  // Opens the device or the port; the first line it returns is for standard
+  // output (the device path, or the address). Empty, with the reason, on failure.
+  QString start(QString* error);
+  // One knob line; false for a line that is no knob.
+  bool knob(const QByteArray& line);
+  void readKnobsFrom(int fd);
+
+ Q_SIGNALS:
+  // The pseudo-terminal failed; the tool has nothing left to serve.
+  void finished();
+
+ private:
+  void onAccepted(int fd);
+  void beginSession(int fd);
+  void endSession();
+  void onCallStarted();
+  void onKnobInput();
+
+  HostToolOptions options_;
+  Clock& clock_;
+  std::unique_ptr<PtyPort> pty_;
+  TcpListener* listener_ = nullptr;
+  QPointer<FdChannel> channel_;
+  QPointer<SimModemSession> session_;
+  QTimer dropTimer_;
+  bool powered_ = true;
+  bool silent_ = false;
+  int knobFd_ = -1;
+  std::unique_ptr<QSocketNotifier> knobNotifier_;
+  QByteArray knobText_;
+};
