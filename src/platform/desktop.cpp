@@ -7,20 +7,30 @@
 
 namespace {
 
-// Graphical text editors a Debian desktop commonly has, tried in order; each is
-// started directly with the file as its one argument, never through a shell.
+// Graphical text editors a Debian desktop commonly has, tried in order.
 const char* const kEditors[] = {"gnome-text-editor", "gedit", "mousepad", "kate", "kwrite",
                                 "pluma", "xed", "leafpad", "featherpad"};
 
-QString findEditor() {
-  const QString visual = qEnvironmentVariable("VISUAL");
-  if (!visual.isEmpty()) {
-    const QString found = QStandardPaths::findExecutable(visual);
-    if (!found.isEmpty()) return found;
+// The user's editor command: a program and its own arguments, split as a
+// command line is but never handed to a shell.
+QStringList configuredEditor(const char* variable) {
+  QStringList command = QProcess::splitCommand(qEnvironmentVariable(variable));
+  if (command.isEmpty()) return {};
+  const QString found = QStandardPaths::findExecutable(command.first());
+  if (found.isEmpty()) return {};
+  command.first() = found;
+  return command;
+}
+
+// QUORRIN_EDITOR, then VISUAL, then the first installed of the common editors.
+QStringList findEditor() {
+  for (const char* variable : {"QUORRIN_EDITOR", "VISUAL"}) {
+    const QStringList command = configuredEditor(variable);
+    if (!command.isEmpty()) return command;
   }
   for (const char* name : kEditors) {
     const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
-    if (!found.isEmpty()) return found;
+    if (!found.isEmpty()) return {found};
   }
   return {};
 }
@@ -28,11 +38,11 @@ QString findEditor() {
 }  // namespace
 
 bool SystemDesktop::openTextEditor(const QString& filePath) {
-  const QString editor = findEditor();
-  if (editor.isEmpty()) return false;
-  QStringList args;
-  if (!filePath.isEmpty()) args << filePath;
-  return QProcess::startDetached(editor, args);
+  QStringList command = findEditor();
+  if (command.isEmpty()) return false;
+  const QString program = command.takeFirst();
+  if (!filePath.isEmpty()) command << filePath;
+  return QProcess::startDetached(program, command);
 }
 
 void SystemDesktop::beep() { QApplication::beep(); }

@@ -12,8 +12,8 @@ class Desktop {
   virtual void beep() = 0;
 };
 
-// The desktop of a running program: the user's editor ($VISUAL, $EDITOR's
-// graphical kin or the desktop's default for text) and the system beep.
+// The desktop of a running program: the user's editor ($QUORRIN_EDITOR, else
+// $VISUAL, else the first installed of the common graphical editors) and the system beep.
 class SystemDesktop final : public Desktop {
  public:
   bool openTextEditor(const QString& filePath) override;

@@ -1,6 +1,10 @@
 #include "shell/mainx.h"
 
+#include "connection/comm_event_handler.h"
 #include "platform/dialogs.h"
+#include "services/help_viewer.h"
+#include "services/screen_utilities.h"
+#include "settings/set_etc.h"
 #include "shell/layout.h"
 #include "shell/presentation_states.h"
 #include "shell/settings_store.h"
@@ -46,6 +50,7 @@ Mainx::Mainx(MainxServices services, QWidget* parent)
   setFont(font);
   buildControls();
   loadStep();
+  wireCommands();
 }
 
 Mainx::~Mainx() = default;
@@ -87,6 +92,34 @@ void Mainx::buildControls() {
   Timer2 = new QTimer(this);
   Timer2->setObjectName(QStringLiteral("Timer2"));
   Timer2->setInterval(50);
+}
+
+void Mainx::wireCommands() {
+  help_ = std::make_unique<DesktopHelpViewer>();
+  utilities_ = std::make_unique<ScreenUtilities>(ScreenUtilities::Parts{
+      *Comm1, services_.dialogs, services_.desktop, *help_, services_.home.dir(), this});
+  const MainMenus& menus = controls_.menus;
+  connect(menus[QStringLiteral("M_Cls")], &QAction::triggered, this, [this] { utilities_->clearScreen(); });
+  connect(menus[QStringLiteral("M_Copy")], &QAction::triggered, this,
+          [this] { utilities_->copySelection(); });
+  connect(menus[QStringLiteral("M_Memo")], &QAction::triggered, this, [this] { utilities_->openMemo(); });
+  connect(controls_.toolbar.button(11), &QAction::triggered, this, [this] { utilities_->openMemo(); });
+  connect(menus[QStringLiteral("m_manual")], &QAction::triggered, this, [this] { utilities_->openManual(); });
+  connect(menus[QStringLiteral("m_other")], &QAction::triggered, this, &Mainx::screenSettingsCommand);
+
+  commEvents_ = new CommEventHandler(
+      *Comm1,
+      CommEventTargets{flags_.TransferMode, capturedBytes_,
+                       [this](int panel, const QString& text) { StatusBar1->setText(panel, text); },
+                       [this] { utilities_->copySelection(); }},
+      this);
+}
+
+void Mainx::setRunningCapture(RunningCapture* capture) { commEvents_->setRunningCapture(capture); }
+
+void Mainx::screenSettingsCommand() {
+  Set_etc dialog(*Comm1, settings_, [this] { return SaveSettings(); }, this);
+  dialog.exec();
 }
 
 void Mainx::loadStep() {

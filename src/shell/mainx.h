@@ -8,12 +8,18 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class Clock;
 class Comm;
+class CommEventHandler;
 class Desktop;
 class Dialogs;
+class HelpViewer;
 class QTimer;
 class QToolBar;
+class RunningCapture;
+class ScreenUtilities;
 class SecretStore;
 class StatusPanels;
 
@@ -44,6 +50,11 @@ class Mainx : public QMainWindow {
   const ProgramHome& home() const { return services_.home; }
   Dialogs& dialogs() { return services_.dialogs; }
 
+  // The running text capture: its window registers itself here while it is
+  // open (null when it closes) and resets the byte count when it starts.
+  void setRunningCapture(RunningCapture* capture);
+  qint64& capturedBytes() { return capturedBytes_; }
+
   // Writes the whole record to the settings file; false (after telling the
   // user) when it could not be written.
   bool SaveSettings();
@@ -57,6 +68,8 @@ class Mainx : public QMainWindow {
  public Q_SLOTS:
   // The dial command of M_tel.
   void dialCommand();
+  // The terminal screen settings dialog of m_other.
+  void screenSettingsCommand();
 
  Q_SIGNALS:
   // Dialing was asked for (the menu, the toolbar, or the automatic dial).
@@ -69,6 +82,7 @@ class Mainx : public QMainWindow {
 
  private:
   void buildControls();
+  void wireCommands();
   void loadStep();
   void LoadSettings();
   void openLine();
@@ -90,6 +104,7 @@ class Mainx : public QMainWindow {
   MainxServices services_;
   Settings settings_;
   RunFlags flags_;
+  qint64 capturedBytes_ = 0;
   bool FirstLayout = true;
   int InitialWidth = 0;
 
@@ -100,4 +115,7 @@ class Mainx : public QMainWindow {
   QTimer* firstLayoutTimer_ = nullptr;
   QWidget* client_ = nullptr;
   MainControls controls_;
+  std::unique_ptr<HelpViewer> help_;
+  std::unique_ptr<ScreenUtilities> utilities_;
+  CommEventHandler* commEvents_ = nullptr;
 };

@@ -4,11 +4,15 @@
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/null_secret_store.h"
+#include "connection/running_capture.h"
 #include "shell/mainx.h"
 #include "shell/settings_store.h"
 #include "shell/status_panels.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
+#include "terminal/cp932.h"
+#include "terminal/emulation/screen_text.h"
+#include "terminal/emulation/terminal.h"
 #include "terminal/serial_line.h"
 
 #include <QAction>
@@ -28,8 +32,31 @@ namespace {
 
 class QuietDesktop final : public Desktop {
  public:
-  bool openTextEditor(const QString&) override { return false; }
+  bool openTextEditor(const QString&) override {
+    ++editorsAsked;
+    return false;
+  }
   void beep() override {}
+
+  int editorsAsked = 0;
+};
+
+// The screen's rows down to the last one holding text.
+QStringList screenRows(const Comm& comm) {
+  const Screen& screen = comm.terminal().screen();
+  QStringList rows;
+  for (int row = 0; row < screen.rows(); ++row) rows << rowText(screen, row);
+  while (!rows.isEmpty() && rows.constLast().isEmpty()) rows.removeLast();
+  return rows;
+}
+
+class RecordingCapture final : public RunningCapture {
+ public:
+  void append(const QString& text) override { text_ += text; }
+  void showCount(qint64 bytes) override { count_ = bytes; }
+
+  QString text_;
+  qint64 count_ = -1;
 };
 
 // One main window on a temporary home, with a scripted Dialogs and the line
@@ -44,6 +71,7 @@ struct Fixture {
   int portAsked = 0;
   bool modemPowered = true;
   QString device;  // empty: the simulated modem
+  SimLine* sim = nullptr;
   std::unique_ptr<Mainx> window;
 
   void writeSettings(const std::function<void(Settings&)>& change) {
@@ -57,8 +85,9 @@ struct Fixture {
       ++linesMade;
       portAsked = port;
       if (!device.isEmpty()) return std::make_unique<SerialLine>(device);
-      auto line = std::make_unique<SimLine>();
+      auto line = std::make_unique<SimLine>(clock);
       line->setModemPowered(modemPowered);
+      sim = line.get();
       return line;
     };
     window = std::make_unique<Mainx>(MainxServices{ProgramHome(dir.path()), dialogs, clock, desktop, secrets, lines});
@@ -236,6 +265,97 @@ class TestMainx : public QObject {
     w.showOnScreen();
     QTRY_VERIFY(panel->isVisible());
     QVERIFY(w.comm().FitToGrid());
+  }
+
+  void hostOutputLampsAndRunningCaptureThroughTheCommEvent() {
+    Fixture f;
+    f.start();
+    Mainx& w = *f.window;
+    RecordingCapture capture;
+    w.setRunningCapture(&capture);
+    w.flags().TransferMode = QStringLiteral("T_RD");
+    w.capturedBytes() = 0;
+
+    f.sim->deliverToTerminal(QByteArrayLiteral("\x82\xA0\x41"));
+    QTRY_COMPARE(screenRows(w.comm()), QStringList{QStringLiteral("あA")});
+    QCOMPARE(capture.text_, QStringLiteral("あA"));
+    QCOMPARE(w.capturedBytes(), qint64(3));
+    QCOMPARE(capture.count_, qint64(3));
+
+    f.sim->setCarrier(true);
+    QCOMPARE(w.statusPanels().text(3), QStringLiteral("CD"));
+    f.sim->setModemPowered(false);
+    QCOMPARE(w.statusPanels().text(2), QString());
+    w.setRunningCapture(nullptr);
+  }
+
+  // The day's log holds what came in, byte for byte, and nothing the program
+  // sent: the password typed at the login never reaches it.
+  void communicationLogHoldsOnlyReceivedBytes() {
+    Fixture f;
+    f.start();
+    Mainx& w = *f.window;
+    const QString log = ProgramHome(f.dir.path()).logFolder() + QStringLiteral("/F261216.log");
+    QVERIFY(w.comm().setCaptureFileName(log));
+    auto logged = [&log] {
+      QFile file(log);
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    auto prompt = [](const char* utf8) { return encodeCp932(QString::fromUtf8(utf8)); };
+
+    f.sim->setCarrier(true);
+    QTRY_VERIFY(logged().endsWith("*"));
+    w.comm().SendText(QStringLiteral("C NIF\r"));
+    QTRY_VERIFY(logged().endsWith(prompt("サービスコード > ")));
+    w.comm().SendText(QStringLiteral("SVC\r"));
+    QTRY_VERIFY(logged().endsWith(prompt("利用者ＩＤ > ")));
+    w.comm().SendText(QStringLiteral("ABC01234\r"));
+    QTRY_VERIFY(logged().endsWith(prompt("パスワード > ")));
+    const qsizetype beforePassword = logged().size();
+    w.comm().SendText(QStringLiteral("PASS\r"));
+    QTRY_VERIFY(logged().endsWith(prompt("番号またはコマンド＞")));
+    const QByteArray afterPassword = logged().mid(beforePassword);
+    QVERIFY(afterPassword.contains(prompt("ABC01234 さん、")));
+    QVERIFY(!afterPassword.contains("PASS"));
+
+    // A character split between two reads and a byte that is no character.
+    const QByteArray odd = QByteArrayLiteral("\x82");
+    const QByteArray rest = QByteArrayLiteral("\xA0\xFF\r\n");
+    f.sim->deliverToTerminal(odd);
+    QTRY_VERIFY(logged().endsWith(odd));
+    f.sim->deliverToTerminal(rest);
+    QTRY_VERIFY(logged().endsWith(odd + rest));
+  }
+
+  void screenAndDesktopCommandsAreWired() {
+    Fixture f;
+    f.start();
+    Mainx& w = *f.window;
+    QWidget* screen = w.comm().view();
+    w.comm().DisplayText(QStringLiteral("text"));
+
+    f.dialogs.answerNext(Dialogs::Answer::Yes);
+    w.findChild<QAction*>(QStringLiteral("M_Cls"))->trigger();
+    QCOMPARE(f.dialogs.records().constLast().title, QStringLiteral("通信画面の消去"));
+    QCOMPARE(screenRows(w.comm()), QStringList{});
+
+    w.findChild<QAction*>(QStringLiteral("M_Copy"))->trigger();
+    QCOMPARE(f.dialogs.records().constLast().text, QStringLiteral("画面から文字列を選択して下さい。"));
+    QTest::mouseClick(screen, Qt::RightButton);
+    QCOMPARE(f.dialogs.count(), 3);
+    QCOMPARE(f.dialogs.records().constLast().title, QStringLiteral("ｸﾘｯﾌﾟﾎﾞｰﾄﾞCOPY"));
+    QTest::mouseClick(screen, Qt::LeftButton);
+    QCOMPARE(f.dialogs.count(), 3);
+
+    w.findChild<QAction*>(QStringLiteral("M_Memo"))->trigger();
+    w.findChild<QAction*>(QStringLiteral("Toolbar1_11"))->trigger();
+    QCOMPARE(f.desktop.editorsAsked, 2);
+    QCOMPARE(f.dialogs.records().constLast().title, QStringLiteral("メモ帳"));
+
+    w.findChild<QAction*>(QStringLiteral("m_manual"))->trigger();
+    QVERIFY(f.dialogs.records().constLast().text.endsWith(
+        QDir(f.dir.path()).filePath(QStringLiteral("quorrin23.html"))));
+    QCOMPARE(f.dialogs.count(), 6);
   }
 };
 

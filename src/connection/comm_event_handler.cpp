@@ -1,0 +1,58 @@
+#include "connection/comm_event_handler.h"
+
+#include "connection/running_capture.h"
+#include "terminal/comm.h"
+#include "terminal/cp932.h"
+
+#include <utility>
+
+namespace {
+
+constexpr int kRightButton = 2;
+
+// The text's length in code page 932. The decoder turns each byte it could not
+// read into one U+FFFD, which the encoder cannot write, so those count one each.
+qint64 cp932Length(const QString& text) {
+  return encodeCp932(text).size() + text.count(QChar::ReplacementCharacter);
+}
+
+}  // namespace
+
+CommEventHandler::CommEventHandler(Comm& comm, CommEventTargets targets, QObject* parent)
+    : QObject(parent), comm_(comm), targets_(std::move(targets)) {
+  connect(&comm_, &Comm::commEvent, this, &CommEventHandler::onCommEvent);
+  connect(&comm_, &Comm::mouseButton, this, &CommEventHandler::onMouseButton);
+}
+
+void CommEventHandler::onCommEvent() {
+  switch (comm_.CommEvent()) {
+    case Comm::DataWaiting:
+      showReceived();
+      break;
+    case Comm::ClearToSendChanged:
+      targets_.setPanel(2, comm_.ClearToSend() ? QStringLiteral("CS") : QString());
+      break;
+    case Comm::CarrierChanged:
+      // A lost carrier only darkens the lamp; hanging up is the user's to do.
+      targets_.setPanel(3, comm_.CarrierDetect() ? QStringLiteral("CD") : QString());
+      break;
+    default:
+      break;
+  }
+}
+
+void CommEventHandler::showReceived() {
+  const QString text = comm_.TakeReceived();
+  if (text.isEmpty()) return;
+  comm_.DisplayText(text);
+  if (targets_.transferMode != QStringLiteral("T_RD")) return;
+  targets_.capturedBytes += cp932Length(text);
+  if (capture_) {
+    capture_->append(text);
+    capture_->showCount(targets_.capturedBytes);
+  }
+}
+
+void CommEventHandler::onMouseButton(int button, int, int, int) {
+  if (button == kRightButton) targets_.copySelection();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The text capture that is running while TransferMode is "T_RD", as the comm
+// event sees it. The capture window implements it; the comm event counts the
+// bytes, so the count survives the window and stays with the main window.
+class RunningCapture {
+ public:
+  virtual ~RunningCapture() = default;
+
+  // Host text exactly as it arrived, to be written in code page 932 with no line end added.
+  virtual void append(const QString& text) = 0;
+  // The capture's byte count after the last append.
+  virtual void showCount(qint64 bytes) = 0;
+};
