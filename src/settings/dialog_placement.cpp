@@ -1,5 +1,8 @@
 #include "settings/dialog_placement.h"
 
+#include <QDialog>
+#include <QFont>
+
 #include "shell/layout.h"
 
 #include <QGuiApplication>
@@ -21,4 +24,17 @@ void placeCentred(QWidget& window) {
   const QWidget* anchor = window.parentWidget() ? window.parentWidget()->window() : &window;
   QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
   if (screen) window.move(centredPosition(screen->geometry(), window.size()));
+}
+
+void setUpSettingsDialog(QDialog& dialog, const QString& name, const QString& title, QSize clientTwips,
+                         bool smallFont) {
+  dialog.setObjectName(name);
+  dialog.setWindowTitle(title);
+  if (smallFont) {
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPointSize(9);
+    dialog.setFont(font);
+  }
+  dialog.setModal(true);
+  dialog.setFixedSize(twipsSize(clientTwips.width(), clientTwips.height()));
 }

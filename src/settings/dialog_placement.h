@@ -3,8 +3,21 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
+#include <Qt>
+
+class QDialog;
 class QWidget;
+
+// The frame of every settings dialog: a title bar with only the close box.
+inline constexpr Qt::WindowFlags kSettingsDialogFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+// Names, titles and sizes a settings dialog (client area in twips) and makes
+// it modal; with smallFont false it keeps the font it inherits.
+void setUpSettingsDialog(QDialog& dialog, const QString& name, const QString& title, QSize clientTwips,
+                         bool smallFont = true);
 
 // The settings dialogs are drawn in twips, 15 to the logical pixel.
 QRect twipsRect(int left, int top, int width, int height);

@@ -38,15 +38,12 @@ const FrameSpec kFrames[] = {
 }  // namespace
 
 Set_etc::Set_etc(Comm& comm, Settings& settings, std::function<bool()> save, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, kSettingsDialogFlags),
       comm_(comm),
       settings_(settings),
       save_(std::move(save)),
       opened_(lookOf(comm)) {
-  setObjectName(QStringLiteral("Set_etc"));
-  setWindowTitle(QStringLiteral("通信画面の設定"));
-  setModal(true);
-  setFixedSize(twipsSize(kInnerWidth, kInnerHeight));
+  setUpSettingsDialog(*this, QStringLiteral("Set_etc"), QStringLiteral("通信画面の設定"), QSize(kInnerWidth, kInnerHeight), false);
   placeCentred(*this);
   build();
   markFromTerminal();

@@ -79,19 +79,13 @@ QRadioButton* option(const char* name, const char* caption, int index, int width
 
 Set_Modem::Set_Modem(Settings& settings, Comm& comm, Dialogs& dialogs, std::function<bool()> save,
                      std::function<void()> hangUp, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, kSettingsDialogFlags),
       settings_(settings),
       comm_(comm),
       dialogs_(dialogs),
       save_(std::move(save)),
       hangUp_(std::move(hangUp)) {
-  setObjectName(QStringLiteral("Set_Modem"));
-  setWindowTitle(QStringLiteral("モデムの設定"));
-  QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-  font.setPointSize(9);
-  setFont(font);
-  setModal(true);
-  setFixedSize(twipsSize(kWidth, kHeight));
+  setUpSettingsDialog(*this, QStringLiteral("Set_Modem"), QStringLiteral("モデムの設定"), QSize(kWidth, kHeight));
   build();
   load();
   placeCentred(*this);

@@ -72,17 +72,11 @@ bool fitsPasswordCode(const QString& password) {
 
 Set_Nifty::Set_Nifty(Settings& settings, Dialogs& dialogs, SecretStore& secrets, std::function<bool()> save,
                      QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, kSettingsDialogFlags),
       settings_(settings),
       dialogs_(dialogs),
       save_(std::move(save)) {
-  setObjectName(QStringLiteral("Set_Nifty"));
-  setWindowTitle(QStringLiteral("ニフティーの設定"));
-  QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-  font.setPointSize(9);
-  setFont(font);
-  setModal(true);
-  setFixedSize(twipsSize(kWidth, kHeight));
+  setUpSettingsDialog(*this, QStringLiteral("Set_Nifty"), QStringLiteral("ニフティーの設定"), QSize(kWidth, kHeight));
   build(secrets.available());
   load();
   placeCentred(*this);

@@ -55,16 +55,10 @@ QPushButton* button(const QString& name, const QString& caption, int left, QWidg
 }  // namespace
 
 Set_Opt::Set_Opt(Settings& settings, std::function<bool()> save, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, kSettingsDialogFlags),
       settings_(settings),
       save_(std::move(save)) {
-  setObjectName(QStringLiteral("Set_Opt"));
-  setWindowTitle(QStringLiteral("拡張(おまけ)"));
-  QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-  font.setPointSize(9);
-  setFont(font);
-  setModal(true);
-  setFixedSize(twipsSize(kWidth, kHeight));
+  setUpSettingsDialog(*this, QStringLiteral("Set_Opt"), QStringLiteral("拡張(おまけ)"), QSize(kWidth, kHeight));
   build();
   load();
   placeCentred(*this);
