@@ -1,6 +1,7 @@
 #include "platform/desktop.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -35,14 +36,31 @@ QStringList findEditor() {
   return {};
 }
 
-}  // namespace
+// How the editors that can be told a file's encoding are told it is Shift JIS
+// (they would otherwise guess, and often guess wrong on short Japanese text).
+QStringList shiftJisOption(const QString& program) {
+  const QString name = QFileInfo(program).fileName();
+  for (const char* equalsForm : {"gedit", "pluma", "xed", "mousepad"})
+    if (name == QString::fromLatin1(equalsForm)) return {QStringLiteral("--encoding=SHIFT_JIS")};
+  if (name == QStringLiteral("kate") || name == QStringLiteral("kwrite"))
+    return {QStringLiteral("--encoding"), QStringLiteral("Shift-JIS")};
+  if (name == QStringLiteral("leafpad")) return {QStringLiteral("--codeset=SHIFT_JIS")};
+  return {};
+}
 
-bool SystemDesktop::openTextEditor(const QString& filePath) {
+bool startEditor(const QString& filePath, bool shiftJis) {
   QStringList command = findEditor();
   if (command.isEmpty()) return false;
   const QString program = command.takeFirst();
+  if (shiftJis) command << shiftJisOption(program);
   if (!filePath.isEmpty()) command << filePath;
   return QProcess::startDetached(program, command);
 }
+
+}  // namespace
+
+bool SystemDesktop::openTextEditor(const QString& filePath) { return startEditor(filePath, false); }
+
+bool SystemDesktop::openShiftJisText(const QString& filePath) { return startEditor(filePath, true); }
 
 void SystemDesktop::beep() { QApplication::beep(); }

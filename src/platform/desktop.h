@@ -9,6 +9,8 @@ class Desktop {
 
   // The system's text editor, on a file or empty; false when it could not start.
   virtual bool openTextEditor(const QString& filePath) = 0;
+  // The same for a file in code page 932, told so where the editor can be.
+  virtual bool openShiftJisText(const QString& filePath) { return openTextEditor(filePath); }
   virtual void beep() = 0;
 };
 
@@ -17,5 +19,6 @@ class Desktop {
 class SystemDesktop final : public Desktop {
  public:
   bool openTextEditor(const QString& filePath) override;
+  bool openShiftJisText(const QString& filePath) override;
   void beep() override;
 };

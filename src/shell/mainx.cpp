@@ -1,10 +1,19 @@
 #include "shell/mainx.h"
 
 #include "connection/comm_event_handler.h"
+#include "connection/line_activity.h"
+#include "connection/line_session.h"
+#include "connection/wait_for.h"
 #include "platform/dialogs.h"
 #include "services/help_viewer.h"
+#include "services/log_viewer.h"
 #include "services/screen_utilities.h"
 #include "settings/set_etc.h"
+#include "settings/set_modem.h"
+#include "settings/set_nifty.h"
+#include "settings/set_opt.h"
+#include "shell/access_point.h"
+#include "shell/connection_clock.h"
 #include "shell/layout.h"
 #include "shell/presentation_states.h"
 #include "shell/settings_store.h"
@@ -12,6 +21,7 @@
 #include "terminal/comm.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -27,22 +37,13 @@ namespace {
 
 const QString kTitle = QStringLiteral("Quorrin");
 
-struct AccessPointMark {
-  const char* stored;  // the AccessPoint setting
-  const char* item;
-  const char* shown;
-};
-
-const AccessPointMark kAccessPoints[] = {
-    {"FENICS-LOAD2", "M_load2", "ROAD 2"}, {"FENICS-LOAD3", "M_load3", "ROAD 3"},
-    {"FENICS-LOAD4", "M_load4", "ROAD 4"}, {"FENICS-LOAD5", "M_load5", "ROAD 5"},
-    {"FENICS-LOAD7", "M_load7", "ROAD 7"},
-};
-
 }  // namespace
 
 Mainx::Mainx(MainxServices services, QWidget* parent)
-    : QMainWindow(parent), services_(std::move(services)), Comm1(new Comm(services_.lines, services_.clock, this)) {
+    : QMainWindow(parent),
+      services_(std::move(services)),
+      lineActivity_(new LineActivity(this)),
+      Comm1(new Comm(lineActivity_->watch(services_.lines), services_.clock, this)) {
   setObjectName(QStringLiteral("Mainx"));
   setWindowTitle(QStringLiteral("Quorrin Ver2.3A"));
   QFont font(QStringLiteral("ＭＳ ゴシック"));
@@ -92,6 +93,9 @@ void Mainx::buildControls() {
   Timer2 = new QTimer(this);
   Timer2->setObjectName(QStringLiteral("Timer2"));
   Timer2->setInterval(50);
+  connectionClock_ = new ConnectionClock(Timer2, services_.clock, controls_.side.Cunter, this);
+  accessPoints_ = new AccessPointMenu(settings_, [this] { return SaveSettings(); }, controls_.menus,
+                                      controls_.side.Cunter, this);
 }
 
 void Mainx::wireCommands() {
@@ -106,6 +110,10 @@ void Mainx::wireCommands() {
   connect(controls_.toolbar.button(11), &QAction::triggered, this, [this] { utilities_->openMemo(); });
   connect(menus[QStringLiteral("m_manual")], &QAction::triggered, this, [this] { utilities_->openManual(); });
   connect(menus[QStringLiteral("m_other")], &QAction::triggered, this, &Mainx::screenSettingsCommand);
+  connect(menus[QStringLiteral("m_modem")], &QAction::triggered, this, &Mainx::modemSettingsCommand);
+  connect(menus[QStringLiteral("m_nifty")], &QAction::triggered, this, &Mainx::accountSettingsCommand);
+  connect(menus[QStringLiteral("m_Omake")], &QAction::triggered, this, &Mainx::optionSettingsCommand);
+  connect(menus[QStringLiteral("M_gogo")], &QAction::triggered, this, &Mainx::goWindowRequested);
 
   commEvents_ = new CommEventHandler(
       *Comm1,
@@ -113,6 +121,70 @@ void Mainx::wireCommands() {
                        [this](int panel, const QString& text) { StatusBar1->setText(panel, text); },
                        [this] { utilities_->copySelection(); }},
       this);
+  wireConnection();
+}
+
+void Mainx::wireConnection() {
+  auto setPanel = [this](int panel, const QString& text) { StatusBar1->setText(panel, text); };
+  wait_ = new LineWait(*Comm1, services_.clock, *lineActivity_,
+                       WaitTargets{flags_.AbortFlag, flags_.UnreadMail,
+                                   [this](int panel) { return StatusBar1->text(panel); }, setPanel},
+                       this);
+  session_ = new LineSession(
+      LineSessionParts{*Comm1,
+                       services_.clock,
+                       services_.dialogs,
+                       services_.desktop,
+                       *wait_,
+                       settings_,
+                       flags_,
+                       this,
+                       services_.home.logFolder(),
+                       setPanel,
+                       [this] { ShowDialingState(controls_); },
+                       [this] { ShowOnlineState(controls_); },
+                       [this] { ShowOfflineState(controls_); },
+                       [this] { connectionClock_->reset(); },
+                       [this] { connectionClock_->start(); },
+                       [this] { connectionClock_->stop(); },
+                       [this] { accountSettingsCommand(); },
+                       [this] { Q_EMIT goWindowRequested(); }},
+      this);
+  const MainMenus& menus = controls_.menus;
+  connect(menus[QStringLiteral("M_close")], &QAction::triggered, session_, &LineSession::hangUpCommand);
+  connect(controls_.toolbar.button(3), &QAction::triggered, session_, &LineSession::hangUpCommand);
+  connect(menus[QStringLiteral("m_bye")], &QAction::triggered, session_, &LineSession::byeCommand);
+  connect(menus[QStringLiteral("M_NifBye")], &QAction::triggered, session_, &LineSession::byeCommand);
+  connect(menus[QStringLiteral("M_brk")], &QAction::triggered, session_, &LineSession::breakCommand);
+  connect(menus[QStringLiteral("M_Log")], &QAction::triggered, this, [this] {
+    LogViewer(services_.dialogs, services_.desktop, services_.home.logFolder(), this).open();
+  });
+}
+
+void Mainx::openDialog(QPointer<QDialog>& slot, QDialog* dialog) {
+  if (slot) {
+    delete dialog;
+    slot->raise();
+    slot->activateWindow();
+    return;
+  }
+  slot = dialog;
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+}
+
+void Mainx::modemSettingsCommand() {
+  openDialog(modemDialog_, new Set_Modem(settings_, *Comm1, services_.dialogs, [this] { return SaveSettings(); },
+                                         [this] { session_->HangUpLine(); }, this));
+}
+
+void Mainx::accountSettingsCommand() {
+  openDialog(accountDialog_,
+             new Set_Nifty(settings_, services_.dialogs, services_.secrets, [this] { return SaveSettings(); }, this));
+}
+
+void Mainx::optionSettingsCommand() {
+  openDialog(optionDialog_, new Set_Opt(settings_, [this] { return SaveSettings(); }, this));
 }
 
 void Mainx::setRunningCapture(RunningCapture* capture) { commEvents_->setRunningCapture(capture); }
@@ -212,7 +284,10 @@ void Mainx::showOnScreen() {
   showMaximized();
 }
 
-void Mainx::dialCommand() { Q_EMIT dialRequested(); }
+void Mainx::dialCommand() {
+  Q_EMIT dialRequested();
+  session_->DialAndLogin();
+}
 
 void Mainx::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
@@ -227,6 +302,15 @@ void Mainx::showEvent(QShowEvent* event) {
 void Mainx::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange) layoutWindow();
+}
+
+void Mainx::closeEvent(QCloseEvent* event) {
+  // The help viewer runs in its own process and ends with it; there is no window of ours to close.
+  if (session_->shutdown()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 Mainx::InnerSize Mainx::innerSize() const {
@@ -275,7 +359,7 @@ void Mainx::firstLayout(const InnerSize& inner) {
   for (int i = 1; i <= SidePanel::kTenKeys; ++i) place(controls_.side.tenKey(i), g.keys.at(static_cast<size_t>(i)));
 
   controls_.side.SSPanel1->show();
-  markAccessPoint();
+  accessPoints_->markStored();
   ShowOfflineState(controls_);
   FirstLayout = false;
   if (settings_.autoDial() && Comm1->ClearToSend()) dialCommand();
@@ -295,15 +379,6 @@ void Mainx::laterLayout(const InnerSize& inner) {
     controls_.side.SSPanel1->show();
   }
   update();
-}
-
-void Mainx::markAccessPoint() {
-  for (const AccessPointMark& mark : kAccessPoints) {
-    if (settings_.AccessPoint == QString::fromUtf8(mark.stored)) {
-      controls_.side.Cunter->setText(QString::fromUtf8(mark.shown));
-      controls_.menus[QString::fromUtf8(mark.item)]->setChecked(true);
-    }
-  }
 }
 
 void Mainx::placeInClient(QWidget* widget, int leftTwips, int topTwips, int widthTwips, int heightTwips) {

@@ -6,13 +6,20 @@
 #include "shell/settings.h"
 #include "terminal/line.h"
 
+#include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
+class AccessPointMenu;
 class Clock;
 class Comm;
 class CommEventHandler;
+class ConnectionClock;
+class LineActivity;
+class LineSession;
+class LineWait;
 class Desktop;
 class Dialogs;
 class HelpViewer;
@@ -49,6 +56,7 @@ class Mainx : public QMainWindow {
   StatusPanels& statusPanels() { return *StatusBar1; }
   const ProgramHome& home() const { return services_.home; }
   Dialogs& dialogs() { return services_.dialogs; }
+  LineSession& session() { return *session_; }
 
   // The running text capture: its window registers itself here while it is
   // open (null when it closes) and resets the byte count when it starts.
@@ -70,19 +78,29 @@ class Mainx : public QMainWindow {
   void dialCommand();
   // The terminal screen settings dialog of m_other.
   void screenSettingsCommand();
+  // The settings dialogs of m_modem, m_nifty and m_Omake.
+  void modemSettingsCommand();
+  void accountSettingsCommand();
+  void optionSettingsCommand();
 
  Q_SIGNALS:
   // Dialing was asked for (the menu, the toolbar, or the automatic dial).
   void dialRequested();
+  // The GO command window is wanted (M_gogo, or a login without unread mail when AutoGo asks).
+  void goWindowRequested();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void buildControls();
   void wireCommands();
+  void wireConnection();
+  // Shows a settings dialog without waiting for it; one of each kind at a time.
+  void openDialog(QPointer<QDialog>& slot, QDialog* dialog);
   void loadStep();
   void LoadSettings();
   void openLine();
@@ -98,7 +116,6 @@ class Mainx : public QMainWindow {
   void layoutWindow();
   void firstLayout(const InnerSize& inner);
   void laterLayout(const InnerSize& inner);
-  void markAccessPoint();
   void placeInClient(QWidget* widget, int leftTwips, int topTwips, int widthTwips, int heightTwips);
 
   MainxServices services_;
@@ -108,6 +125,7 @@ class Mainx : public QMainWindow {
   bool FirstLayout = true;
   int InitialWidth = 0;
 
+  LineActivity* lineActivity_;
   Comm* Comm1;
   QToolBar* Toolbar1 = nullptr;
   StatusPanels* StatusBar1 = nullptr;
@@ -118,4 +136,11 @@ class Mainx : public QMainWindow {
   std::unique_ptr<HelpViewer> help_;
   std::unique_ptr<ScreenUtilities> utilities_;
   CommEventHandler* commEvents_ = nullptr;
+  AccessPointMenu* accessPoints_ = nullptr;
+  ConnectionClock* connectionClock_ = nullptr;
+  LineWait* wait_ = nullptr;
+  LineSession* session_ = nullptr;
+  QPointer<QDialog> modemDialog_;
+  QPointer<QDialog> accountDialog_;
+  QPointer<QDialog> optionDialog_;
 };

@@ -1,0 +1,270 @@
+#include "connection/line_session.h"
+
+#include "connection/wait_for.h"
+#include "platform/clock.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
+#include "shell/run_flags.h"
+#include "shell/settings.h"
+#include "terminal/comm.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+
+#include <array>
+
+namespace {
+
+const QChar kCr(u'\r');
+
+struct PhoneOf {
+  const char* key;
+  QString Settings::*number;
+};
+
+const std::array<PhoneOf, 5> kPhones{{
+    {"FENICS-LOAD2", &Settings::PhoneRoad2},
+    {"FENICS-LOAD3", &Settings::PhoneRoad3},
+    {"FENICS-LOAD4", &Settings::PhoneRoad4},
+    {"FENICS-LOAD5", &Settings::PhoneRoad5},
+    {"FENICS-LOAD7", &Settings::PhoneRoad7},
+}};
+
+struct FailureText {
+  const char* code;
+  const char* text;
+};
+
+const std::array<FailureText, 4> kFailureTexts{{
+    {"ER", "ＥＲＲＯＲが返ってきました。"},
+    {"NC", "ＮＯ ＣＡＲＲＩＥＲが返ってきました。"},
+    {"ND", "ＮＯ ＤＩＡＬ ＴＯＮＥが返ってきました。"},
+    {"TO", "設定を確認して下さい。"},
+}};
+
+// One step of the service login: wait for the prompt, then say what is sent.
+struct LoginStep {
+  const char* prompt;
+  int seconds;
+  const char* status;
+  QString Settings::*sends;  // null: nothing is sent
+};
+
+}  // namespace
+
+LineSession::LineSession(LineSessionParts parts, QObject* parent) : QObject(parent), p_(std::move(parts)) {}
+
+QString LineSession::logFileName(const QString& folder, const QDate& date) {
+  return QDir(folder).filePath(QStringLiteral("F") + date.toString(QStringLiteral("yyMMdd")) +
+                               QStringLiteral(".log"));
+}
+
+void LineSession::send(const QString& text) { p_.comm.SendText(text + kCr); }
+
+bool LineSession::expect(const QString& text, int seconds) {
+  const QPointer<LineSession> alive(this);
+  const QString result = p_.wait.WaitFor(text, seconds);
+  if (!alive) return false;
+  failure_ = result;
+  return result == QStringLiteral("GD");
+}
+
+void LineSession::DialAndLogin() {
+  // The password itself is asked for, not its stored code: a password kept
+  // in the system's secret store leaves the code in the file empty.
+  if (p_.settings.UserId.isEmpty() || p_.settings.Password.isEmpty()) {
+    p_.dialogs.message(p_.window, Dialogs::Icon::Critical, QStringLiteral("未設定エラー"),
+                       QStringLiteral("ＩＤまたはパスワードが設定されていません"), Dialogs::Buttons::Ok);
+    p_.openAccountSettings();
+    return;
+  }
+  p_.resetClock();
+  p_.flags.AbortFlag.clear();
+  p_.showDialing();
+  p_.comm.setReceiveNotify(false);
+  if (p_.comm.CaptureFileName().isEmpty())
+    (void)p_.comm.setCaptureFileName(logFileName(p_.logFolder, p_.clock.now().date()));
+
+  const QPointer<LineSession> alive(this);
+  const bool loggedIn = loginSteps();
+  if (!alive) return;
+  if (!loggedIn) {
+    DialFailed(failure_);
+    return;
+  }
+  p_.startClock();
+  p_.showOnline();
+  p_.flags.OnlineFlag = QStringLiteral("YES");
+  p_.comm.setReceiveNotify(true);
+  p_.setPanel(1, QStringLiteral("ニフティーに接続しました"));
+  if (p_.settings.autoGo() && p_.flags.UnreadMail == QStringLiteral("No")) p_.openGo();
+}
+
+bool LineSession::loginSteps() {
+  const QPointer<LineSession> alive(this);
+  const Settings& s = p_.settings;
+  p_.setPanel(1, QStringLiteral("ｺﾏﾝﾄﾞ送信中.."));
+  send(QStringLiteral("ATE1V1") + s.ModemInit);
+  if (!expect(QStringLiteral("OK"), 5) || !alive) return false;
+
+  QString number;
+  for (const PhoneOf& phone : kPhones)
+    if (s.AccessPoint == QString::fromUtf8(phone.key)) number = s.*phone.number;
+  p_.setPanel(1, QStringLiteral("ダイヤル中  (%1/%2)").arg(s.AccessPoint, number));
+  if (s.DialType == QStringLiteral("ﾄｰﾝﾀﾞｲﾔﾙ")) {
+    send(QStringLiteral("ATTD") + number);
+  } else if (s.DialType == QStringLiteral("ﾊﾟﾙｽﾀﾞｲﾔﾙ")) {
+    send(QStringLiteral("ATPD") + number);
+  }
+  if (!expect(QStringLiteral("CONNECT"), 60) || !alive) return false;
+  if (!accessNetwork(s.AccessPoint) || !alive) return false;
+
+  static const std::array<LoginStep, 5> kLogin{{
+      {">", 8, "SVCを送信", nullptr},
+      {">", 4, "IDを送信", &Settings::UserId},
+      {">", 4, "ﾊﾟｽﾜｰﾄﾞを送信", &Settings::Password},
+      {"う", 4, "User-ID & Password OK", nullptr},
+      {"＞", 7, "Enjoy NIFTY SERVE", nullptr},
+  }};
+  for (std::size_t i = 0; i < kLogin.size(); ++i) {
+    const LoginStep& step = kLogin.at(i);
+    if (!expect(QString::fromUtf8(step.prompt), step.seconds) || !alive) return false;
+    p_.setPanel(1, QString::fromUtf8(step.status));
+    if (i == 0) {
+      send(QStringLiteral("SVC"));
+    } else if (step.sends) {
+      send(s.*step.sends);
+    }
+  }
+
+  if (s.autoMail() && p_.flags.UnreadMail == QStringLiteral("Yes")) {
+    send(QStringLiteral("MAIL"));
+    if (!expect(QStringLiteral("＞"), 3) || !alive) return false;
+    send(QStringLiteral("1"));
+  }
+  return true;
+}
+
+bool LineSession::accessNetwork(const QString& key) {
+  const QString cNif = QStringLiteral("C NIF");
+  if (key == QStringLiteral("FENICS-LOAD7")) {
+    if (!expect(QStringLiteral(":"), 8)) return false;
+    p_.setPanel(1, QStringLiteral("NIFTYを送信"));
+    send(QStringLiteral("NIFTY"));
+    if (!expect(QStringLiteral(":"), 8)) return false;
+    p_.setPanel(1, QStringLiteral("Enterを送信"));
+    send(QString());
+    return true;
+  }
+  if (key == QStringLiteral("FENICS-LOAD2")) {
+    p_.clock.sleepBlocking(3000);
+    send(QStringLiteral("@P"));
+  }
+  if (key != QStringLiteral("FENICS-LOAD5") && !expect(QStringLiteral("*"), 8)) return false;
+  p_.setPanel(1, QStringLiteral("C NIFを送信"));
+  send(cNif);
+  return true;
+}
+
+void LineSession::DialFailed(const QString& code) {
+  if (ending_) return;
+  const QPointer<LineSession> alive(this);
+  HangUpLine();
+  if (!alive) return;
+  const QString title = QStringLiteral("ニフティーに接続できず");
+  if (code == QStringLiteral("BY")) {
+    p_.desktop.beep();
+    const Dialogs::Answer answer =
+        p_.dialogs.message(p_.window, Dialogs::Icon::Question, title,
+                           QStringLiteral("お話中です。\nリダイヤルしますか？"), Dialogs::Buttons::YesNo);
+    if (!alive) return;
+    if (answer == Dialogs::Answer::Yes) {
+      DialAndLogin();
+      return;
+    }
+  }
+  for (const FailureText& failure : kFailureTexts) {
+    if (code != QString::fromUtf8(failure.code)) continue;
+    p_.dialogs.message(p_.window, Dialogs::Icon::Critical, title, QString::fromUtf8(failure.text),
+                       Dialogs::Buttons::Ok);
+    if (!alive) return;
+  }
+  // Also after a hang-up: host text that comes later belongs on the screen.
+  p_.comm.setReceiveNotify(true);
+}
+
+void LineSession::HangUpLine() {
+  if (!ending_) dropLine();
+}
+
+void LineSession::dropLine() {
+  const QPointer<LineSession> alive(this);
+  p_.comm.setDtrLine(false);
+  if (!p_.wait.pause(2000) || !alive) return;
+  p_.comm.setDtrLine(true);
+  p_.showOffline();
+  p_.stopClock();
+  p_.setPanel(1, QString());
+  p_.flags.OnlineFlag = QStringLiteral("NO");
+  p_.flags.UnreadMail = QStringLiteral("No");
+  if (!p_.wait.pause(1000) || !alive) return;
+  if (!p_.comm.CarrierDetect()) p_.setPanel(3, QString());
+}
+
+void LineSession::hangUpCommand() {
+  const Dialogs::Answer answer =
+      p_.dialogs.message(p_.window, Dialogs::Icon::Question, QStringLiteral("回線断"),
+                         QStringLiteral("回線を切ってもよろしいですか"), Dialogs::Buttons::OkCancel);
+  if (answer != Dialogs::Answer::Ok) return;
+  const QPointer<LineSession> alive(this);
+  p_.flags.AbortFlag = QStringLiteral("ON");
+  p_.wait.wake();
+  HangUpLine();
+  if (!alive) return;
+  // A login waiting underneath ends at the user's word: the modem's answer to
+  // the hang-up itself ("NO CARRIER") must not turn into a failure message.
+  if (p_.flags.AbortFlag == QStringLiteral("ON") && !p_.comm.ReceiveNotify()) p_.comm.setPendingCount(0);
+}
+
+void LineSession::byeCommand() {
+  const QPointer<LineSession> alive(this);
+  p_.showDialing();
+  send(QStringLiteral("Bye"));
+  p_.comm.setReceiveNotify(false);
+  p_.wait.WaitFor(QStringLiteral("*"), 3);
+  if (!alive) return;
+  p_.comm.setReceiveNotify(true);
+  HangUpLine();
+}
+
+void LineSession::breakCommand() {
+  p_.comm.setBreakSignal(true);
+  p_.clock.sleepBlocking(1000);
+  p_.comm.setBreakSignal(false);
+}
+
+bool LineSession::shutdown() {
+  if (ending_) return false;
+  const QString title = QStringLiteral("Ｑｕｏｒｒｉｎ");
+  const QPointer<LineSession> alive(this);
+  if (p_.dialogs.message(p_.window, Dialogs::Icon::Question, title, QStringLiteral("クォリンを終了してもいいですか"),
+                         Dialogs::Buttons::OkCancel) != Dialogs::Answer::Ok ||
+      !alive)
+    return false;
+  ending_ = true;
+  p_.flags.AbortFlag = QStringLiteral("ON");
+  p_.wait.wake();
+  const QString log = p_.comm.CaptureFileName();
+  if (!log.isEmpty()) {
+    (void)p_.comm.setCaptureFileName(QString());
+    if (p_.settings.logSaveAsks() &&
+        p_.dialogs.message(p_.window, Dialogs::Icon::Question, title, QStringLiteral("今回の通信記録をログに保存しますか"),
+                           Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
+      QFile::remove(log);
+    if (!alive) return false;
+  }
+  dropLine();
+  return alive;
+}

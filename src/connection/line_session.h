@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class Clock;
+class Comm;
+class Desktop;
+class Dialogs;
+class LineWait;
+class QWidget;
+struct RunFlags;
+struct Settings;
+
+// What the connection procedures reach outside the component: the main
+// window's record, flags, panels, presentation states and clock.
+struct LineSessionParts {
+  Comm& comm;
+  Clock& clock;
+  Dialogs& dialogs;
+  Desktop& desktop;
+  LineWait& wait;
+  Settings& settings;
+  RunFlags& flags;
+  QWidget* window;    // the owner of the message boxes
+  QString logFolder;  // where the communication log goes
+  std::function<void(int panel, const QString& text)> setPanel;
+  std::function<void()> showDialing;
+  std::function<void()> showOnline;
+  std::function<void()> showOffline;
+  std::function<void()> resetClock;
+  std::function<void()> startClock;
+  std::function<void()> stopClock;
+  std::function<void()> openAccountSettings;  // as m_nifty does
+  std::function<void()> openGo;               // as M_gogo does
+};
+
+// Making, using and ending the connection: the automatic dial and login, its
+// failure handling, hang-up, BYE and break. Every wait may outlive the window
+// (it closes inside it); each procedure stops as soon as it finds itself gone.
+class LineSession : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit LineSession(LineSessionParts parts, QObject* parent = nullptr);
+
+  void DialAndLogin();
+  void DialFailed(const QString& code);
+  void HangUpLine();
+
+  // M_close and the hang-up button: asks, then stops a waiting login and drops the line.
+  void hangUpCommand();
+  // m_bye and M_NifBye: logs off politely, then drops the line.
+  void byeCommand();
+  // M_brk: a one-second break that holds the window while it lasts.
+  void breakCommand();
+
+  // The main window asked to close: confirm, finish the log, drop the line.
+  // True when the window may close. A login waiting underneath gives up, and
+  // from here on nothing touches the line or the window again.
+  bool shutdown();
+
+  // The communication log's name for a dial on `date`, in `folder`.
+  static QString logFileName(const QString& folder, const QDate& date);
+
+ private:
+  bool loginSteps();
+  bool accessNetwork(const QString& key);
+  bool expect(const QString& text, int seconds);
+  void send(const QString& text);
+  void dropLine();
+
+  LineSessionParts p_;
+  // The result of the wait that ended the login, for DialFailed.
+  QString failure_;
+  bool ending_ = false;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class Clock;
+class Comm;
+class LineActivity;
+
+// What the waits of the dialogue touch outside the component.
+struct WaitTargets {
+  QString& abortFlag;   // the run-time flag AbortFlag: "ON" asks a wait to give up
+  QString& unreadMail;  // the run-time flag UnreadMail
+  std::function<QString(int panel)> panel;                        // status-bar panels 1 to 3
+  std::function<void(int panel, const QString& text)> setPanel;
+};
+
+// The waits of the scripted dialogue with modem and host. Each runs a local
+// event loop that wakes only when something can change the outcome (bytes
+// arriving, a modem line changing, a hang-up request, the deadline) and runs
+// one cycle of its rules per wake-up, so a long quiet wait costs no CPU.
+class LineWait : public QObject {
+  Q_OBJECT
+
+ public:
+  LineWait(Comm& comm, Clock& clock, LineActivity& activity, WaitTargets targets, QObject* parent = nullptr);
+
+  // Waits for `expected` in everything received during this call, or for a
+  // modem failure word, the timeout or a hang-up request. Answers "GD", "ER",
+  // "BY", "NC", "ND", "TO", or empty for a hang-up. Receive notification must be off.
+  QString WaitFor(const QString& expected, int timeoutSeconds);
+
+  // A pause of `ms` program milliseconds during which the window keeps working.
+  // False when the program is closing underneath it.
+  bool pause(int ms);
+
+  // Whoever sets AbortFlag calls this, so a running wait sees it at once.
+  void wake() { Q_EMIT wakeRequested(); }
+
+ Q_SIGNALS:
+  void wakeRequested();
+
+ private:
+  // Runs the window until something worth a cycle happens or `programMs` (if
+  // not negative) have passed. False when the program is closing: the loop was
+  // ended from outside or this object went away.
+  bool sleep(qint64 programMs);
+  bool updateLamps();
+  void noteUnreadMail(const QString& received);
+
+  Comm& comm_;
+  Clock& clock_;
+  LineActivity& activity_;
+  WaitTargets targets_;
+};

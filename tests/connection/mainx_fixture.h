@@ -1,0 +1,78 @@
+#pragma once
+
+#include "common/scripted_dialogs.h"
+#include "platform/clock.h"
+#include "platform/desktop.h"
+#include "platform/null_secret_store.h"
+#include "shell/mainx.h"
+#include "shell/status_panels.h"
+#include "sim/sim_line.h"
+
+#include <QAction>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+class CountingDesktop final : public Desktop {
+ public:
+  bool openTextEditor(const QString&) override { return false; }
+  bool openShiftJisText(const QString& path) override {
+    shiftJisOpened << path;
+    return true;
+  }
+  void beep() override { ++beeps; }
+  int beeps = 0;
+  QStringList shiftJisOpened;
+};
+
+// The system's clock, fast, with a date that a test can move on.
+class TestClock final : public Clock {
+ public:
+  qint64 elapsedMs() const override { return inner_.elapsedMs(); }
+  QDateTime now() const override { return inner_.now().addDays(daysAhead); }
+  int realMs(int programMs) const override { return inner_.realMs(programMs); }
+  void sleepBlocking(int programMs) override { inner_.sleepBlocking(programMs); }
+
+  int daysAhead = 0;
+
+ private:
+  SystemClock inner_{50.0};
+};
+
+// A main window on the simulated modem with an account the simulated host
+// knows; everything the program writes to the line is kept.
+struct MainxFixture {
+  QTemporaryDir dir;
+  ScriptedDialogs dialogs;
+  TestClock clock;
+  CountingDesktop desktop;
+  NullSecretStore secrets;
+  SimLine* sim = nullptr;
+  std::unique_ptr<Mainx> window;
+  QByteArray written;
+
+  explicit MainxFixture(const std::function<void(Settings&)>& change = {}) {
+    LineFactory lines = [this](int) -> std::unique_ptr<Line> {
+      auto line = std::make_unique<SimLine>(clock);
+      sim = line.get();
+      QObject::connect(line.get(), &SimLine::written, line.get(), [this](const QByteArray& b) { written += b; });
+      return line;
+    };
+    window = std::make_unique<Mainx>(MainxServices{ProgramHome(dir.path()), dialogs, clock, desktop, secrets, lines});
+    Settings& s = window->settings();
+    s.UserId = QStringLiteral("ABC01234");
+    s.Password = QStringLiteral("PASS");
+    s.PhoneRoad2 = QStringLiteral("0120-00-0002");
+    s.PhoneRoad3 = QStringLiteral("0120-00-0003");
+    s.PhoneRoad4 = QStringLiteral("0120-00-0004");
+    s.PhoneRoad5 = QStringLiteral("0120-00-0005");
+    s.PhoneRoad7 = QStringLiteral("0120-00-0007");
+    if (change) change(s);
+  }
+
+  Mainx& w() { return *window; }
+  QString panel(int i) { return window->statusPanels().text(i); }
+  bool offline() { return window->findChild<QAction*>(QStringLiteral("M_tel"))->isEnabled() && !w().flags().online(); }
+};

@@ -1,0 +1,157 @@
+#include "common/test_registry.h"
+#include "connection/line_activity.h"
+#include "connection/wait_for.h"
+#include "platform/clock.h"
+#include "sim/sim_line.h"
+#include "terminal/comm.h"
+#include "terminal/cp932.h"
+
+#include <QMap>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// The system's clock, fast, that a test can also move forward at a stroke.
+class ShiftableClock final : public Clock {
+ public:
+  explicit ShiftableClock(double speed) : inner_(speed) {}
+  qint64 elapsedMs() const override { return inner_.elapsedMs() + shift; }
+  QDateTime now() const override { return inner_.now(); }
+  int realMs(int programMs) const override { return inner_.realMs(programMs); }
+  void sleepBlocking(int programMs) override { inner_.sleepBlocking(programMs); }
+
+  qint64 shift = 0;
+
+ private:
+  SystemClock inner_;
+};
+
+// A wait on a real component over the simulated modem's line; bytes "from the
+// modem" are handed over at chosen real-time moments.
+struct Fixture {
+  explicit Fixture(double speed = 50.0) : clock(speed) {
+    comm = std::make_unique<Comm>(activity.watch([this](int) {
+      auto line = std::make_unique<SimLine>(clock);
+      sim = line.get();
+      return line;
+    }), clock);
+    comm->setReceiveNotify(false);
+    if (comm->OpenPort()) qFatal("the simulated line did not open");
+    wait = std::make_unique<LineWait>(
+        *comm, clock, activity,
+        WaitTargets{abortFlag, unreadMail, [this](int panel) { return panels.value(panel); },
+                    [this](int panel, const QString& text) { panels[panel] = text; }});
+  }
+
+  void arriveAt(int realMs, const QString& text) {
+    QTimer::singleShot(realMs, sim, [this, text] { sim->deliverToTerminal(encodeCp932(text)); });
+  }
+
+  ShiftableClock clock;
+  LineActivity activity;
+  SimLine* sim = nullptr;
+  std::unique_ptr<Comm> comm;
+  QString abortFlag;
+  QString unreadMail = QStringLiteral("No");
+  QMap<int, QString> panels;
+  std::unique_ptr<LineWait> wait;
+};
+
+}  // namespace
+
+class TestWaitFor : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void results_data() {
+    QTest::addColumn<QStringList>("arrivals");  // handed over 30 ms apart
+    QTest::addColumn<QString>("result");
+    const auto row = [](const char* name, QStringList arrivals, const char* result) {
+      QTest::newRow(name) << arrivals << QString::fromUtf8(result);
+    };
+    row("expected text beats ERROR in one arrival", {QStringLiteral("ERROR\r\nCONNECT 9600\r\n")}, "GD");
+    row("expected text split over two takes", {QStringLiteral("CONN"), QStringLiteral("ECT 9600\r\n")}, "GD");
+    row("ERROR", {QStringLiteral("ATDT\r\nERROR\r\n")}, "ER");
+    row("BUSY before NO CARRIER", {QStringLiteral("BUSY\r\nNO CARRIER\r\n")}, "BY");
+    row("NO CARRIER", {QStringLiteral("\r\nNO CARRIER\r\n")}, "NC");
+    row("NO DIAL TONE", {QStringLiteral("NO DIAL TONE\r\n")}, "ND");
+    row("failure word split over two takes", {QStringLiteral("NO CAR"), QStringLiteral("RIER\r\n")}, "NC");
+    row("other text, then silence", {QStringLiteral("RING\r\n")}, "TO");
+    row("silence", {}, "TO");
+  }
+  void results() {
+    QFETCH(QStringList, arrivals);
+    QFETCH(QString, result);
+    Fixture f;
+    for (int i = 0; i < arrivals.size(); ++i) f.arriveAt(30 * i, arrivals.at(i));
+    QCOMPARE(f.wait->WaitFor(QStringLiteral("CONNECT"), 3), result);
+    QCOMPARE(f.abortFlag, QString());
+  }
+
+  void errorDecidedAsSoonAsItArrives() {
+    Fixture f;
+    f.arriveAt(0, QStringLiteral("ERROR\r\n"));
+    f.arriveAt(300, QStringLiteral("CONNECT\r\n"));
+    QCOMPARE(f.wait->WaitFor(QStringLiteral("CONNECT"), 60), QStringLiteral("ER"));
+    QCOMPARE(f.comm->PendingCount(), 0);
+    QTRY_VERIFY(f.comm->PendingCount() > 0);  // the later text was left for whoever reads next
+  }
+
+  void noTimeoutWhileTextKeepsComing() {
+    Fixture f(1.0);  // real time: pieces 20 ms apart for 1.5 s against a 1 s timeout
+    for (int ms = 0; ms < 1500; ms += 20) f.arriveAt(ms, QStringLiteral("."));
+    f.arriveAt(1500, QStringLiteral("*"));
+    QCOMPARE(f.wait->WaitFor(QStringLiteral("*"), 1), QStringLiteral("GD"));
+  }
+
+  void hangUpRequestEndsAnIdleWait() {
+    Fixture f;
+    QTimer::singleShot(30, [&f] {
+      f.abortFlag = QStringLiteral("ON");
+      f.wait->wake();
+    });
+    QCOMPARE(f.wait->WaitFor(QStringLiteral("CONNECT"), 3600), QString());
+    QCOMPARE(f.abortFlag, QString());
+  }
+
+  void timeoutWinsOverHangUpRequest() {
+    Fixture f;
+    // Both come to hold at once, so the next cycle sees them together.
+    QTimer::singleShot(5, [&f] {
+      f.abortFlag = QStringLiteral("ON");
+      f.clock.shift = 60'000;
+      f.wait->wake();
+    });
+    QCOMPARE(f.wait->WaitFor(QStringLiteral("CONNECT"), 30), QStringLiteral("TO"));
+    QCOMPARE(f.abortFlag, QStringLiteral("ON"));
+  }
+
+  void unreadMailNoticedInAnyTake() {
+    Fixture f;
+    f.panels[1] = QStringLiteral("ログイン中");
+    f.arriveAt(0, QStringLiteral("未読メールがあります\r\n"));
+    f.arriveAt(30, QStringLiteral("Ready\r\n"));
+    QCOMPARE(f.wait->WaitFor(QStringLiteral("Ready"), 5), QStringLiteral("GD"));
+    QCOMPARE(f.unreadMail, QStringLiteral("Yes"));
+    QCOMPARE(f.panels.value(1), QStringLiteral("未読メールあり"));
+  }
+
+  void lampsFollowTheModemLines() {
+    Fixture f;
+    f.panels[3] = QString();
+    QTimer::singleShot(10, f.sim, [&f] { f.sim->setCarrier(true); });
+    f.wait->WaitFor(QStringLiteral("never"), 1);
+    QCOMPARE(f.panels.value(2), QStringLiteral("CS"));
+    QCOMPARE(f.panels.value(3), QStringLiteral("CD"));
+    f.comm->ClosePort();
+    f.wait->WaitFor(QStringLiteral("never"), 1);
+    QCOMPARE(f.panels.value(2), QString());
+    QCOMPARE(f.panels.value(3), QString());
+  }
+};
+
+QUORRIN_TEST(TestWaitFor);
+#include "tst_wait_for.moc"
