@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/twips.h"
+
 #include <QRect>
 
 #include <array>
@@ -9,15 +11,14 @@
 // a twip is 1/15 of a logical pixel.
 namespace layout {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr int kKeySize = 312;         // a ten-key button, square
 constexpr int kMargin = 100;          // inside the side panel
 constexpr int kSidePanelTop = 660;
 constexpr int kCunterHeight = 200;
 constexpr int kTerminalTopGap = 20;   // between the toolbar and the terminal
 
-inline int toPixels(int twips) { return static_cast<int>(std::lround(twips / double(kTwipsPerPixel))); }
-inline int toTwips(int pixels) { return pixels * kTwipsPerPixel; }
+inline int toPixels(int twips) { return twipsToPixels(twips); }
+inline int toTwips(int pixels) { return pixelsToTwips(pixels); }
 
 struct Grid {
   int rows;
