@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "terminal/comm.h"
+#include "terminal/line.h"
+
+#include <QByteArray>
+
+#include <memory>
+#include <utility>
+
+// A line that keeps every byte the program writes and hands the program
+// whatever a test delivers as if the far side had sent it.
+class RecordingLine final : public Line {
+ public:
+  QString deviceName() const override { return QStringLiteral("recording-line"); }
+  CommResult open(const LineParameters&) override {
+    open_ = true;
+    return std::nullopt;
+  }
+  CommResult setParameters(const LineParameters&) override { return std::nullopt; }
+  void close() override { open_ = false; }
+  bool isOpen() const override { return open_; }
+
+  void write(const QByteArray& bytes) override { written += bytes; }
+  QByteArray readAll() override { return std::exchange(incoming_, {}); }
+
+  bool hasModemLines() const override { return true; }
+  void setDtr(bool) override {}
+  void setBreak(bool on) override { breakOn = on; }
+  bool clearToSend() const override { return open_; }
+  bool carrierDetect() const override { return open_; }
+
+  void deliver(const QByteArray& bytes) {
+    incoming_ += bytes;
+    Q_EMIT readyRead();
+  }
+
+  QByteArray written;
+  bool breakOn = false;
+
+ private:
+  QByteArray incoming_;
+  bool open_ = false;
+};
+
+// The component on an open recording line, as a window under test uses it.
+struct RecordedComm {
+  SystemClock clock{50.0};
+  RecordingLine* line = nullptr;
+  Comm comm{[this](int) {
+              auto made = std::make_unique<RecordingLine>();
+              line = made.get();
+              return made;
+            },
+            clock};
+
+  RecordedComm() {
+    const CommResult failure = comm.OpenPort();
+    Q_ASSERT(!failure);
+    Q_UNUSED(failure);
+  }
+  QByteArray written() const { return line ? line->written : QByteArray(); }
+  void clearWritten() {
+    if (line) line->written.clear();
+  }
+};
