@@ -2,6 +2,7 @@
 
 #include "platform/twips.h"
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -21,4 +22,11 @@ void placeCentred(QWidget& window) {
   const QWidget* anchor = window.parentWidget() ? window.parentWidget()->window() : &window;
   QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
   if (screen) window.move(centredPosition(screen->geometry(), window.size()));
+}
+
+int execCentred(QDialog& dialog) {
+  dialog.adjustSize();
+  placeCentred(dialog);
+  dialog.setWindowModality(Qt::ApplicationModal);
+  return dialog.exec();
 }

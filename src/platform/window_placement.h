@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 
+class QDialog;
 class QWidget;
 
 // Rectangles and sizes given in twips, in pixels.
@@ -19,3 +20,6 @@ QPoint centredPosition(const QRect& screen, const QSize& client);
 
 // Moves a window that is about to be shown there, on its parent's screen.
 void placeCentred(QWidget& window);
+
+// Places a window centred as above and runs it modal until it closes; returns its result.
+int execCentred(QDialog& dialog);

@@ -63,6 +63,8 @@ class Comm : public QObject {
   bool setCaptureFileName(const QString& path);
 
   int CommEvent() const { return commEvent_; }
+  // The file of the B Plus transfer under way or last run; empty before the first.
+  QString XferSource() const { return xferSource_; }
 
   // --- the screen ---
   QWidget* view() const;
@@ -144,6 +146,7 @@ class Comm : public QObject {
   QTimer escapeTimer_;
 
   QString captureFileName_;
+  QString xferSource_;
   std::unique_ptr<QFile> capture_;
 
   int textColour_ = 15;
