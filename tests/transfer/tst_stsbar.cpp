@@ -1,0 +1,272 @@
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "common/recording_line.h"
+#include "common/test_registry.h"
+#include "failing_device.h"
+#include "hooked_dialogs.h"
+#include "transfer/stsbar.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Rig {
+  RecordedComm rc;
+  HookedDialogs dialogs;
+  QStringList panel;
+  QTemporaryDir dir;
+  std::unique_ptr<Stsbar> window;
+
+  QString write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write the test file");
+    return path;
+  }
+  void open(const QString& path) {
+    auto file = std::make_unique<QFile>(path);
+    QVERIFY(file->open(QIODevice::ReadOnly));
+    open(std::move(file), QFileInfo(path));
+  }
+  void open(std::unique_ptr<QIODevice> device, const QFileInfo& info) {
+    window = std::make_unique<Stsbar>(rc.comm, dialogs, std::move(device), info,
+                                      [this](const QString& text) { panel << text; });
+    window->show();
+  }
+  QTimer* timer() const { return window->findChild<QTimer*>(u"Timer1"_s); }
+  void tick() const { QMetaObject::invokeMethod(timer(), "timeout"); }
+  QString text(const QString& name) const { return window->findChild<QLabel*>(name)->text(); }
+  int bar() const { return window->findChild<QProgressBar*>(u"ProgressBar1"_s)->value(); }
+  TextUploadParts parts() {
+    return {rc.comm, dialogs, dir.path(), [this](const QString& text) { panel << text; }, nullptr};
+  }
+};
+
+QByteArray cp932(const char* utf8) { return encodeCp932(QString::fromUtf8(utf8)); }
+
+}  // namespace
+
+class TestStsbar : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void window();
+  void sendsLineByLine();
+  void lineBytesReachTheLine_data();
+  void lineBytesReachTheLine();
+  void cancelMidWay();
+  void emptyFile();
+  void readErrorPartWay();
+  void uploadFromDialog();
+  void dialogCancelled();
+  void fileNotOpened_data();
+  void fileNotOpened();
+};
+
+void TestStsbar::window() {
+  Rig rig;
+  const QString path = rig.write(u"予定.txt"_s, QByteArray(2048, 'a'));
+  rig.open(path);
+  Stsbar& w = *rig.window;
+  QCOMPARE(w.objectName(), u"Stsbar"_s);
+  QCOMPARE(w.windowTitle(), u"無手順送信中"_s);
+  QVERIFY(w.isModal());
+  QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
+  QVERIFY(w.windowFlags() & Qt::CustomizeWindowHint);
+  QCOMPARE(rig.text(u"Scale0"_s), u" 0       "_s);
+  QCOMPARE(rig.text(u"Scale50"_s), u"50"_s);
+  QCOMPARE(rig.text(u"Scale100"_s), u"100"_s);
+  QProgressBar* bar = w.findChild<QProgressBar*>(u"ProgressBar1"_s);
+  QCOMPARE(bar->minimum(), 0);
+  QCOMPARE(bar->maximum(), 100);
+  QCOMPARE(w.findChild<QGroupBox*>()->title(), u"ファイル情報"_s);
+  QStringList captions;
+  for (QLabel* l : w.findChild<QGroupBox*>()->findChildren<QLabel*>())
+    if (l->objectName().isEmpty()) captions << l->text();
+  QCOMPARE(captions, (QStringList{u"名前"_s, u"サイズ"_s, u"更新日時"_s}));
+  QCOMPARE(rig.text(u"FileName"_s), u"予定.txt"_s);
+  QCOMPARE(rig.text(u"FileSize"_s), u"2048Bytes"_s);
+  QCOMPARE(rig.text(u"FileDate"_s),
+           QLocale::system().toString(QFileInfo(path).lastModified(), QLocale::ShortFormat));
+  QCOMPARE(w.findChild<QPushButton*>(u"Command1"_s)->text(), u"キャンセル"_s);
+  QVERIFY(rig.timer()->isActive());
+  QCOMPARE(rig.timer()->interval(), 500);
+
+  // Neither Escape nor a close request ends an upload.
+  QTest::keyClick(&w, Qt::Key_Escape);
+  w.close();
+  QVERIFY(w.isVisible());
+  QVERIFY(rig.timer()->isActive());
+}
+
+void TestStsbar::sendsLineByLine() {
+  Rig rig;
+  // 5 + 12 + 3 = 20 bytes; the last line has no end.
+  const QByteArray second = cp932("日本語\n改行");
+  rig.open(rig.write(u"a.txt"_s, "abc\r\n" + second + "\rend"));
+
+  rig.tick();
+  QCOMPARE(rig.rc.written(), QByteArray("abc\r"));
+  QCOMPARE(rig.bar(), 25);
+  QCOMPARE(rig.text(u"Percent"_s), u"25%送信完了"_s);
+  rig.tick();
+  QCOMPARE(rig.rc.written(), "abc\r" + second + "\r");
+  rig.tick();
+  QCOMPARE(rig.rc.written(), "abc\r" + second + "\rend\r");
+  QCOMPARE(rig.bar(), 100);
+  QCOMPARE(rig.text(u"Percent"_s), u"100%送信完了"_s);
+  QVERIFY(rig.window->isVisible());
+
+  rig.tick();
+  QVERIFY(!rig.window->isVisible());
+  QVERIFY(!rig.timer()->isActive());
+  QCOMPARE(rig.panel, (QStringList{u"25% (5bytes)"_s, u"90% (18bytes)"_s, u"100% (23bytes)"_s, QString()}));
+  QCOMPARE(rig.rc.written(), "abc\r" + second + "\rend\r");
+  QCOMPARE(rig.dialogs.script.count(), 0);
+}
+
+void TestStsbar::lineBytesReachTheLine_data() {
+  QTest::addColumn<QByteArray>("line");
+  QTest::newRow("ASCII") << QByteArray("PASS word 123");
+  QTest::newRow("0x5C trail bytes") << cp932("ソ表能");
+  QTest::newRow("half-width katakana") << cp932("ﾃｷｽﾄ");
+  QTest::newRow("wave dash") << QByteArray("\x81\x60");
+  // An IBM extension character under its NEC code reads back as the same
+  // character under the IBM code: the file's bytes must still be the ones sent.
+  QTest::newRow("NEC-selected IBM extension") << QByteArray("\xed\x40\xee\xf9");
+  QTest::newRow("stray byte") << QByteArray(
+      "a\xff"
+      "b\x80");
+  QTest::newRow("lead byte at the end") << QByteArray("ab\x83");
+}
+
+void TestStsbar::lineBytesReachTheLine() {
+  QFETCH(QByteArray, line);
+  Rig rig;
+  rig.open(rig.write(u"a.txt"_s, line + "\r\n"));
+  rig.tick();
+  QCOMPARE(rig.rc.written(), line + "\r");
+}
+
+void TestStsbar::cancelMidWay() {
+  Rig rig;
+  rig.open(rig.write(u"a.txt"_s, "one\r\ntwo\r\nthree\r\n"));
+  rig.tick();
+  QTest::mouseClick(rig.window->findChild<QPushButton*>(u"Command1"_s), Qt::LeftButton);
+  QVERIFY(!rig.window->isVisible());
+  QVERIFY(!rig.timer()->isActive());
+  QCOMPARE(rig.rc.written(), QByteArray("one\r"));
+  QCOMPARE(rig.panel, (QStringList{u"29% (5bytes)"_s, QString()}));
+}
+
+void TestStsbar::emptyFile() {
+  Rig rig;
+  rig.open(rig.write(u"empty.txt"_s, {}));
+  QCOMPARE(rig.text(u"FileSize"_s), u"0Bytes"_s);
+  QVERIFY(rig.window->isVisible());
+  rig.tick();
+  QVERIFY(!rig.window->isVisible());
+  QCOMPARE(rig.rc.written(), QByteArray());
+  QCOMPARE(rig.panel, QStringList{QString()});
+}
+
+void TestStsbar::readErrorPartWay() {
+  Rig rig;
+  const QString path = rig.write(u"usb.txt"_s, "ab\r\ncd\r\nef\r\n");
+  rig.open(std::make_unique<FailingDevice>("ab\r\ncd\r\nef\r\n", 6), QFileInfo(path));
+  rig.tick();
+  rig.tick();
+  QVERIFY(!rig.window->isVisible());
+  QCOMPARE(rig.rc.written(), QByteArray("ab\r"));
+  QCOMPARE(rig.panel.last(), QString());
+  QCOMPARE(rig.dialogs.script.count(), 1);
+  const ScriptedDialogs::Record& box = rig.dialogs.script.records().first();
+  QCOMPARE(box.icon, Dialogs::Icon::Exclamation);
+  QCOMPARE(box.title, u"無手順送信"_s);
+  QVERIFY2(box.text.contains(u"usb.txt"_s), qPrintable(box.text));
+}
+
+// The whole command on its real timer: it returns once the window has closed by itself.
+void TestStsbar::uploadFromDialog() {
+  Rig rig;
+  const QString path = rig.write(u"up.txt"_s, "GO MAIL\r\nBYE\r\n");
+  rig.dialogs.script.chooseNextFile(path);
+  bool stuck = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&stuck] {
+    stuck = true;
+    if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->done(QDialog::Rejected);
+  });
+  guard.start(20'000);
+  runTextUpload(rig.parts());
+  QVERIFY(!stuck);
+  QCOMPARE(rig.rc.written(), QByteArray("GO MAIL\rBYE\r"));
+  QCOMPARE(rig.panel, (QStringList{u"64% (9bytes)"_s, u"100% (14bytes)"_s, QString()}));
+
+  QCOMPARE(rig.dialogs.requests.size(), 1);
+  const Dialogs::FileRequest& request = rig.dialogs.requests.first();
+  QCOMPARE(request.title, u"ファイルを開く(無手順送信)"_s);
+  QCOMPARE(request.folder, rig.dir.path());
+  QCOMPARE(request.fileName, u"*.txt"_s);
+  QCOMPARE(request.filters, (QStringList{u"ﾃｷｽﾄ文書 (*.txt)"_s, u"すべてのﾌｧｲﾙ (*)"_s}));
+  QCOMPARE(rig.dialogs.script.records().first().kind, ScriptedDialogs::Record::Kind::OpenFile);
+  QCOMPARE(rig.dialogs.script.count(), 1);
+}
+
+void TestStsbar::dialogCancelled() {
+  Rig rig;
+  rig.dialogs.script.chooseNextFile(std::nullopt);
+  runTextUpload(rig.parts());
+  // A name typed into the dialog that names no file ends as quietly.
+  rig.dialogs.script.chooseNextFile(rig.dir.filePath(u"none.txt"_s));
+  runTextUpload(rig.parts());
+  QCOMPARE(rig.dialogs.script.count(), 2);
+  QCOMPARE(rig.dialogs.script.records().last().kind, ScriptedDialogs::Record::Kind::OpenFile);
+  QCOMPARE(rig.rc.written(), QByteArray());
+  QVERIFY(rig.panel.isEmpty());
+}
+
+void TestStsbar::fileNotOpened_data() {
+  QTest::addColumn<bool>("folder");
+  QTest::newRow("unreadable file") << false;
+  QTest::newRow("a folder") << true;
+}
+
+void TestStsbar::fileNotOpened() {
+  QFETCH(bool, folder);
+  Rig rig;
+  QString path;
+  if (folder) {
+    path = rig.dir.filePath(u"sub"_s);
+    QVERIFY(QDir().mkdir(path));
+  } else {
+    if (geteuid() == 0) QSKIP("root reads any file");
+    path = rig.write(u"secret.txt"_s, "x\r\n");
+    QVERIFY(QFile::setPermissions(path, {}));
+  }
+  rig.dialogs.script.chooseNextFile(path);
+  runTextUpload(rig.parts());
+  QCOMPARE(rig.dialogs.script.count(), 2);
+  const ScriptedDialogs::Record& box = rig.dialogs.script.records().last();
+  QCOMPARE(box.kind, ScriptedDialogs::Record::Kind::Message);
+  QCOMPARE(box.icon, Dialogs::Icon::Exclamation);
+  QCOMPARE(box.title, u"無手順送信"_s);
+  QVERIFY2(box.text.contains(QDir::toNativeSeparators(path)), qPrintable(box.text));
+  QCOMPARE(rig.rc.written(), QByteArray());
+}
+
+QUORRIN_TEST(TestStsbar);
+#include "tst_stsbar.moc"
