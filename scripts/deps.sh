@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-svg-dev qtkeychain-qt6-dev libqt6svg6
-  qt6-qpa-plugins libx11-dev
+  qt6-qpa-plugins qt6-translations-l10n libx11-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   xvfb xauth
   libvterm-dev  # the receive benchmark's reference

@@ -11,6 +11,8 @@
 #include "terminal/serial_line.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -42,6 +44,12 @@ int main(int argc, char** argv) {
     }
   }
   installFontSubstitutions();
+  // The interface is Japanese whatever the desktop's language: Qt's own
+  // dialogs (the file dialogs above all) speak it too.
+  QTranslator qtTexts;
+  if (qtTexts.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qtTexts);
 
   QtDialogs dialogs;
   SystemClock clock;

@@ -24,9 +24,13 @@ void placeCentred(QWidget& window) {
   if (screen) window.move(centredPosition(screen->geometry(), window.size()));
 }
 
+int runModal(QDialog& dialog) {
+  dialog.setWindowModality(Qt::ApplicationModal);
+  return dialog.exec();
+}
+
 int execCentred(QDialog& dialog) {
   dialog.adjustSize();
   placeCentred(dialog);
-  dialog.setWindowModality(Qt::ApplicationModal);
-  return dialog.exec();
+  return runModal(dialog);
 }

@@ -21,5 +21,8 @@ QPoint centredPosition(const QRect& screen, const QSize& client);
 // Moves a window that is about to be shown there, on its parent's screen.
 void placeCentred(QWidget& window);
 
-// Places a window centred as above and runs it modal until it closes; returns its result.
+// Runs a window modal to the whole program until it closes; returns its result.
+int runModal(QDialog& dialog);
+
+// Places a window centred as above and runs it modal.
 int execCentred(QDialog& dialog);

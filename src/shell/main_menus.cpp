@@ -1,5 +1,7 @@
 #include "shell/main_menus.h"
 
+#include "services/host_commands.h"
+
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
@@ -9,6 +11,9 @@
 #include <string_view>
 
 namespace {
+
+// The caption of an item that sends a fixed host command comes from the host commands' table.
+constexpr const char* kHostCommand = nullptr;
 
 struct Item {
   const char* name;
@@ -35,11 +40,11 @@ const Menu kMenus[] = {
       {"m_dumy20", "-"},
       {"M_NifBye", "ﾆﾌﾃｨｰｻｰﾌﾞの終了(&O)"}}},
     {"M_service", "ｻｰﾋﾞｽ(&S)",
-     {{"M_mal", "電子メール(&M)"},
-      {"M_money", "利用料金情報(&R)"},
-      {"M_sw", "送金代行ｻｰﾋﾞｽ(&S)"},
-      {"M_member", "会員情報(K)"},
-      {"M_pass", "パスワード変更(&P)"}}},
+     {{"M_mal", kHostCommand},
+      {"M_money", kHostCommand},
+      {"M_sw", kHostCommand},
+      {"M_member", kHostCommand},
+      {"M_pass", kHostCommand}}},
     {"M_comm", "ｺﾏﾝﾄﾞ(&C)",
      {{"M_gogo", "GOｺﾏﾝﾄﾞ(&G)"},
       {"M_tcomm", "登録ｺﾏﾝﾄﾞ(&C)"},
@@ -47,36 +52,36 @@ const Menu kMenus[] = {
       {"m_dumy7", "-"},
       {"m_clip", "ｸﾘｯﾌﾟﾎﾞｰﾄﾞ送信(&K)"},
       {"m_dumy3", "-"},
-      {"m_pagon", "SET PAG ON(&O)"},
-      {"m_pagoff", "SET PAG OFF(&F)"},
+      {"m_pagon", kHostCommand},
+      {"m_pagoff", kHostCommand},
       {"m_dumy4", "-"},
-      {"m_textall", "DOW ALL PROT:NON(&A)"},
-      {"m_textnew", "DOW NEW PROT:NON(&N)"},
-      {"m_bplsall", "DOW ALL PROT:BPL(&X)"},
-      {"m_bplsnew", "DOW NEW PROT:BPL(&Y)"},
+      {"m_textall", kHostCommand},
+      {"m_textnew", kHostCommand},
+      {"m_bplsall", kHostCommand},
+      {"m_bplsnew", kHostCommand},
       {"m_dumy5", "-"},
-      {"m_mcheck", "MCHK(&M)"},
-      {"m_myfo", "MYFORUM(&R)"},
-      {"m_new", "NEW(&W)"},
+      {"m_mcheck", kHostCommand},
+      {"m_myfo", kHostCommand},
+      {"m_new", kHostCommand},
       {"m_bye", "BYE(&B)"}}},
     {"m_top", "ﾄｯﾌﾟﾒﾆｭｰ(&M)",
-     {{"m_info", " 1.ｻｰﾋﾞｽ案内・検索(&A)"},
-      {"m_mail", " 2.電子ﾒｰﾙ(&B)"},
-      {"m_bbs", " 3.掲示板/ｺﾐｭﾆｹｰｼｮﾝ(&C)"},
-      {"m_cb", " 4.CBｼﾐｭﾚｰﾀｰ(&D)"},
-      {"m_sta", " 5.ﾌｫｰﾗﾑ/ｽﾃｰｼｮﾝ(&E)"},
-      {"m_news", " 6.ﾆｭｰｽ/ｽﾎﾟｰﾂ/天気予報(&F)"},
-      {"M_COP", " 7.企業/経済/人物/行政(&G)"},
-      {"m_tec", " 8.科学/技術/翻訳(&H)"},
-      {"m_book", " 9.書籍/教育/就職(&I)"},
-      {"m_trv", "10.趣味/旅行/生活/ﾎﾞﾗﾝﾃｨｱ(&J)"},
-      {"m_game", "11.占い/ｸｲｽﾞ/ｹﾞｰﾑ(&K)"},
-      {"m_cmp", "12.ﾜｰﾌﾟﾛ/ｺﾝﾋﾟｭｰﾀｰ(&L)"},
-      {"m_shop", "13.ｼｮｯﾋﾟﾝｸﾞ(&M)"},
-      {"m_base", "14.海外ﾃﾞｰﾀﾍﾞｰｽ(INFOCUE)(&N)"},
-      {"m_comp", "15.ｺﾝﾋﾟｭｻｰﾌﾞｺｰﾅｰ(&O)"},
-      {"m_bgn", "16.ﾋﾞｷﾞﾅｰｽﾞｺｰﾅｰ(&P)"},
-      {"m_net", "17.ｲﾝﾀｰﾈｯﾄ/他ﾈｯﾄ接続ｻｰﾋﾞｽ(&Q)"}}},
+     {{"m_info", kHostCommand},
+      {"m_mail", kHostCommand},
+      {"m_bbs", kHostCommand},
+      {"m_cb", kHostCommand},
+      {"m_sta", kHostCommand},
+      {"m_news", kHostCommand},
+      {"M_COP", kHostCommand},
+      {"m_tec", kHostCommand},
+      {"m_book", kHostCommand},
+      {"m_trv", kHostCommand},
+      {"m_game", kHostCommand},
+      {"m_cmp", kHostCommand},
+      {"m_shop", kHostCommand},
+      {"m_base", kHostCommand},
+      {"m_comp", kHostCommand},
+      {"m_bgn", kHostCommand},
+      {"m_net", kHostCommand}}},
     {"M_load", "ｱｸｾｽﾎﾟｲﾝﾄ(&L)",
      {{"M_load2", "FENICS-ROAD2(&A)"},
       {"M_load3", "FENICS-ROAD3(&B)"},
@@ -116,8 +121,9 @@ MainMenus buildMainMenus(QMenuBar* bar) {
     menus.byName.insert(menuName, menu->menuAction());
     for (const Item& item : spec.items) {
       const QString name = QString::fromUtf8(item.name);
-      QAction* action = std::string_view(item.caption) == "-" ? menu->addSeparator()
-                                                              : menu->addAction(QString::fromUtf8(item.caption));
+      const char* caption = item.caption ? item.caption : findHostCommand(name)->caption;
+      QAction* action = std::string_view(caption) == "-" ? menu->addSeparator()
+                                                         : menu->addAction(QString::fromUtf8(caption));
       action->setObjectName(name);
       action->setCheckable(isAccessPointItem(name));
       menus.byName.insert(name, action);

@@ -30,6 +30,7 @@ const Button kButtons[] = {
 
 MainToolbar buildMainToolbar(QToolBar* bar) {
   MainToolbar toolbar;
+  toolbar.bar = bar;
   bar->setIconSize(QSize(32, 32));
   for (const Button& spec : kButtons) {
     QAction* action = nullptr;

@@ -1,5 +1,12 @@
 #include "shell/mainx.h"
 
+#include "commands/ten_key.h"
+#include "addressbook/add.h"
+#include "commands/gogo.h"
+#include "commands/monitor_settings.h"
+#include "commands/oneline.h"
+#include "commands/opnig.h"
+#include "commands/registered_commands.h"
 #include "connection/comm_event_handler.h"
 #include "connection/line_activity.h"
 #include "connection/line_session.h"
@@ -7,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "services/help_viewer.h"
 #include "services/log_viewer.h"
+#include "services/host_commands.h"
 #include "services/screen_utilities.h"
 #include "settings/set_etc.h"
 #include "settings/set_modem.h"
@@ -15,12 +23,17 @@
 #include "shell/access_point.h"
 #include "shell/connection_clock.h"
 #include "shell/layout.h"
+#include "shell/main_shortcuts.h"
 #include "shell/presentation_states.h"
 #include "shell/settings_store.h"
 #include "shell/status_panels.h"
 #include "terminal/comm.h"
+#include "transfer/stsbar.h"
+#include "transfer/stsbar2.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -58,7 +71,6 @@ Mainx::~Mainx() = default;
 
 void Mainx::buildControls() {
   controls_.menus = buildMainMenus(menuBar());
-  connect(controls_.menus[QStringLiteral("M_tel")], &QAction::triggered, this, &Mainx::dialCommand);
   connect(Comm1, &Comm::portLost, this, &Mainx::reportLostPort);
 
   Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
@@ -67,7 +79,6 @@ void Mainx::buildControls() {
   Toolbar1->setFloatable(false);
   Toolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
   controls_.toolbar = buildMainToolbar(Toolbar1);
-  connect(controls_.toolbar.button(2), &QAction::triggered, this, &Mainx::dialCommand);
 
   // The client area holds the terminal and the side panel at places the layout computes.
   client_ = new QWidget(this);
@@ -102,19 +113,6 @@ void Mainx::wireCommands() {
   help_ = std::make_unique<DesktopHelpViewer>();
   utilities_ = std::make_unique<ScreenUtilities>(ScreenUtilities::Parts{
       *Comm1, services_.dialogs, services_.desktop, *help_, services_.home.dir(), this});
-  const MainMenus& menus = controls_.menus;
-  connect(menus[QStringLiteral("M_Cls")], &QAction::triggered, this, [this] { utilities_->clearScreen(); });
-  connect(menus[QStringLiteral("M_Copy")], &QAction::triggered, this,
-          [this] { utilities_->copySelection(); });
-  connect(menus[QStringLiteral("M_Memo")], &QAction::triggered, this, [this] { utilities_->openMemo(); });
-  connect(controls_.toolbar.button(11), &QAction::triggered, this, [this] { utilities_->openMemo(); });
-  connect(menus[QStringLiteral("m_manual")], &QAction::triggered, this, [this] { utilities_->openManual(); });
-  connect(menus[QStringLiteral("m_other")], &QAction::triggered, this, &Mainx::screenSettingsCommand);
-  connect(menus[QStringLiteral("m_modem")], &QAction::triggered, this, &Mainx::modemSettingsCommand);
-  connect(menus[QStringLiteral("m_nifty")], &QAction::triggered, this, &Mainx::accountSettingsCommand);
-  connect(menus[QStringLiteral("m_Omake")], &QAction::triggered, this, &Mainx::optionSettingsCommand);
-  connect(menus[QStringLiteral("M_gogo")], &QAction::triggered, this, &Mainx::goWindowRequested);
-
   commEvents_ = new CommEventHandler(
       *Comm1,
       CommEventTargets{flags_.TransferMode, capturedBytes_,
@@ -122,6 +120,123 @@ void Mainx::wireCommands() {
                        [this] { utilities_->copySelection(); }},
       this);
   wireConnection();
+  defineCommands();
+
+  for (auto it = commands_.cbegin(); it != commands_.cend(); ++it) {
+    const QString name = it.key();
+    if (QAction* item = controls_.menus[name])
+      connect(item, &QAction::triggered, this, [this, name] { runCommand(name); });
+  }
+  shortcuts_ = new MainShortcuts(controls_, *StatusBar1, Comm1->view(),
+                                 [this](const QString& name) { runCommand(name); }, this);
+  for (int i = 1; i <= SidePanel::kTenKeys; ++i)
+    connect(controls_.side.tenKey(i), &QPushButton::clicked, this, [this, i] { sendTenKey(i); });
+}
+
+void Mainx::defineCommands() {
+  auto send = [this](const QString& text) { return [this, text] { Comm1->SendText(text); }; };
+  for (std::span<const HostCommand> table : {serviceShortcuts(), downloadCommands()})
+    for (const HostCommand& row : table) commands_.insert(QString::fromLatin1(row.name), send(hostCommandLine(row)));
+
+  commands_.insert(QStringLiteral("M_tel"), [this] { dialCommand(); });
+  commands_.insert(QStringLiteral("M_close"), [this] { session_->hangUpCommand(); });
+  commands_.insert(QStringLiteral("M_brk"), [this] { session_->breakCommand(); });
+  commands_.insert(QStringLiteral("m_bye"), [this] { session_->byeCommand(); });
+  commands_.insert(QStringLiteral("M_NifBye"), [this] { session_->byeCommand(); });
+  // The clipboard's text goes out as it is: its own line ends, nothing added.
+  commands_.insert(QStringLiteral("m_clip"), [this] { Comm1->SendText(QGuiApplication::clipboard()->text()); });
+  commands_.insert(QStringLiteral("M_gogo"), [this] { goWindowCommand(); });
+  commands_.insert(QStringLiteral("M_tcomm"), [this] { registeredCommandsCommand(); });
+  commands_.insert(QStringLiteral("M_Add"), [this] { addressBookCommand(); });
+  commands_.insert(QStringLiteral("m_one"), [this] { onelineCommand(); });
+  commands_.insert(QStringLiteral("M_textsend"), [this] {
+    runTextUpload(TextUploadParts{*Comm1, services_.dialogs, services_.home.upFolder(),
+                                  [this](const QString& text) { StatusBar1->setText(1, text); }, this});
+  });
+  commands_.insert(QStringLiteral("M_textrec"), [this] {
+    runTextCapture(TextCaptureParts{*Comm1, services_.dialogs, flags_.TransferMode, capturedBytes_,
+                                    [this](RunningCapture* capture) { setRunningCapture(capture); },
+                                    services_.home.logFolder(), services_.home.downFolder(), this});
+  });
+  commands_.insert(QStringLiteral("M_Cls"), [this] { utilities_->clearScreen(); });
+  commands_.insert(QStringLiteral("M_Copy"), [this] { utilities_->copySelection(); });
+  commands_.insert(QStringLiteral("M_Memo"), [this] { utilities_->openMemo(); });
+  commands_.insert(QStringLiteral("m_manual"), [this] { utilities_->openManual(); });
+  commands_.insert(QStringLiteral("M_Log"), [this] {
+    LogViewer(services_.dialogs, services_.desktop, services_.home.logFolder(), this).open();
+  });
+  commands_.insert(QStringLiteral("m_other"), [this] { screenSettingsCommand(); });
+  commands_.insert(QStringLiteral("m_modem"), [this] { modemSettingsCommand(); });
+  commands_.insert(QStringLiteral("m_nifty"), [this] { accountSettingsCommand(); });
+  commands_.insert(QStringLiteral("m_Omake"), [this] { optionSettingsCommand(); });
+}
+
+// The list windows edit a working copy and hand it back when they close; the
+// record and the file change together then.
+void Mainx::goWindowCommand() {
+  Gogo window(
+      settings_.GoList.used(),
+      [this](const QStringList& stored) {
+        settings_.GoList.assign(stored);
+        SaveSettings();
+      },
+      *Comm1, services_.dialogs, flags_.OnlineFlag != QStringLiteral("NO"), this);
+  placeCentred(window);
+  services_.modal(window);
+}
+
+void Mainx::registeredCommandsCommand() {
+  RegisteredCommands window(
+      settings_.CmdList.used(),
+      [this](const QStringList& stored) {
+        settings_.CmdList.assign(stored);
+        SaveSettings();
+      },
+      *Comm1, services_.dialogs, flags_.OnlineFlag != QStringLiteral("NO"), this);
+  placeCentred(window);
+  services_.modal(window);
+}
+
+void Mainx::addressBookCommand() {
+  Add window(
+      settings_.AddrList.used(), settings_.AddrIdList.used(),
+      [this](const QStringList& addresses, const QStringList& ids) {
+        settings_.AddrList.assign(addresses);
+        settings_.AddrIdList.assign(ids);
+        SaveSettings();
+      },
+      *Comm1, services_.dialogs, flags_.OnlineFlag != QStringLiteral("NO"), this);
+  placeCentred(window);
+  services_.modal(window);
+}
+
+void Mainx::onelineCommand() {
+  const MonitorSettings monitor = loadMonitorSettings(services_.home.dir());
+  Oneline window(*Comm1, monitor.codeWord, [this, monitor] { openMonitor(monitor.userId); }, this);
+  window.placeBeside(*this);
+  services_.modal(window);
+}
+
+// The monitor shows the connected presentation whether or not a connection
+// exists; OnlineFlag stays as it is.
+void Mainx::openMonitor(const QString& monitorUserId) {
+  ShowOnlineState(controls_);
+  if (monitor_) monitor_->close();
+  monitor_ = new Opnig(*Comm1, flags_.TransferMode, [this] { return settings_.UserId; }, monitorUserId,
+                       services_.dialogs, this);
+  monitor_->setAttribute(Qt::WA_DeleteOnClose);
+  monitor_->show();
+  monitor_->start();
+}
+
+void Mainx::runCommand(const QString& menuItem) {
+  const auto it = commands_.constFind(menuItem);
+  if (it != commands_.cend()) it.value()();
+}
+
+void Mainx::sendTenKey(int index) {
+  Comm1->view()->setFocus(Qt::OtherFocusReason);
+  Comm1->SendText(tenKeyText(index));
 }
 
 void Mainx::wireConnection() {
@@ -148,17 +263,8 @@ void Mainx::wireConnection() {
                        [this] { connectionClock_->start(); },
                        [this] { connectionClock_->stop(); },
                        [this] { accountSettingsCommand(); },
-                       [this] { Q_EMIT goWindowRequested(); }},
+                       [this] { runCommand(QStringLiteral("M_gogo")); }},
       this);
-  const MainMenus& menus = controls_.menus;
-  connect(menus[QStringLiteral("M_close")], &QAction::triggered, session_, &LineSession::hangUpCommand);
-  connect(controls_.toolbar.button(3), &QAction::triggered, session_, &LineSession::hangUpCommand);
-  connect(menus[QStringLiteral("m_bye")], &QAction::triggered, session_, &LineSession::byeCommand);
-  connect(menus[QStringLiteral("M_NifBye")], &QAction::triggered, session_, &LineSession::byeCommand);
-  connect(menus[QStringLiteral("M_brk")], &QAction::triggered, session_, &LineSession::breakCommand);
-  connect(menus[QStringLiteral("M_Log")], &QAction::triggered, this, [this] {
-    LogViewer(services_.dialogs, services_.desktop, services_.home.logFolder(), this).open();
-  });
 }
 
 void Mainx::openDialog(QPointer<QDialog>& slot, QDialog* dialog) {
@@ -354,6 +460,7 @@ void Mainx::firstLayout(const InnerSize& inner) {
                    std::max(0, layout::toPixels(r.height())));
   };
   place(controls_.side.ListView1, g.list);
+  fitIconGrid(controls_.side.ListView1);
   place(controls_.side.Cunter, g.cunter);
   place(controls_.side.KeyPane, g.keyPane);
   for (int i = 1; i <= SidePanel::kTenKeys; ++i) place(controls_.side.tenKey(i), g.keys.at(static_cast<size_t>(i)));

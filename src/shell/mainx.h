@@ -1,15 +1,18 @@
 #pragma once
 
 #include "platform/program_home.h"
+#include "platform/window_placement.h"
 #include "shell/main_controls.h"
 #include "shell/run_flags.h"
 #include "shell/settings.h"
 #include "terminal/line.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class AccessPointMenu;
@@ -20,6 +23,8 @@ class ConnectionClock;
 class LineActivity;
 class LineSession;
 class LineWait;
+class MainShortcuts;
+class Opnig;
 class Desktop;
 class Dialogs;
 class HelpViewer;
@@ -38,6 +43,8 @@ struct MainxServices {
   Desktop& desktop;
   SecretStore& secrets;
   LineFactory lines;
+  // Runs one of the program's own modal windows (placed already) until it closes.
+  std::function<int(QDialog&)> modal = &runModal;
 };
 
 // The main window: the program. It owns the terminal component Comm1, the
@@ -67,6 +74,10 @@ class Mainx : public QMainWindow {
   // user) when it could not be written.
   bool SaveSettings();
 
+  // Runs the action of a menu item, whether or not the item is enabled: a
+  // shortcut that is itself enabled may stand for an item of a disabled menu.
+  void runCommand(const QString& menuItem);
+
   bool firstLayoutDone() const { return !FirstLayout; }
   int initialWidth() const { return InitialWidth; }
 
@@ -82,12 +93,15 @@ class Mainx : public QMainWindow {
   void modemSettingsCommand();
   void accountSettingsCommand();
   void optionSettingsCommand();
+  // The windows of the command lists, the address book and the one-line command.
+  void goWindowCommand();
+  void registeredCommandsCommand();
+  void addressBookCommand();
+  void onelineCommand();
 
  Q_SIGNALS:
   // Dialing was asked for (the menu, the toolbar, or the automatic dial).
   void dialRequested();
-  // The GO command window is wanted (M_gogo, or a login without unread mail when AutoGo asks).
-  void goWindowRequested();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -99,6 +113,9 @@ class Mainx : public QMainWindow {
   void buildControls();
   void wireCommands();
   void wireConnection();
+  void defineCommands();
+  void sendTenKey(int index);
+  void openMonitor(const QString& monitorUserId);
   // Shows a settings dialog without waiting for it; one of each kind at a time.
   void openDialog(QPointer<QDialog>& slot, QDialog* dialog);
   void loadStep();
@@ -140,6 +157,9 @@ class Mainx : public QMainWindow {
   ConnectionClock* connectionClock_ = nullptr;
   LineWait* wait_ = nullptr;
   LineSession* session_ = nullptr;
+  QHash<QString, std::function<void()>> commands_;
+  MainShortcuts* shortcuts_ = nullptr;
+  QPointer<Opnig> monitor_;
   QPointer<QDialog> modemDialog_;
   QPointer<QDialog> accountDialog_;
   QPointer<QDialog> optionDialog_;

@@ -1,5 +1,9 @@
 #include "shell/side_panel.h"
 
+#include "commands/ten_key.h"
+
+#include <algorithm>
+
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -10,9 +14,6 @@ namespace {
 
 const char* const kImageFiles[SidePanel::kImages + 1] = {"", "capture", "oneline", "break", "remittance",
                                                         "bplussend"};
-
-const char* const kTenKeyCaptions[SidePanel::kTenKeys + 1] = {"",  "1", "2", "3", "4", "5", "6", "7",
-                                                              "8", "9", "0", "E", "M", "改行"};
 
 }  // namespace
 
@@ -46,10 +47,16 @@ SidePanel buildSidePanel(QWidget* parent) {
   panel.KeyPane = new QFrame(panel.SSPanel1);
   panel.KeyPane->setObjectName(QStringLiteral("KeyPane"));
   for (int i = 1; i <= SidePanel::kTenKeys; ++i) {
-    auto* key = new QPushButton(QString::fromUtf8(kTenKeyCaptions[i]), panel.KeyPane);
+    auto* key = new QPushButton(tenKeyCaption(i), panel.KeyPane);
     key->setObjectName(QStringLiteral("Ten_Key_%1").arg(i));
     key->setFocusPolicy(Qt::NoFocus);
     panel.Ten_Key.at(static_cast<size_t>(i)) = key;
   }
   return panel;
+}
+
+void fitIconGrid(QListWidget* list) {
+  const int width = std::max(list->iconSize().width(), list->width() - 2 * list->frameWidth() - 4);
+  const int height = list->iconSize().height() + 2 * list->fontMetrics().height() + 8;
+  list->setGridSize(QSize(width, height));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/ten_key.h"
+
 #include <QIcon>
 
 #include <array>
@@ -14,7 +16,7 @@ class QWidget;
 // The raised panel at the right edge: the icon list, the Cunter label and the
 // ten-key pad. Buttons and images keep their numbers from 1 (index 0 unused).
 struct SidePanel {
-  static constexpr int kTenKeys = 13;
+  static constexpr int kTenKeys = kTenKeyCount;
   static constexpr int kImages = 5;
 
   QFrame* SSPanel1 = nullptr;
@@ -28,3 +30,7 @@ struct SidePanel {
 };
 
 SidePanel buildSidePanel(QWidget* parent);
+
+// Gives each icon of the list the list's whole width, so an icon's text wraps
+// at most once instead of a character to a line.
+void fitIconGrid(QListWidget* list);

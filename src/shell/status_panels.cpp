@@ -19,7 +19,9 @@ StatusPanels::StatusPanels(QStatusBar* bar) : QObject(bar), timer_(new QTimer(th
   }
   // The messages carry the longest texts: they take what the others leave.
   bar->addWidget(panels_[1], 1);
-  panels_[1]->installEventFilter(this);
+  // The panels leave mouse presses to the bar, so one filter there sees a
+  // click anywhere on it.
+  bar->installEventFilter(this);
   const QFontMetrics metrics(bar->font());
   const int lamp = metrics.horizontalAdvance(QStringLiteral("WW")) + 12;
   panels_[2]->setMinimumWidth(lamp);
@@ -50,6 +52,6 @@ void StatusPanels::refresh() {
 }
 
 bool StatusPanels::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == panels_[1] && event->type() == QEvent::MouseButtonPress) Q_EMIT messagePanelClicked();
+  if (watched == parent() && event->type() == QEvent::MouseButtonPress) Q_EMIT clicked();
   return QObject::eventFilter(watched, event);
 }

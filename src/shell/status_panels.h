@@ -27,7 +27,8 @@ class StatusPanels : public QObject {
   void refresh();
 
  Q_SIGNALS:
-  void messagePanelClicked();
+  // A mouse button was pressed anywhere on the bar.
+  void clicked();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -14,9 +14,12 @@ std::vector<Factory>& factories() {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   installFontSubstitutions();
+  // QUORRIN_TEST_CLASS=TestFoo runs that class alone, with the usual Qt Test arguments.
+  const QString only = qEnvironmentVariable("QUORRIN_TEST_CLASS");
   int failed = 0;
   for (const auto& make : testing_registry::factories()) {
     auto test = make();
+    if (!only.isEmpty() && only != QLatin1String(test->metaObject()->className())) continue;
     failed += QTest::qExec(test.get(), app.arguments());
   }
   return failed == 0 ? 0 : 1;

@@ -1,5 +1,5 @@
 #include "common/test_registry.h"
-#include "connection/mainx_fixture.h"
+#include "common/mainx_fixture.h"
 #include "connection/line_session.h"
 #include "shell/mainx.h"
 #include "shell/status_panels.h"
@@ -33,7 +33,6 @@ class TestLogin : public QObject {
     QFETCH(QString, key);
     QFETCH(QByteArray, sent);
     MainxFixture f([&key](Settings& s) { s.AccessPoint = key; });
-    QSignalSpy go(f.window.get(), &Mainx::goWindowRequested);
     f.w().dialCommand();
     QCOMPARE(f.written, sent);
     QVERIFY(f.dialogs.records().isEmpty());
@@ -43,7 +42,7 @@ class TestLogin : public QObject {
     QVERIFY(f.w().comm().ReceiveNotify());
     QVERIFY(f.w().findChild<QTimer*>(QStringLiteral("Timer2"))->isActive());
     QVERIFY(f.w().findChild<QAction*>(QStringLiteral("M_close"))->isEnabled());
-    QCOMPARE(go.count(), 0);
+    QVERIFY(f.modalWindows.isEmpty());
     const QFileInfo log(f.w().comm().CaptureFileName());
     QCOMPARE(log.fileName(), QStringLiteral("F%1.log").arg(f.clock.now().toString(QStringLiteral("yyMMdd"))));
     QCOMPARE(log.absolutePath(), QFileInfo(f.w().home().logFolder()).absoluteFilePath());
@@ -69,13 +68,12 @@ class TestLogin : public QObject {
       s.AutoMail = autoMail;
       s.AutoGo = QStringLiteral("G_Yes");
     });
-    QSignalSpy go(f.window.get(), &Mainx::goWindowRequested);
     f.w().dialCommand();
     QCOMPARE(f.w().flags().OnlineFlag, QStringLiteral("YES"));
     QCOMPARE(f.w().flags().UnreadMail, account == QStringLiteral("ABC01235") ? QStringLiteral("Yes") : QStringLiteral("No"));
     QCOMPARE(f.written.endsWith("PASS\rMAIL\r1\r"), mailRead);
     QCOMPARE(f.written.endsWith("PASS\r"), !mailRead);
-    QCOMPARE(go.count(), goWindows);
+    QCOMPARE(f.modalWindows.count(QStringLiteral("Gogo")), goWindows);
   }
 
   void failures_data() {

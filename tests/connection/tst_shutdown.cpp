@@ -1,5 +1,5 @@
 #include "common/test_registry.h"
-#include "connection/mainx_fixture.h"
+#include "common/mainx_fixture.h"
 #include "services/log_viewer.h"
 #include "terminal/comm.h"
 

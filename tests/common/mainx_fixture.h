@@ -9,6 +9,7 @@
 #include "sim/sim_line.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -17,13 +18,17 @@
 
 class CountingDesktop final : public Desktop {
  public:
-  bool openTextEditor(const QString&) override { return false; }
+  bool openTextEditor(const QString&) override {
+    ++editorsAsked;
+    return false;
+  }
   bool openShiftJisText(const QString& path) override {
     shiftJisOpened << path;
     return true;
   }
   void beep() override { ++beeps; }
   int beeps = 0;
+  int editorsAsked = 0;
   QStringList shiftJisOpened;
 };
 
@@ -52,6 +57,11 @@ struct MainxFixture {
   SimLine* sim = nullptr;
   std::unique_ptr<Mainx> window;
   QByteArray written;
+  // The program's own modal windows, by name, in the order they opened; each
+  // is handed to `drive` (when set) and closes when it returns, so no test
+  // waits on a window nobody closes.
+  QStringList modalWindows;
+  std::function<void(QDialog&)> drive;
 
   explicit MainxFixture(const std::function<void(Settings&)>& change = {}) {
     LineFactory lines = [this](int) -> std::unique_ptr<Line> {
@@ -60,7 +70,13 @@ struct MainxFixture {
       QObject::connect(line.get(), &SimLine::written, line.get(), [this](const QByteArray& b) { written += b; });
       return line;
     };
-    window = std::make_unique<Mainx>(MainxServices{ProgramHome(dir.path()), dialogs, clock, desktop, secrets, lines});
+    auto modal = [this](QDialog& dialog) {
+      modalWindows << dialog.objectName();
+      if (drive) drive(dialog);
+      return dialog.result();
+    };
+    window = std::make_unique<Mainx>(
+        MainxServices{ProgramHome(dir.path()), dialogs, clock, desktop, secrets, lines, modal});
     Settings& s = window->settings();
     s.UserId = QStringLiteral("ABC01234");
     s.Password = QStringLiteral("PASS");

@@ -1,0 +1,83 @@
+#include "commands/gogo.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <utility>
+
+#include "commands/command_list_view.h"
+#include "settings/dialog_placement.h"
+
+namespace {
+
+// The window in twips: the list in an uncaptioned frame, the edit frame under
+// it, "閉じる" at the bottom right.
+constexpr int kWidth = 5904;
+constexpr int kHeight = 7308;
+constexpr int kFrameLeft = 120;
+constexpr int kFrameWidth = 5664;
+constexpr int kButtonWidth = 1320;
+constexpr int kButtonHeight = 420;
+
+}  // namespace
+
+const CommandListSpec& goListSpec() {
+  static const CommandListSpec spec{
+      QStringLiteral("Go "),
+      30,
+      QStringLiteral("追加コマンド"),
+      QStringLiteral("コメント"),
+      QStringLiteral("追加コマンドが入力されていません"),
+      QStringLiteral("ＧＯコマンドが選択されていません"),
+      QStringLiteral("ＧＯコマンドが選択されていません"),
+      QStringLiteral("\r"),
+      CommandListSpec::AfterSend::Close,
+  };
+  return spec;
+}
+
+Gogo::Gogo(const QStringList& stored, WriteBack writeBack, Comm& comm, Dialogs& dialogs, bool sendEnabled,
+           QWidget* parent)
+    : QDialog(parent, kSettingsDialogFlags), writeBack_(std::move(writeBack)) {
+  setUpSettingsDialog(*this, QStringLiteral("Gogo"), QStringLiteral("ＧＯコマンド"), QSize(kWidth, kHeight));
+
+  auto* upper = new QGroupBox(this);
+  upper->setObjectName(QStringLiteral("Frame1"));
+  upper->setGeometry(twipsRect(kFrameLeft, 60, kFrameWidth, 3960));
+  QListWidget* list = listBox(QStringLiteral("List1"), QRect(120, 180, kFrameWidth - 240, 3120), upper);
+  QPushButton* send =
+      listButton(QStringLiteral("Command3"), QStringLiteral("送信"),
+                 QRect((kFrameWidth - kButtonWidth) / 2, 3420, kButtonWidth, kButtonHeight), upper);
+
+  const EditFrame edit = buildEditFrame({QStringLiteral("Frame2"),
+                                         QRect(kFrameLeft, 4140, kFrameWidth, 2040),
+                                         {QStringLiteral("Command1"), QStringLiteral("Command2"),
+                                          QStringLiteral("Command4"), QStringLiteral("Command5")},
+                                         false,
+                                         QStringLiteral("Text1"),
+                                         QStringLiteral("Text2"),
+                                         QStringLiteral("追加コマンド"),
+                                         QStringLiteral("（コメント）")},
+                                        this);
+  QPushButton* close =
+      listButton(QStringLiteral("Command6"), QStringLiteral("閉じる"),
+                 QRect(kFrameLeft + kFrameWidth - kButtonWidth, 6420, kButtonWidth, kButtonHeight), this);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+  setTabOrder(list, send);
+  setTabOrder(send, edit.add);
+  setTabOrder(edit.comment, close);
+
+  view_ = new CommandListView(goListSpec(), list, send, edit.command, comm, dialogs, *this);
+  view_->load(stored);
+  bindEditFrame(edit, [this] { return view_; });
+  send->setEnabled(sendEnabled);
+  send->setDefault(true);
+  list->setFocus();
+}
+
+void Gogo::done(int result) {
+  if (!std::exchange(written_, true) && writeBack_) writeBack_(view_->stored());
+  QDialog::done(result);
+}

@@ -1,0 +1,88 @@
+#include "commands/registered_commands.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <utility>
+
+#include "commands/command_list_view.h"
+#include "settings/dialog_placement.h"
+
+namespace {
+
+// The window in twips: the list in an uncaptioned frame with "送信" and
+// "改行あり" under it, the edit frame below, "閉じる" at the bottom right.
+constexpr int kWidth = 5028;
+constexpr int kHeight = 6936;
+constexpr int kFrameLeft = 120;
+constexpr int kFrameWidth = 4788;
+constexpr int kButtonWidth = 1320;
+constexpr int kButtonHeight = 420;
+
+}  // namespace
+
+const CommandListSpec& registeredListSpec() {
+  static const CommandListSpec spec{
+      QString(),
+      std::nullopt,
+      QStringLiteral("追加コマンド"),
+      QStringLiteral("コメント"),
+      QStringLiteral("追加コマンドが入力されていません"),
+      QStringLiteral("コマンドが選択されていません"),
+      QStringLiteral("コマンドが選択されていません"),
+      QStringLiteral("\r"),
+      CommandListSpec::AfterSend::Deselect,
+  };
+  return spec;
+}
+
+RegisteredCommands::RegisteredCommands(const QStringList& stored, WriteBack writeBack, Comm& comm,
+                                       Dialogs& dialogs, bool sendEnabled, QWidget* parent)
+    : QDialog(parent, kSettingsDialogFlags), writeBack_(std::move(writeBack)) {
+  setUpSettingsDialog(*this, QStringLiteral("Comm"), QStringLiteral("登録コマンド"), QSize(kWidth, kHeight));
+
+  auto* upper = new QGroupBox(this);
+  upper->setObjectName(QStringLiteral("Frame1"));
+  upper->setGeometry(twipsRect(kFrameLeft, 60, kFrameWidth, 3720));
+  QListWidget* list = listBox(QStringLiteral("List2"), QRect(120, 180, kFrameWidth - 240, 2880), upper);
+  QPushButton* send = listButton(QStringLiteral("Command7"), QStringLiteral("送信"),
+                                 QRect(1080, 3180, kButtonWidth, kButtonHeight), upper);
+  Check1 = new QCheckBox(QStringLiteral("改行あり"), upper);
+  Check1->setObjectName(QStringLiteral("Check1"));
+  Check1->setGeometry(twipsRect(2580, 3240, 1500, 300));
+
+  const EditFrame edit = buildEditFrame({QStringLiteral("Frame2"),
+                                         QRect(kFrameLeft, 3900, kFrameWidth, 2040),
+                                         {QStringLiteral("Command1"), QStringLiteral("Command2"),
+                                          QStringLiteral("Command4"), QStringLiteral("Command3")},
+                                         true,
+                                         QStringLiteral("Text1"),
+                                         QStringLiteral("Text2"),
+                                         QStringLiteral("追加コマンド"),
+                                         QStringLiteral("（コメント）")},
+                                        this);
+  QPushButton* close =
+      listButton(QStringLiteral("Command6"), QStringLiteral("閉じる"),
+                 QRect(kFrameLeft + kFrameWidth - kButtonWidth, 6120, kButtonWidth, kButtonHeight), this);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+  setTabOrder(list, send);
+  setTabOrder(send, edit.add);
+  setTabOrder(edit.comment, close);
+  setTabOrder(close, Check1);
+
+  view_ = new CommandListView(registeredListSpec(), list, send, edit.command, comm, dialogs, *this);
+  view_->load(stored);
+  view_->setLineEndSwitch([this] { return Check1->isChecked(); });
+  bindEditFrame(edit, [this] { return view_; });
+  send->setEnabled(sendEnabled);
+  send->setDefault(true);
+  list->setFocus();
+}
+
+void RegisteredCommands::done(int result) {
+  if (!std::exchange(written_, true) && writeBack_) writeBack_(view_->stored());
+  QDialog::done(result);
+}

@@ -1,0 +1,88 @@
+#include "shell/main_shortcuts.h"
+
+#include "shell/main_controls.h"
+#include "shell/status_panels.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFrame>
+#include <QListWidget>
+#include <QToolBar>
+
+namespace {
+
+struct Shortcut {
+  int index;
+  const char* menuItem;
+};
+
+const Shortcut kToolbar[] = {
+    {2, "M_tel"},  {3, "M_close"},    {5, "M_tcomm"}, {6, "M_gogo"},  {7, "M_money"},
+    {8, "M_mal"},  {9, "M_textsend"}, {10, "M_Add"},  {11, "M_Memo"},
+};
+
+const Shortcut kSidePanel[] = {
+    {1, "M_textrec"}, {2, "m_one"}, {3, "M_sw"}, {4, "M_brk"}, {5, "M_bplussend"},
+};
+
+QString find(const Shortcut* begin, const Shortcut* end, int index) {
+  for (const Shortcut* row = begin; row != end; ++row)
+    if (row->index == index) return QString::fromLatin1(row->menuItem);
+  return {};
+}
+
+}  // namespace
+
+QString toolbarCommand(int button) { return find(std::begin(kToolbar), std::end(kToolbar), button); }
+
+QString sidePanelCommand(const QString& item) {
+  // Only the texts "1" to "5" name an icon; "01" or " 1" do not.
+  if (item.size() != 1 || !item.at(0).isDigit()) return {};
+  return find(std::begin(kSidePanel), std::end(kSidePanel), item.at(0).digitValue());
+}
+
+MainShortcuts::MainShortcuts(MainControls& controls, StatusPanels& status, QWidget* terminal, RunCommand run,
+                             QObject* parent)
+    : QObject(parent), controls_(controls), terminal_(terminal), run_(std::move(run)) {
+  for (int i = 1; i <= MainToolbar::kButtons; ++i) {
+    const QString command = toolbarCommand(i);
+    if (!command.isEmpty())
+      connect(controls.toolbar.button(i), &QAction::triggered, this, [this, command] { run_(command); });
+  }
+
+  QListWidget* list = controls.side.ListView1;
+  connect(list, &QListWidget::itemClicked, this,
+          [this, list](QListWidgetItem* item) { SidePanelItem = QString::number(list->row(item) + 1); });
+  // A double click on an empty part of the list counts too, so it is taken from the viewport.
+  list->viewport()->installEventFilter(this);
+  list->installEventFilter(this);
+  controls.side.SSPanel1->installEventFilter(this);
+  controls.side.KeyPane->installEventFilter(this);
+  controls.toolbar.bar->installEventFilter(this);
+
+  connect(&status, &StatusPanels::clicked, this, [this] { run_(QStringLiteral("m_one")); });
+}
+
+void MainShortcuts::focusTerminal() { terminal_->setFocus(Qt::OtherFocusReason); }
+
+void MainShortcuts::sidePanelDoubleClicked() {
+  focusTerminal();
+  const QString command = sidePanelCommand(SidePanelItem);
+  if (!command.isEmpty()) run_(command);
+}
+
+bool MainShortcuts::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  QListWidget* list = controls_.side.ListView1;
+  if (watched == list->viewport() && type == QEvent::MouseButtonDblClick) {
+    sidePanelDoubleClicked();
+    return true;
+  }
+  const bool panelClicked = (watched == controls_.side.SSPanel1 || watched == controls_.side.KeyPane) &&
+                            type == QEvent::MouseButtonPress;
+  const bool listFocused = watched == list && type == QEvent::FocusIn;
+  const bool toolbarTouched =
+      watched == controls_.toolbar.bar && (type == QEvent::MouseButtonPress || type == QEvent::FocusIn);
+  if (panelClicked || listFocused || toolbarTouched) focusTerminal();
+  return QObject::eventFilter(watched, event);
+}
