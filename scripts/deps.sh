@@ -9,6 +9,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   xvfb xauth
   libvterm-dev  # the receive benchmark's reference
+  clang libclang-rt-14-dev  # the fuzz target (libFuzzer)
 )
 
 missing=()

@@ -16,3 +16,10 @@ run_suite() {
 run_suite build/test -DCMAKE_BUILD_TYPE=Debug -DQUORRIN_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORRIN_WERROR=ON -DQUORRIN_SANITIZE=ON
+
+# The B Plus packet decoder and engine under libFuzzer (clang), for a bounded time.
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+  -DQUORRIN_FUZZ=ON -DQUORRIN_TESTS=OFF >/dev/null
+cmake --build build/fuzz -j "$jobs" --target bplus_fuzz
+mkdir -p build/fuzz/corpus
+build/fuzz/fuzz/bplus_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/corpus

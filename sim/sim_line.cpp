@@ -10,6 +10,7 @@ SimLine::SimLine(Clock& clock, QObject* parent) : SimLine(nullptr, &clock, paren
 
 SimLine::SimLine(std::unique_ptr<Clock> ownClock, Clock* clock, QObject* parent)
     : Line(parent), ownClock_(std::move(ownClock)), farSide_(clock ? *clock : *ownClock_) {
+  farSide_.setProtocols(bplusHostProtocols(bplus_));
   connect(&farSide_, &SimModemSession::toDte, this, &SimLine::deliverToTerminal);
   connect(&farSide_, &SimModemSession::linesChanged, this, &SimLine::onLinesChanged);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/bplus/bplus_host.h"
 #include "sim/sim_modem_session.h"
 #include "terminal/line.h"
 
@@ -56,6 +57,8 @@ class SimLine : public Line {
   void flood(int megabytes);
   // The far side itself, for the knobs above and the transfer protocols.
   SimModemSession& farSide() { return farSide_; }
+  // The service's B Plus host: its knobs, and the uploads it received.
+  BPlusHostSetup& bplusHost() { return *bplus_; }
 
   // Bytes handed to the terminal as if the modem had sent them, from the
   // event loop as a serial port hands them on.
@@ -72,6 +75,7 @@ class SimLine : public Line {
 
   std::unique_ptr<Clock> ownClock_;
   SimModemSession farSide_;
+  std::shared_ptr<BPlusHostSetup> bplus_ = std::make_shared<BPlusHostSetup>();
   bool open_ = false;
   bool dtr_ = false;
   bool break_ = false;

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kRightButton = 2;
+constexpr char16_t kEnq = 0x05;
 
 // The text's length in code page 932. The decoder turns each byte it could not
 // read into one U+FFFD, which the encoder cannot write, so those count one each.
@@ -32,6 +33,9 @@ void CommEventHandler::onCommEvent() {
     case Comm::ClearToSendChanged:
       targets_.setPanel(2, comm_.ClearToSend() ? QStringLiteral("CS") : QString());
       break;
+    case Comm::TransferChanged:
+      if (targets_.transferChanged) targets_.transferChanged(comm_.TransferStatus());
+      break;
     case Comm::CarrierChanged:
       // A lost carrier only darkens the lamp; hanging up is the user's to do.
       targets_.setPanel(3, comm_.CarrierDetect() ? QStringLiteral("CD") : QString());
@@ -45,12 +49,16 @@ void CommEventHandler::showReceived() {
   const QString text = comm_.TakeReceived();
   if (text.isEmpty()) return;
   comm_.DisplayText(text);
-  if (targets_.transferMode != QStringLiteral("T_RD")) return;
-  targets_.capturedBytes += cp932Length(text);
-  if (capture_) {
-    capture_->append(text);
-    capture_->showCount(targets_.capturedBytes);
+  if (targets_.transferMode == QStringLiteral("T_RD")) {
+    targets_.capturedBytes += cp932Length(text);
+    if (capture_) {
+      capture_->append(text);
+      capture_->showCount(targets_.capturedBytes);
+    }
   }
+  const bool transferring =
+      targets_.transferMode == QStringLiteral("B_RD") || targets_.transferMode == QStringLiteral("B_SD");
+  if (text.contains(QChar(kEnq)) && !transferring && targets_.bplusRequested) targets_.bplusRequested();
 }
 
 void CommEventHandler::onMouseButton(int button, int, int, int) {

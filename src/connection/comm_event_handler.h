@@ -14,6 +14,8 @@ struct CommEventTargets {
   qint64& capturedBytes;  // the running text capture's byte count
   std::function<void(int panel, const QString& text)> setPanel;  // status-bar panels 1 to 3
   std::function<void()> copySelection;                            // the screen copy of M_Copy
+  std::function<void()> bplusRequested;       // the host's ENQ while no B Plus transfer runs
+  std::function<void(int status)> transferChanged;  // the component's TransferStatus changed
 };
 
 // The comm event and the screen's mouse-button event of the main window: host

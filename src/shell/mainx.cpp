@@ -28,6 +28,7 @@
 #include "shell/settings_store.h"
 #include "shell/status_panels.h"
 #include "terminal/comm.h"
+#include "transfer/bplus_commands.h"
 #include "transfer/stsbar.h"
 #include "transfer/stsbar2.h"
 
@@ -117,7 +118,9 @@ void Mainx::wireCommands() {
       *Comm1,
       CommEventTargets{flags_.TransferMode, capturedBytes_,
                        [this](int panel, const QString& text) { StatusBar1->setText(panel, text); },
-                       [this] { utilities_->copySelection(); }},
+                       [this] { utilities_->copySelection(); },
+                       [this] { bplus_->automaticReceive(); },
+                       [this](int status) { bplus_->transferChanged(status); }},
       this);
   wireConnection();
   defineCommands();
@@ -158,6 +161,7 @@ void Mainx::defineCommands() {
                                     [this](RunningCapture* capture) { setRunningCapture(capture); },
                                     services_.home.logFolder(), services_.home.downFolder(), this});
   });
+  commands_.insert(QStringLiteral("M_bplussend"), [this] { bplus_->send(); });
   commands_.insert(QStringLiteral("M_Cls"), [this] { utilities_->clearScreen(); });
   commands_.insert(QStringLiteral("M_Copy"), [this] { utilities_->copySelection(); });
   commands_.insert(QStringLiteral("M_Memo"), [this] { utilities_->openMemo(); });
@@ -265,6 +269,16 @@ void Mainx::wireConnection() {
                        [this] { accountSettingsCommand(); },
                        [this] { runCommand(QStringLiteral("M_gogo")); }},
       this);
+  bplus_ = new BPlusCommands(BPlusParts{*Comm1, services_.dialogs, services_.desktop, *wait_, flags_.TransferMode,
+                                        services_.home.upFolder(), services_.home.downFolder(),
+                                        [this](const QString& text) { StatusBar1->setText(1, text); },
+                                        [this] { ShowDialingState(controls_); },
+                                        [this] { ShowOnlineState(controls_); }, this},
+                             this);
+  connect(Comm1, &Comm::transferProgress, StatusBar1, &StatusPanels::showTransferProgress);
+  connect(Comm1, &Comm::commEvent, StatusBar1, [this] {
+    if (Comm1->CommEvent() == Comm::TransferChanged && Comm1->TransferStatus() != 3) StatusBar1->hideTransferProgress();
+  });
 }
 
 void Mainx::openDialog(QPointer<QDialog>& slot, QDialog* dialog) {

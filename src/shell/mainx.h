@@ -16,6 +16,7 @@
 #include <memory>
 
 class AccessPointMenu;
+class BPlusCommands;
 class Clock;
 class Comm;
 class CommEventHandler;
@@ -159,6 +160,7 @@ class Mainx : public QMainWindow {
   LineSession* session_ = nullptr;
   QHash<QString, std::function<void()>> commands_;
   MainShortcuts* shortcuts_ = nullptr;
+  BPlusCommands* bplus_ = nullptr;
   QPointer<Opnig> monitor_;
   QPointer<QDialog> modemDialog_;
   QPointer<QDialog> accountDialog_;

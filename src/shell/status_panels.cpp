@@ -5,10 +5,15 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
 
-StatusPanels::StatusPanels(QStatusBar* bar) : QObject(bar), timer_(new QTimer(this)) {
+#include <algorithm>
+
+StatusPanels::StatusPanels(QStatusBar* bar)
+    : QObject(bar), timer_(new QTimer(this)), progress_(new QProgressBar(bar)) {
   for (int i = 1; i <= kPanels; ++i) {
     auto* label = new QLabel(bar);
     label->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
@@ -29,6 +34,10 @@ StatusPanels::StatusPanels(QStatusBar* bar) : QObject(bar), timer_(new QTimer(th
   panels_[4]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("0000/00/00")) + 16);
   panels_[5]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00:00")) + 16);
   panels_[6]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("CAPS")) + 16);
+  progress_->setObjectName(QStringLiteral("TransferProgress"));
+  progress_->setMaximumWidth(metrics.horizontalAdvance(QStringLiteral("000,000,000 bytes")) + 40);
+  bar->addPermanentWidget(progress_);
+  progress_->hide();
   for (int i = 2; i <= kPanels; ++i) bar->addPermanentWidget(panels_.at(static_cast<size_t>(i)));
 
   connect(timer_, &QTimer::timeout, this, &StatusPanels::refresh);
@@ -41,6 +50,23 @@ QString StatusPanels::text(int panel) const { return panels_.at(static_cast<size
 void StatusPanels::setText(int panel, const QString& text) {
   panels_.at(static_cast<size_t>(panel))->setText(text);
 }
+
+void StatusPanels::showTransferProgress(qint64 bytes, qint64 total) {
+  const QString count = QLocale(QLocale::Japanese).toString(bytes);
+  if (total > 0) {
+    progress_->setRange(0, 1000);
+    progress_->setValue(static_cast<int>(std::clamp<qint64>(bytes * 1000 / total, 0, 1000)));
+    progress_->setFormat(QStringLiteral("%1 bytes (%p%)").arg(count));
+  } else {
+    // A size not given yet: the bar moves without a percentage.
+    progress_->setRange(0, 0);
+    progress_->setFormat(QStringLiteral("%1 bytes").arg(count));
+  }
+  progress_->setTextVisible(true);
+  progress_->show();
+}
+
+void StatusPanels::hideTransferProgress() { progress_->hide(); }
 
 void StatusPanels::refresh() {
   const QDateTime now = QDateTime::currentDateTime();

@@ -6,6 +6,7 @@
 #include <array>
 
 class QLabel;
+class QProgressBar;
 class QStatusBar;
 class QTimer;
 
@@ -26,6 +27,12 @@ class StatusPanels : public QObject {
   // Refreshes the date, time and Caps Lock panels now.
   void refresh();
 
+  // A running transfer's progress beside the panels, leaving panel 1's text
+  // alone: the bytes so far, and the percentage once the size is known.
+  void showTransferProgress(qint64 bytes, qint64 total);
+  void hideTransferProgress();
+  QProgressBar* transferProgress() const { return progress_; }
+
  Q_SIGNALS:
   // A mouse button was pressed anywhere on the bar.
   void clicked();
@@ -36,4 +43,5 @@ class StatusPanels : public QObject {
  private:
   std::array<QLabel*, kPanels + 1> panels_{};
   QTimer* timer_;
+  QProgressBar* progress_;
 };

@@ -1,8 +1,12 @@
 #include "terminal/comm.h"
 
+#include "terminal/bplus_run.h"
+
 #include "platform/clock.h"
 #include "terminal/palette.h"
 #include "terminal/terminal_view.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <utility>
@@ -26,7 +30,7 @@ Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
   escapeTimer_.setSingleShot(true);
   connect(&escapeTimer_, &QTimer::timeout, this, &Comm::onEscapeTimer);
   connect(view_, &TerminalView::mousePressed, this, &Comm::mouseButton);
-  connect(view_, &TerminalView::typed, this, &Comm::SendBytes);
+  connect(view_, &TerminalView::typed, this, &Comm::typedOnScreen);
   applyLook();
   applyFont();
 }
@@ -76,6 +80,7 @@ CommResult Comm::OpenPort() {
 }
 
 void Comm::ClosePort() {
+  if (bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
   escapeTimer_.stop();
   escape_ = Escape::Idle;
   if (line_) line_->close();
@@ -178,6 +183,12 @@ void Comm::onLineReadyRead() {
   if (!line_) return;
   const QByteArray bytes = line_->readAll();
   if (bytes.isEmpty()) return;
+  // While a transfer runs the line belongs to it: the packets are neither
+  // shown nor kept in the communication log.
+  if (bplus_ && bplus_->running()) {
+    bplus_->feed(bytes);
+    return;
+  }
   received_ += bytes;
   if (capture_) {
     capture_->write(bytes);
@@ -199,8 +210,39 @@ void Comm::onModemLinesChanged() {
   }
   if (CarrierDetect() != lastDcd_) {
     lastDcd_ = !lastDcd_;
+    if (!lastDcd_ && bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
+    if (!alive) return;
     raise(CarrierChanged);
   }
+}
+
+void Comm::StartBPlusReceive() { startBPlus(QString()); }
+
+void Comm::StartBPlusSend(const QString& chosenFile) { startBPlus(chosenFile); }
+
+QString Comm::XferSource() const { return bplus_ ? bplus_->fileName() : xferSource_; }
+
+void Comm::startBPlus(const QString& chosenUpload) {
+  if (bplus_ && bplus_->running()) return;
+  if (bplus_) xferSource_ = bplus_->fileName();
+  bplus_ = std::make_unique<BPlusRun>(BPlusRun::Setup{QDir::currentPath(), chosenUpload}, clock_,
+                                      [this](const QByteArray& bytes) { write(bytes); });
+  connect(bplus_.get(), &BPlusRun::progress, this, &Comm::transferProgress);
+  connect(bplus_.get(), &BPlusRun::finished, this, [this](bool ok) { onBPlusFinished(ok); });
+  // Whatever waits unread came before the host opened the transfer.
+  transferStatus_ = 3;
+  const QPointer<Comm> alive(this);
+  raise(TransferChanged);
+  if (alive && bplus_) bplus_->start();
+}
+
+void Comm::onBPlusFinished(bool ok) {
+  transferStatus_ = ok ? 0 : -1;
+  raise(TransferChanged);
+}
+
+void Comm::typedOnScreen(const QByteArray& bytes) {
+  if (terminalMode_ != 0) SendBytes(bytes);
 }
 
 void Comm::onLineLost(const QString& reason) {

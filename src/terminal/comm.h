@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class BPlusRun;
 class Clock;
 class TerminalView;
 class QWidget;
@@ -63,8 +64,21 @@ class Comm : public QObject {
   bool setCaptureFileName(const QString& path);
 
   int CommEvent() const { return commEvent_; }
+
+  // --- B Plus ---
+  // Answers the host's ENQ and receives its file into the current directory.
+  void StartBPlusReceive();
+  // Answers the host's ENQ and sends the file its request names, which must be
+  // the one the user chose: the host's request cannot reach any other file.
+  void StartBPlusSend(const QString& chosenFile);
+  // 3 while a transfer runs, then 0 when it ended well or -1 when it failed;
+  // each change raises the comm event TransferChanged.
+  int TransferStatus() const { return transferStatus_; }
   // The file of the B Plus transfer under way or last run; empty before the first.
-  QString XferSource() const { return xferSource_; }
+  QString XferSource() const;
+  // 0 while a transfer runs (keys typed on the screen are not sent), 2 otherwise.
+  int TerminalMode() const { return terminalMode_; }
+  void setTerminalMode(int mode) { terminalMode_ = mode; }
 
   // --- the screen ---
   QWidget* view() const;
@@ -104,6 +118,8 @@ class Comm : public QObject {
   void mouseButton(int button, int shift, int x, int y);
   // The line failed while open (a USB adapter pulled): it is closed now.
   void portLost(const QString& reason);
+  // A transfer's progress: bytes of the file so far, total -1 while unknown.
+  void transferProgress(qint64 bytes, qint64 total);
 
  private:
   enum class Escape { Idle, GuardBefore, GuardAfter };
@@ -123,6 +139,9 @@ class Comm : public QObject {
   void applyGrid();
   void showSlice();
   void showAll();
+  void startBPlus(const QString& chosenUpload);
+  void onBPlusFinished(bool ok);
+  void typedOnScreen(const QByteArray& bytes);
 
   LineFactory lines_;
   Clock& clock_;
@@ -147,6 +166,9 @@ class Comm : public QObject {
 
   QString captureFileName_;
   QString xferSource_;
+  std::unique_ptr<BPlusRun> bplus_;
+  int transferStatus_ = 0;
+  int terminalMode_ = 2;
   std::unique_ptr<QFile> capture_;
 
   int textColour_ = 15;

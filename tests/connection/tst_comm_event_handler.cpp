@@ -48,7 +48,7 @@ struct Fixture {
     handler = std::make_unique<CommEventHandler>(
         *comm, CommEventTargets{transferMode, capturedBytes,
                                 [this](int panel, const QString& text) { panels[panel] = text; },
-                                [this] { ++copies; }});
+                                [this] { ++copies; }, {}, {}});
   }
 
   // The screen's rows down to the last one holding text, one line each.

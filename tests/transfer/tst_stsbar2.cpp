@@ -53,7 +53,7 @@ struct Rig {
   QString transferMode;
   qint64 capturedBytes = -1;
   CommEventHandler handler{rc.comm,
-                           CommEventTargets{transferMode, capturedBytes, [](int, const QString&) {}, [] {}}};
+                           CommEventTargets{transferMode, capturedBytes, [](int, const QString&) {}, [] {}, {}, {}}};
   RunningCapture* registered = nullptr;
   QTemporaryDir home;
   QString log = home.filePath(u"LOG"_s);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace bplus {
+
+// What the engine asks of the program, in order. File names are plain names
+// for the download folder (see file_names.h), never paths.
+struct SendBytes {
+  QByteArray bytes;
+};
+// Open partialFileName(name) for writing: new and empty when resumeFrom is 0,
+// else keep its first resumeFrom bytes and append.
+struct OpenDownload {
+  QString name;
+  qint64 resumeFrom = 0;
+};
+struct WriteData {
+  QByteArray bytes;
+};
+// The download is complete: close it and rename the partial file to `name`.
+struct FinishDownload {
+  QString name;
+};
+// The download failed: close the partial file and keep it, so the next
+// download of the same name resumes from it.
+struct KeepPartial {
+  QString name;
+};
+// The host could not resume from the partial file: close and remove it.
+struct DiscardPartial {
+  QString name;
+};
+struct Progress {
+  qint64 bytes = 0;
+  std::optional<qint64> total;
+};
+struct Finished {};
+struct Failed {
+  QString reason;
+};
+
+using Action = std::variant<SendBytes, OpenDownload, WriteData, FinishDownload, KeepPartial, DiscardPartial,
+                            Progress, Finished, Failed>;
+using Actions = std::vector<Action>;
+
+}  // namespace bplus

@@ -1,0 +1,157 @@
+#include "terminal/bplus_run.h"
+
+#include "platform/clock.h"
+#include "terminal/bplus/file_names.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+// A finished download never replaces a file the user already has: it takes
+// the first free name of "name", "name (2)", "name (3)" ...
+QString freeName(const QDir& folder, const QString& name) {
+  if (!folder.exists(name)) return name;
+  const QFileInfo info(name);
+  const QString stem = info.completeBaseName();
+  const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+  for (int n = 2;; ++n) {
+    const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+    if (!folder.exists(candidate)) return candidate;
+  }
+}
+
+bplus::ResponderOptions sendingOnly(const QString& chosenUpload) {
+  bplus::ResponderOptions options;
+  options.chosenUpload = chosenUpload;
+  return options;
+}
+
+}  // namespace
+
+BPlusRun::BPlusRun(Setup setup, Clock& clock, std::function<void(const QByteArray&)> write, QObject* parent)
+    : QObject(parent),
+      setup_(std::move(setup)),
+      clock_(clock),
+      write_(std::move(write)),
+      responder_(*this, sendingOnly(setup_.chosenUpload), clock.elapsedMs()),
+      fileName_(setup_.chosenUpload) {
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, this, &BPlusRun::onTimer);
+}
+
+BPlusRun::~BPlusRun() = default;
+
+void BPlusRun::start() { perform(responder_.start()); }
+
+void BPlusRun::feed(const QByteArray& bytes) {
+  if (!ended_) perform(responder_.feed(bytes, clock_.elapsedMs()));
+}
+
+void BPlusRun::stop(bplus::Responder::Stop why) {
+  if (!ended_) perform(responder_.stop(why, clock_.elapsedMs()));
+}
+
+void BPlusRun::onTimer() {
+  if (!ended_) perform(responder_.tick(clock_.elapsedMs()));
+}
+
+void BPlusRun::armTimer() {
+  const std::optional<qint64> deadline = responder_.nextDeadline();
+  if (ended_ || !deadline) {
+    timer_.stop();
+    return;
+  }
+  const qint64 wait = std::max<qint64>(0, *deadline - clock_.elapsedMs());
+  timer_.start(clock_.realMs(static_cast<int>(std::min<qint64>(wait, 24 * 3600 * 1000))));
+}
+
+void BPlusRun::perform(const bplus::Actions& actions) {
+  const QPointer<BPlusRun> alive(this);
+  for (const bplus::Action& action : actions) {
+    if (!performOne(action) || !alive) return;
+    if (ended_) break;
+  }
+  armTimer();
+}
+
+// False when this object may be gone (a handler of `finished` deleted it).
+bool BPlusRun::performOne(const bplus::Action& action) {
+  const QPointer<BPlusRun> alive(this);
+  std::visit(
+      [&](const auto& a) {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, bplus::SendBytes>) {
+          write_(a.bytes);
+        } else if constexpr (std::is_same_v<A, bplus::OpenDownload>) {
+          fileName_ = inFolder(a.name);
+          download_.setFileName(inFolder(bplus::partialFileName(a.name)));
+          const bool fresh = a.resumeFrom == 0;
+          if (!download_.open(fresh ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite) ||
+              (!fresh && (!download_.resize(a.resumeFrom) || !download_.seek(a.resumeFrom))))
+            failLocally(QStringLiteral("%1 を書き込めません。").arg(download_.fileName()));
+        } else if constexpr (std::is_same_v<A, bplus::WriteData>) {
+          if (download_.write(a.bytes) != a.bytes.size() || !download_.flush())
+            failLocally(QStringLiteral("%1 に書き込めませんでした。").arg(download_.fileName()));
+        } else if constexpr (std::is_same_v<A, bplus::FinishDownload>) {
+          download_.close();
+          const QDir folder(setup_.folder);
+          const QString target = freeName(folder, a.name);
+          fileName_ = folder.filePath(target);
+          if (!QFile::rename(download_.fileName(), fileName_))
+            failLocally(QStringLiteral("%1 を %2 にできませんでした。").arg(download_.fileName(), fileName_));
+        } else if constexpr (std::is_same_v<A, bplus::KeepPartial>) {
+          download_.close();
+        } else if constexpr (std::is_same_v<A, bplus::DiscardPartial>) {
+          download_.close();
+          QFile::remove(inFolder(bplus::partialFileName(a.name)));
+        } else if constexpr (std::is_same_v<A, bplus::Progress>) {
+          Q_EMIT progress(a.bytes, a.total.value_or(-1));
+        } else if constexpr (std::is_same_v<A, bplus::Finished>) {
+          ended_ = true;
+          upload_.close();
+          Q_EMIT finished(true, QString());
+        } else if constexpr (std::is_same_v<A, bplus::Failed>) {
+          ended_ = true;
+          download_.close();
+          upload_.close();
+          Q_EMIT finished(false, a.reason);
+        }
+      },
+      action);
+  return !alive.isNull();
+}
+
+// A file that cannot be written ends the transfer as the user's abort would:
+// the host is told, the partial data is kept.
+void BPlusRun::failLocally(const QString& reason) {
+  if (ended_) return;
+  bplus::Actions actions = responder_.stop(bplus::Responder::Stop::UserAbort, clock_.elapsedMs());
+  for (bplus::Action& action : actions)
+    if (auto* failed = std::get_if<bplus::Failed>(&action)) failed->reason = reason;
+  perform(actions);
+}
+
+QString BPlusRun::inFolder(const QString& name) const { return QDir(setup_.folder).filePath(name); }
+
+QByteArray BPlusRun::partialDownload(const QString& name) {
+  QFile partial(inFolder(bplus::partialFileName(name)));
+  return partial.open(QIODevice::ReadOnly) ? partial.readAll() : QByteArray();
+}
+
+std::optional<qint64> BPlusRun::openUpload(const QString& path) {
+  if (path != setup_.chosenUpload) return std::nullopt;
+  upload_.setFileName(path);
+  if (!upload_.open(QIODevice::ReadOnly)) return std::nullopt;
+  return upload_.size();
+}
+
+std::optional<QByteArray> BPlusRun::readUpload(qsizetype maxBytes) {
+  QByteArray bytes = upload_.read(maxBytes);
+  if (bytes.isEmpty() && upload_.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
+}

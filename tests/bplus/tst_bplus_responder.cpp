@@ -1,0 +1,271 @@
+#include "common/test_registry.h"
+#include "sim/bplus/memory_folder.h"
+#include "terminal/bplus/control_bytes.h"
+#include "terminal/bplus/file_names.h"
+#include "terminal/bplus/packet_codec.h"
+#include "terminal/bplus/responder.h"
+#include "terminal/cp932.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <utility>
+
+using namespace bplus;
+
+namespace {
+
+const QByteArray kVersionAnswer = QByteArrayLiteral(
+    "\x10++\x10"
+    "0");
+
+// The host's side written out by hand, packet by packet, around one engine.
+struct Script {
+  MemoryFolder folder;
+  Responder engine;
+  qint64 now = 0;
+  int seq = 0;
+  QByteArray sent;
+  Actions actions;
+
+  explicit Script(const QString& chosenUpload = {}) : engine(folder, options(chosenUpload), 0) {
+    take(engine.start());
+  }
+
+  static ResponderOptions options(const QString& chosenUpload) {
+    ResponderOptions o;
+    o.chosenUpload = chosenUpload;
+    return o;
+  }
+
+  void take(Actions got) {
+    for (Action& a : got) {
+      folder.apply(a);
+      if (const auto* s = std::get_if<SendBytes>(&a)) sent += s->bytes;
+      actions.push_back(std::move(a));
+    }
+  }
+  void feed(const QByteArray& bytes) { take(engine.feed(bytes, now)); }
+  void host(char type, const QByteArray& body) {
+    seq = nextSeq(seq);
+    feed(encodePacket(seq, type, body, QuoteSet::minimal(), CheckMethod::Crc16));
+  }
+  // The host's parameters, the engine's answer, and the host's ACK of it.
+  void agree() {
+    seq = nextSeq(seq);
+    feed(encodeParamsPacket(seq, ResponderOptions::defaultOffer().encode()));
+    seq = nextSeq(seq);
+    sent.clear();
+    feed(QByteArray(1, kDle) + seqDigit(seq));
+  }
+  std::vector<Frame> sentFrames() {
+    PacketDecoder d;
+    d.setCheckMethod(CheckMethod::Crc16);
+    return d.feed(std::exchange(sent, {}));
+  }
+  template <typename A>
+  int count() const {
+    return static_cast<int>(std::count_if(actions.begin(), actions.end(),
+                                          [](const Action& a) { return std::holds_alternative<A>(a); }));
+  }
+  template <typename A>
+  const A* last() const {
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+      if (const auto* a = std::get_if<A>(&*it)) return a;
+    }
+    return nullptr;
+  }
+};
+
+bool hasPacket(const std::vector<Frame>& frames, char type, char first) {
+  return std::any_of(frames.begin(), frames.end(), [&](const Frame& f) {
+    return f.kind == Frame::Kind::Packet && f.type == type && f.body.startsWith(first);
+  });
+}
+
+}  // namespace
+
+class TestBPlusResponder : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void answersEveryEnquiry();
+  void downloadNames_data();
+  void downloadNames();
+  void uploadOnlyOfTheChosenFile_data();
+  void uploadOnlyOfTheChosenFile();
+  void repeatedPacketIsWrittenOnce();
+  void fileInformationGivesTheTotal();
+  void hostAbortFailsAtOnce();
+  void unknownPacketTypeIsRefused();
+  void silenceEndsAfterBoundedRetries();
+};
+
+// The version answer at the start and for every ENQ until the host's
+// parameters come; after them an ENQ gets the last ACK.
+void TestBPlusResponder::answersEveryEnquiry() {
+  Script s;
+  QCOMPARE(s.sent, kVersionAnswer);
+  s.sent.clear();
+  s.feed(QByteArray(1, kEnq));
+  QCOMPARE(s.sent, kVersionAnswer);
+  s.agree();
+  s.feed(QByteArray(2, kEnq));
+  QCOMPARE(s.sent, QByteArrayLiteral("\x10"
+                                     "1\x10"
+                                     "1"));
+  QCOMPARE(s.engine.session().blockSize, 2048);
+  QVERIFY(s.engine.running());
+}
+
+void TestBPlusResponder::downloadNames_data() {
+  QTest::addColumn<QString>("offered");
+  QTest::addColumn<QString>("saved");
+  QTest::newRow("plain") << QStringLiteral("README.TXT") << QStringLiteral("README.TXT");
+  QTest::newRow("code page 932") << QStringLiteral("データ.LZH") << QStringLiteral("データ.LZH");
+  QTest::newRow("parent") << QStringLiteral("../x") << QStringLiteral("x");
+  QTest::newRow("climbing") << QStringLiteral("a/../../b") << QStringLiteral("b");
+  QTest::newRow("drive and backslashes") << QStringLiteral("C:\\x\\..\\y") << QStringLiteral("y");
+  QTest::newRow("absolute") << QStringLiteral("/etc/passwd") << QStringLiteral("passwd");
+  QTest::newRow("empty") << QString() << QString();
+  QTest::newRow("dot") << QStringLiteral(".") << QString();
+  QTest::newRow("dot dot") << QStringLiteral("..") << QString();
+  QTest::newRow("dot dot after a folder") << QStringLiteral("a\\..") << QString();
+  QTest::newRow("trailing separator") << QStringLiteral("dir/") << QString();
+  QTest::newRow("control character") << QStringLiteral("a\tb") << QString();
+}
+
+// The engine only ever names a plain file; anything else is refused with F.
+void TestBPlusResponder::downloadNames() {
+  QFETCH(QString, offered);
+  QFETCH(QString, saved);
+  QCOMPARE(downloadFileName(offered).value_or(QString()), saved);
+
+  Script s;
+  s.agree();
+  s.host('T', "DB" + encodeCp932(offered));
+  const std::vector<Frame> answer = s.sentFrames();
+  if (saved.isEmpty()) {
+    QCOMPARE(s.count<OpenDownload>(), 0);
+    QVERIFY(hasPacket(answer, 'F', 'E'));
+    QVERIFY(s.last<Failed>());
+    QVERIFY(!s.engine.running());
+    return;
+  }
+  QCOMPARE(s.last<OpenDownload>()->name, saved);
+  QCOMPARE(answer.size(), size_t{1});
+  QCOMPARE(answer.front(), Frame::of(Frame::Kind::Ack, 3));
+  s.host('N', QByteArrayLiteral("abc"));
+  s.host('T', QByteArrayLiteral("C"));
+  QVERIFY(s.last<Finished>());
+  QCOMPARE(s.folder.downloads.at(saved), QByteArrayLiteral("abc"));
+  QCOMPARE(s.folder.downloads.size(), size_t{1});
+}
+
+void TestBPlusResponder::uploadOnlyOfTheChosenFile_data() {
+  QTest::addColumn<QString>("chosen");
+  QTest::addColumn<QString>("named");
+  QTest::addColumn<bool>("sends");
+  const QString path = QStringLiteral("/home/user/quorrin/up/DATA.LZH");
+  QTest::newRow("the chosen path") << path << path << true;
+  QTest::newRow("nothing chosen") << QString() << path << false;
+  QTest::newRow("name only") << path << QStringLiteral("DATA.LZH") << false;
+  QTest::newRow("another file") << path << QStringLiteral("/etc/passwd") << false;
+  QTest::newRow("letter case") << path << path.toUpper() << false;
+  QTest::newRow("climbing out") << path << QStringLiteral("/home/user/quorrin/up/../../.ssh/id_rsa") << false;
+}
+
+// The first N packet answers an accepted TU; a refused one gets F and the
+// engine reports the refusal.
+void TestBPlusResponder::uploadOnlyOfTheChosenFile() {
+  QFETCH(QString, chosen);
+  QFETCH(QString, named);
+  QFETCH(bool, sends);
+  Script s(chosen);
+  s.folder.uploadable[named] = QByteArrayLiteral("secret bytes");
+  s.agree();
+  s.host('T', "UB" + encodeCp932(named));
+  const std::vector<Frame> answer = s.sentFrames();
+  QCOMPARE(hasPacket(answer, 'N', 's'), sends);
+  QCOMPARE(hasPacket(answer, 'F', 'M'), !sends);
+  QCOMPARE(s.engine.running(), sends);
+  if (!sends) QVERIFY(s.last<Failed>()->reason.contains(named));
+}
+
+void TestBPlusResponder::repeatedPacketIsWrittenOnce() {
+  Script s;
+  s.agree();
+  s.host('T', QByteArrayLiteral("DBFILE"));
+  const QByteArray data =
+      encodePacket(nextSeq(s.seq), 'N', QByteArrayLiteral("once"), QuoteSet::minimal(), CheckMethod::Crc16);
+  s.seq = nextSeq(s.seq);
+  s.sent.clear();
+  s.feed(data);
+  s.feed(data);
+  QCOMPARE(s.sent, QByteArrayLiteral("\x10"
+                                     "4\x10"
+                                     "4"));
+  s.host('T', QByteArrayLiteral("C"));
+  QCOMPARE(s.folder.downloads.at(QStringLiteral("FILE")), QByteArrayLiteral("once"));
+}
+
+void TestBPlusResponder::fileInformationGivesTheTotal() {
+  Script s;
+  s.agree();
+  s.host('T', QByteArrayLiteral("DBFILE"));
+  s.host('T', QByteArrayLiteral("IB 70000"));
+  s.host('N', QByteArray(2048, 'x'));
+  const Progress* p = s.last<Progress>();
+  QVERIFY(p);
+  QCOMPARE(p->bytes, 2048);
+  QCOMPARE(p->total, std::optional<qint64>(70000));
+}
+
+void TestBPlusResponder::hostAbortFailsAtOnce() {
+  Script s;
+  s.agree();
+  s.host('T', QByteArrayLiteral("DBFILE"));
+  s.host('N', QByteArrayLiteral("part"));
+  s.feed(QByteArray(4, kDle));
+  QVERIFY(!s.engine.running());
+  QCOMPARE(s.last<KeepPartial>()->name, QStringLiteral("FILE"));
+  QCOMPARE(s.folder.downloads.at(partialFileName(QStringLiteral("FILE"))), QByteArrayLiteral("part"));
+  QVERIFY(!s.engine.nextDeadline());
+  QVERIFY(s.engine.feed(QByteArray(1, kEnq), s.now).empty());
+}
+
+void TestBPlusResponder::unknownPacketTypeIsRefused() {
+  Script s;
+  s.agree();
+  s.host('Q', QByteArrayLiteral("?"));
+  QVERIFY(hasPacket(s.sentFrames(), 'F', 'N'));
+  QVERIFY(s.last<Failed>());
+}
+
+// With the host gone, the engine asks again a bounded number of times, one
+// patience apart, then fails.
+void TestBPlusResponder::silenceEndsAfterBoundedRetries() {
+  Script s;
+  s.agree();
+  s.host('T', QByteArrayLiteral("DBFILE"));
+  s.sent.clear();
+  const LinkTiming timing;
+  int asks = 0;
+  while (s.engine.running()) {
+    const std::optional<qint64> deadline = s.engine.nextDeadline();
+    QVERIFY(deadline && *deadline > s.now);
+    s.now = *deadline;
+    s.sent.clear();
+    s.take(s.engine.tick(s.now));
+    if (s.sent == QByteArrayLiteral("\x10"
+                                    "3"))
+      ++asks;
+    QVERIFY(s.now <= (timing.mostRetries + 2) * timing.patienceMs);
+  }
+  QCOMPARE(asks, timing.mostRetries);
+  QVERIFY(s.last<KeepPartial>());
+  QVERIFY(!s.last<Failed>()->reason.isEmpty());
+}
+
+QUORRIN_TEST(TestBPlusResponder);
+#include "tst_bplus_responder.moc"

@@ -1,0 +1,162 @@
+#include "common/test_registry.h"
+#include "platform/clock.h"
+#include "sim/bplus/bplus_host.h"
+#include "sim/bplus/memory_folder.h"
+#include "sim/bplus/test_library.h"
+#include "sim/service_texts.h"
+#include "sim/sim_line.h"
+#include "sim/sim_session.h"
+#include "terminal/bplus/responder.h"
+#include "terminal/comm.h"
+#include "terminal/cp932.h"
+
+#include <QDeadlineTimer>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace bplus;
+using service_text::cp932;
+
+namespace {
+
+// The whole simulated far side, logged in on FENICS-ROAD3, and the program
+// reduced to its transfer duties (see VirtualCall), in virtual time.
+struct ServiceCall {
+  SimSession session;
+  std::shared_ptr<BPlusHostSetup> setup = std::make_shared<BPlusHostSetup>();
+  MemoryFolder folder;
+  ResponderOptions options;
+  std::unique_ptr<Responder> engine;
+  std::optional<qint64> startAt;
+  bool sending = false;
+  qint64 now = 0;
+  QByteArray screen;
+  std::vector<bool> ends;
+
+  ServiceCall() {
+    session.setProtocols(bplusHostProtocols(setup));
+    session.startWithoutModem(3, now);
+  }
+
+  void type(const QByteArray& text) { session.fromDte(text, now); }
+
+  void apply(const Actions& actions) {
+    for (const Action& a : actions) {
+      folder.apply(a);
+      if (const auto* s = std::get_if<SendBytes>(&a)) session.fromDte(s->bytes, now);
+      if (std::holds_alternative<Finished>(a)) ends.push_back(true);
+      if (std::holds_alternative<Failed>(a)) ends.push_back(false);
+    }
+    if (engine && !engine->running()) {
+      engine.reset();
+      sending = false;
+    }
+  }
+
+  // Runs until `text` has shown on the screen since the call, or the limit.
+  bool runUntil(const QByteArray& text, qint64 limitMs = 120'000) {
+    const qsizetype from = screen.size();
+    const qint64 end = now + limitMs;
+    while (now <= end) {
+      const QByteArray got = session.takeToDte();
+      if (engine && !got.isEmpty()) {
+        apply(engine->feed(got, now));
+      } else if (!got.isEmpty()) {
+        screen += got;
+        if (!startAt && !sending && got.contains('\x05')) startAt = now + 4500;
+      }
+      if (screen.indexOf(text, from) >= 0) return true;
+      if (startAt && now >= *startAt) {
+        startAt.reset();
+        engine = std::make_unique<Responder>(folder, options, now);
+        apply(engine->start());
+      }
+      if (engine && engine->nextDeadline() && *engine->nextDeadline() <= now) apply(engine->tick(now));
+      std::optional<qint64> next = session.nextDeadline();
+      for (const std::optional<qint64> t : {engine ? engine->nextDeadline() : std::nullopt, startAt}) {
+        if (t) next = next ? std::min(*next, *t) : *t;
+      }
+      now = std::max(now + 1, next.value_or(now + 1));
+      session.tick(now);
+    }
+    return false;
+  }
+
+  void logIn() {
+    QVERIFY(runUntil("*"));
+    type("C NIF\rSVC\rABC01234\rPASS\r");
+    QVERIFY(runUntil(cp932("＞")));
+  }
+};
+
+}  // namespace
+
+class TestBPlusService : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void downloadAtTheServicePrompt();
+  void uploadAtTheServicePrompt();
+  void simulatedLineOffersBPlus();
+};
+
+void TestBPlusService::downloadAtTheServicePrompt() {
+  ServiceCall call;
+  call.logIn();
+  call.type("DOW NEW PROT:BPL\r");
+  QVERIFY(call.runUntil(cp932("転送を終了しました。\r\n\r\n番号またはコマンド＞")));
+  QCOMPARE(call.ends, std::vector<bool>{true});
+  const LibraryFile& file = newestLibraryFile();
+  QCOMPARE(call.folder.downloads.at(QString::fromLatin1(file.name)), file.data);
+}
+
+// The program answers the host's question with the path the user chose; the
+// host names it back in `TU`.
+void TestBPlusService::uploadAtTheServicePrompt() {
+  const QString path = QStringLiteral("/home/user/quorrin/up/日記.TXT");
+  ServiceCall call;
+  call.options.chosenUpload = path;
+  call.folder.uploadable[path] = cp932("きょうは晴れ。\r\n").repeated(300);
+  call.logIn();
+  call.type("UPL PROT:BPL\r");
+  QVERIFY(call.runUntil(cp932("送信するファイル名 > ")));
+  call.type(encodeCp932(path) + '\r');
+  call.sending = true;
+  call.startAt = call.now + 2000;
+  QVERIFY(call.runUntil(cp932("転送を終了しました。")));
+  QCOMPARE(call.ends, std::vector<bool>{true});
+  QCOMPARE(call.setup->record.uploads.at(encodeCp932(path)), call.folder.uploadable[path]);
+}
+
+// Every SimLine's service has the B Plus host, its knobs at hand.
+void TestBPlusService::simulatedLineOffersBPlus() {
+  SystemClock clock{50};
+  SimLine* line = nullptr;
+  Comm comm{[&](int) {
+              auto made = std::make_unique<SimLine>(clock);
+              line = made.get();
+              return made;
+            },
+            clock};
+  QVERIFY(!comm.OpenPort());
+  line->setCarrier(true);
+  QString got;
+  const auto waitFor = [&](const QString& text) {
+    const QDeadlineTimer deadline(5000);
+    while (!got.contains(text) && !deadline.hasExpired()) {
+      QTest::qWait(2);
+      got += comm.TakeReceived();
+    }
+    return got.contains(text);
+  };
+  QVERIFY(waitFor(QStringLiteral("*")));
+  comm.SendText(QStringLiteral("C NIF\rSVC\rABC01234\rPASS\r"));
+  QVERIFY(waitFor(QStringLiteral("＞")));
+  QCOMPARE(line->bplusHost().record.sessionsOk, 0);
+  comm.SendText(QStringLiteral("DOW NEW PROT:BPL\r"));
+  QVERIFY(waitFor(QString(QChar(0x05))));
+}
+
+QUORRIN_TEST(TestBPlusService);
+#include "tst_bplus_service.moc"

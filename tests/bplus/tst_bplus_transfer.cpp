@@ -1,0 +1,196 @@
+#include "common/test_registry.h"
+#include "sim/bplus/test_library.h"
+#include "sim/bplus/virtual_call.h"
+#include "terminal/bplus/file_names.h"
+
+#include <QTest>
+
+using namespace bplus;
+
+namespace {
+
+constexpr int kLineRate = 57600;
+constexpr qint64 kRoundTripMs = 100;
+const QString kChosen = QStringLiteral("/home/user/quorrin/up/DATA.LZH");
+
+QByteArray uploadData() { return pseudoRandomBytes(50000, 7); }
+
+enum class Fault { None, CorruptToTerminal, CorruptToHost, CorruptBoth, DropAcks, DuplicatePieces, SlowHost };
+
+void inject(VirtualCall& call, Fault fault, bool upload) {
+  switch (fault) {
+    case Fault::None:
+      return;
+    case Fault::CorruptToTerminal:
+      return call.toTerminal.setErrorRate(upload ? 2e-2 : 3e-4, 11);
+    case Fault::CorruptToHost:
+      return call.toHost.setErrorRate(upload ? 3e-4 : 2e-2, 12);
+    case Fault::CorruptBoth:
+      call.toTerminal.setErrorRate(upload ? 1e-2 : 3e-4, 13);
+      return call.toHost.setErrorRate(upload ? 3e-4 : 1e-2, 14);
+    case Fault::DropAcks:
+      call.host->knobs.dropAckEvery = 3;
+      return;
+    case Fault::DuplicatePieces: {
+      // Only the protocol's own pieces: a typed line said twice is another line.
+      auto count = std::make_shared<int>(0);
+      const auto twice = [count](const QByteArray& b) {
+        return b.startsWith('\x10') && ++*count % 4 == 0 ? b + b : b;
+      };
+      call.toTerminal.setFilter(twice);
+      return call.toHost.setFilter(twice);
+    }
+    case Fault::SlowHost:
+      call.host->knobs.delayMs = 40;
+      return;
+  }
+}
+
+}  // namespace
+
+class TestBPlusTransfer : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void downloadsEveryFile_data();
+  void downloadsEveryFile();
+  void uploadsTheChosenFile_data();
+  void uploadsTheChosenFile();
+  void userAbortKeepsThePartialFile();
+  void lostLineFailsAndKeepsThePartialFile_data();
+  void lostLineFailsAndKeepsThePartialFile();
+  void resumesAPartialDownload();
+  void partialThatDoesNotMatchIsDiscarded();
+};
+
+// `resends`: the fault must have made the sender repeat packets.
+void TestBPlusTransfer::downloadsEveryFile_data() {
+  QTest::addColumn<Fault>("fault");
+  QTest::addColumn<bool>("resends");
+  QTest::newRow("clean line") << Fault::None << false;
+  QTest::newRow("damaged to terminal") << Fault::CorruptToTerminal << true;
+  QTest::newRow("damaged to host") << Fault::CorruptToHost << true;
+  QTest::newRow("damaged both ways") << Fault::CorruptBoth << true;
+  QTest::newRow("acks lost") << Fault::DropAcks << false;
+  QTest::newRow("pieces repeated") << Fault::DuplicatePieces << false;
+  QTest::newRow("slow host") << Fault::SlowHost << false;
+}
+
+void TestBPlusTransfer::downloadsEveryFile() {
+  QFETCH(Fault, fault);
+  QFETCH(bool, resends);
+  VirtualCall clean(kLineRate, kRoundTripMs);
+  clean.run("DOW ALL PROT:BPL");
+  VirtualCall call(kLineRate, kRoundTripMs);
+  inject(call, fault, false);
+  call.run("DOW ALL PROT:BPL");
+  if (resends) QVERIFY(call.toTerminal.bytesCarried() > clean.toTerminal.bytesCarried());
+
+  QCOMPARE(call.ends.size(), testLibrary().size());
+  for (const VirtualCall::End& end : call.ends) QVERIFY2(end.ok, qPrintable(end.reason));
+  QCOMPARE(call.folder.downloads.size(), testLibrary().size());
+  for (const LibraryFile& file : testLibrary()) {
+    const QString name = QString::fromLatin1(file.name);
+    QVERIFY2(call.folder.downloads.count(name), qPrintable(name));
+    QCOMPARE(call.folder.downloads.at(name), file.data);
+  }
+  QCOMPARE(call.host->record.sessionsOk, 3);
+  QCOMPARE(call.session.blockSize, 2048);
+  QCOMPARE(call.session.check, CheckMethod::Crc16);
+  QCOMPARE(call.session.receiveWindow, 4);
+}
+
+void TestBPlusTransfer::uploadsTheChosenFile_data() { downloadsEveryFile_data(); }
+
+void TestBPlusTransfer::uploadsTheChosenFile() {
+  QFETCH(Fault, fault);
+  QFETCH(bool, resends);
+  const auto prepared = [](Fault f) {
+    auto call = std::make_unique<VirtualCall>(kLineRate, kRoundTripMs);
+    inject(*call, f, true);
+    call->options.chosenUpload = kChosen;
+    call->folder.uploadable[kChosen] = uploadData();
+    call->run("UPL PROT:BPL");
+    return call;
+  };
+  const auto clean = prepared(Fault::None);
+  const auto made = prepared(fault);
+  VirtualCall& call = *made;
+  if (resends) QVERIFY(call.toHost.bytesCarried() > clean->toHost.bytesCarried());
+
+  QCOMPARE(call.ends.size(), size_t{1});
+  QVERIFY2(call.ends.front().ok, qPrintable(call.ends.front().reason));
+  QCOMPARE(call.host->record.uploads.size(), size_t{1});
+  QCOMPARE(call.host->record.uploads.begin()->first, kChosen.toUtf8());
+  QCOMPARE(call.host->record.uploads.begin()->second, uploadData());
+  QCOMPARE(call.session.sendWindow, 4);
+}
+
+// The big file arrives second; the user hangs up while it is under way.
+void TestBPlusTransfer::userAbortKeepsThePartialFile() {
+  VirtualCall call(kLineRate, kRoundTripMs);
+  call.stopAt(15000, Responder::Stop::UserAbort);
+  call.run("DOW ALL PROT:BPL");
+
+  QCOMPARE(call.ends.size(), size_t{2});
+  QVERIFY(call.ends.front().ok);
+  QVERIFY(!call.ends.back().ok);
+  QCOMPARE(call.host->record.sessionsFailed, 1);
+  const QByteArray& whole = testLibrary().at(1).data;
+  const QByteArray partial = call.folder.downloads[partialFileName(QStringLiteral("TOOLS.LZH"))];
+  QVERIFY(partial.size() > 0 && partial.size() < whole.size());
+  QVERIFY(whole.startsWith(partial));
+  QVERIFY(!call.folder.downloads.count(QStringLiteral("TOOLS.LZH")));
+}
+
+void TestBPlusTransfer::lostLineFailsAndKeepsThePartialFile_data() {
+  QTest::addColumn<bool>("programNotices");
+  QTest::newRow("carrier lost reported") << true;
+  QTest::newRow("line silent, engine times out") << false;
+}
+
+void TestBPlusTransfer::lostLineFailsAndKeepsThePartialFile() {
+  QFETCH(bool, programNotices);
+  VirtualCall call(kLineRate, kRoundTripMs);
+  call.cutAt(15000);
+  if (programNotices) call.stopAt(15500, Responder::Stop::CarrierLost);
+  call.run("DOW ALL PROT:BPL");
+
+  QCOMPARE(call.ends.size(), size_t{2});
+  QVERIFY(!call.ends.back().ok);
+  QVERIFY(!call.ends.back().reason.isEmpty());
+  if (programNotices) QCOMPARE(call.ends.back().at, 15500);
+  const QByteArray partial = call.folder.downloads[partialFileName(QStringLiteral("TOOLS.LZH"))];
+  QVERIFY(partial.size() > 0);
+  QVERIFY(testLibrary().at(1).data.startsWith(partial));
+}
+
+void TestBPlusTransfer::resumesAPartialDownload() {
+  const LibraryFile& tools = testLibrary().at(1);
+  VirtualCall call(kLineRate, kRoundTripMs);
+  call.folder.downloads[partialFileName(QStringLiteral("TOOLS.LZH"))] = tools.data.left(50000);
+  call.run("DOW ALL PROT:BPL");
+
+  QCOMPARE(call.ends.size(), size_t{3});
+  for (const VirtualCall::End& end : call.ends) QVERIFY2(end.ok, qPrintable(end.reason));
+  QCOMPARE(call.folder.downloads.at(QStringLiteral("TOOLS.LZH")), tools.data);
+  QVERIFY(!call.folder.downloads.count(partialFileName(QStringLiteral("TOOLS.LZH"))));
+  qint64 library = 0;
+  for (const LibraryFile& f : testLibrary()) library += f.data.size();
+  QVERIFY(call.toTerminal.bytesCarried() < library - 40000);
+}
+
+void TestBPlusTransfer::partialThatDoesNotMatchIsDiscarded() {
+  VirtualCall call(kLineRate, kRoundTripMs);
+  call.folder.downloads[partialFileName(QStringLiteral("CTRL.BIN"))] =
+      QByteArrayLiteral("not the host's bytes");
+  call.run("DOW NEW PROT:BPL");
+
+  QCOMPARE(call.ends.size(), size_t{1});
+  QVERIFY(!call.ends.front().ok);
+  QVERIFY(call.folder.downloads.empty());
+  QCOMPARE(call.host->record.sessionsFailed, 1);
+}
+
+QUORRIN_TEST(TestBPlusTransfer);
+#include "tst_bplus_transfer.moc"

@@ -1,0 +1,163 @@
+#include "common/mainx_fixture.h"
+#include "common/test_registry.h"
+#include "shell/presentation_states.h"
+#include "shell/status_panels.h"
+#include "sim/bplus/test_library.h"
+#include "terminal/comm.h"
+#include "terminal/emulation/screen_text.h"
+#include "terminal/emulation/terminal.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QTest>
+
+namespace {
+
+QString screenText(const Comm& comm) {
+  const Screen& screen = comm.terminal().screen();
+  QString text;
+  for (int row = 0; row < screen.rows(); ++row) text += rowText(screen, row) + QLatin1Char('\n');
+  return text;
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The transfer statuses the component reported, in order.
+struct StatusLog {
+  QList<int> statuses;
+  explicit StatusLog(Comm& comm) {
+    QObject::connect(&comm, &Comm::commEvent, &comm, [this, &comm] {
+      if (comm.CommEvent() == Comm::TransferChanged) statuses << comm.TransferStatus();
+    });
+  }
+};
+
+void logIn(MainxFixture& f) {
+  f.w().dialCommand();
+  QVERIFY(f.w().flags().online());
+}
+
+int errorBoxes(const ScriptedDialogs& dialogs) {
+  int n = 0;
+  for (const auto& r : dialogs.records())
+    if (r.title == QStringLiteral("ＢＰＬＵＳ エラー") && r.text == QStringLiteral("異常終了しました") &&
+        r.icon == Dialogs::Icon::Critical)
+      ++n;
+  return n;
+}
+
+}  // namespace
+
+class TestBPlusProgram : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  // Each file of the library comes in a session the host opens with ENQ
+  // (repeated while it waits): one receive per session, every file whole.
+  void downloadStartsByItselfAndLands() {
+    MainxFixture f;
+    logIn(f);
+    const QString cwd = QDir::currentPath();
+    StatusLog log(f.w().comm());
+    QProgressBar* progress = f.w().statusPanels().transferProgress();
+    int progressShown = 0;
+    QObject::connect(&f.w().comm(), &Comm::transferProgress, progress, [&] { progressShown += !progress->isHidden(); });
+    f.w().findChild<QAction*>(QStringLiteral("m_bplsall"))->trigger();
+    const int files = static_cast<int>(testLibrary().size());
+    QTRY_COMPARE_WITH_TIMEOUT(f.sim->bplusHost().record.sessionsOk, files, 30000);
+    QTRY_COMPARE(log.statuses.count(0), files);
+    QCOMPARE(log.statuses.count(3), files);
+    QCOMPARE(log.statuses.count(-1), 0);
+    QCOMPARE(f.w().flags().TransferMode, QString());
+    QCOMPARE(f.w().comm().TerminalMode(), 2);
+    QCOMPARE(f.panel(1), QString());
+    QVERIFY(f.w().controls().toolbar.button(7)->isEnabled());
+    QCOMPARE(f.desktop.beeps, files);
+    QVERIFY(progressShown > 0);
+    QVERIFY(progress->isHidden());
+    for (const LibraryFile& file : testLibrary())
+      QCOMPARE(fileBytes(QDir(f.w().home().downFolder()).filePath(QString::fromLatin1(file.name))), file.data);
+    QCOMPARE(QDir(QDir::currentPath()).canonicalPath(), QDir(f.w().home().downFolder()).canonicalPath());
+    QDir::setCurrent(cwd);
+    // What the host says after the transfer is on the screen again.
+    QTRY_VERIFY(screenText(f.w().comm()).contains(QStringLiteral("転送を終了しました。")));
+  }
+
+  // The host's ENQ while a send is chosen or a receive runs starts nothing.
+  void enqDuringATransferStartsNothing_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("B_SD") << QStringLiteral("B_SD");
+    QTest::newRow("B_RD") << QStringLiteral("B_RD");
+  }
+  void enqDuringATransferStartsNothing() {
+    QFETCH(QString, mode);
+    MainxFixture f;
+    logIn(f);
+    StatusLog log(f.w().comm());
+    f.w().flags().TransferMode = mode;
+    f.sim->deliverToTerminal(QByteArray("\x05", 1));
+    QTest::qWait(400);  // well past the automatic start's pause at the test clock's speed
+    QVERIFY(log.statuses.isEmpty());
+    QCOMPARE(f.w().flags().TransferMode, mode);
+    QVERIFY(f.panel(1) != QStringLiteral("BPLUSを自動起動します。"));
+  }
+
+  void uploadSendsTheChosenFile() {
+    MainxFixture f;
+    logIn(f);
+    const QString path = QDir(f.w().home().upFolder()).filePath(QStringLiteral("report.bin"));
+    const QByteArray data = pseudoRandomBytes(5000, 7);
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(data);
+    }
+    StatusLog log(f.w().comm());
+    f.w().comm().SendText(QStringLiteral("UPL PROT:BPL\r"));
+    QTRY_VERIFY(screenText(f.w().comm()).contains(QStringLiteral("送信するファイル名")));
+    f.dialogs.chooseNextFile(path);
+    f.w().runCommand(QStringLiteral("M_bplussend"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.sim->bplusHost().record.sessionsOk, 1, 20000);
+    QCOMPARE(f.sim->bplusHost().record.uploads.size(), size_t{1});
+    QCOMPARE(f.sim->bplusHost().record.uploads.begin()->second, data);
+    QTRY_COMPARE(log.statuses, (QList<int>{3, 0}));
+    QCOMPARE(f.w().flags().TransferMode, QString());
+    QCOMPARE(f.w().comm().XferSource(), path);
+  }
+
+  // Left to us: a cancelled send dialog clears "B_SD", so the host's next ENQ
+  // can start a receive again.
+  void cancelledSendClearsTheMode() {
+    MainxFixture f;
+    logIn(f);
+    f.dialogs.chooseNextFile(std::nullopt);
+    f.written.clear();
+    f.w().runCommand(QStringLiteral("M_bplussend"));
+    QCOMPARE(f.w().flags().TransferMode, QString());
+    QVERIFY(f.written.isEmpty());
+  }
+
+  void carrierLostFailsOnceAndComesBack() {
+    MainxFixture f;
+    logIn(f);
+    StatusLog log(f.w().comm());
+    f.w().findChild<QAction*>(QStringLiteral("m_bplsall"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(log.statuses.contains(3), 20000);
+    f.sim->setCarrier(false);
+    QTRY_COMPARE(log.statuses, (QList<int>{3, -1}));
+    QCOMPARE(errorBoxes(f.dialogs), 1);
+    QCOMPARE(f.w().flags().TransferMode, QString());
+    QCOMPARE(f.w().comm().TerminalMode(), 2);
+    QVERIFY(f.w().controls().toolbar.button(7)->isEnabled());
+    QTest::qWait(300);
+    QCOMPARE(errorBoxes(f.dialogs), 1);
+  }
+};
+
+QUORRIN_TEST(TestBPlusProgram);
+#include "tst_bplus_program.moc"
