@@ -8,6 +8,7 @@ packages=(
   qt6-qpa-plugins qt6-translations-l10n libx11-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   xvfb xauth
+  desktop-file-utils dpkg-dev  # the install test's desktop-file-validate; dpkg-shlibdeps for the .deb
   libvterm-dev  # the receive benchmark's reference
   clang libclang-rt-14-dev  # the fuzz target (libFuzzer)
 )

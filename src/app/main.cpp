@@ -4,6 +4,7 @@
 #include "platform/desktop.h"
 #include "platform/fonts.h"
 #include "platform/keychain_secret_store.h"
+#include "platform/program_home.h"
 #include "platform/qt_dialogs.h"
 #include "shell/mainx.h"
 #include "shell/settings_store.h"
@@ -11,7 +12,9 @@
 #include "terminal/serial_line.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
+#include <QStandardPaths>
 #include <QTranslator>
 
 #include <cstdio>
@@ -35,13 +38,22 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icons/quorrin.svg")));
   const Options options = parseOptions(QApplication::arguments());
 
-  QString homeDir = options.home.isEmpty() ? QApplication::applicationDirPath() : options.home;
+  QString homeDir =
+      options.home.isEmpty()
+          ? defaultProgramDir(QApplication::applicationDirPath(), QStringLiteral(QUORRIN_INSTALL_BINDIR),
+                              QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+          : options.home;
   if (options.demo && options.home.isEmpty()) {
     homeDir = prepareDemoHome();
     if (homeDir.isEmpty()) {
       std::fputs("quorrin: the demo's directory could not be made\n", stderr);
       return 1;
     }
+  }
+  if (!QDir().mkpath(homeDir)) {
+    std::fprintf(stderr, "quorrin: the program's directory %s could not be made\n",
+                 homeDir.toUtf8().constData());
+    return 1;
   }
   installFontSubstitutions();
   // The interface is Japanese whatever the desktop's language: Qt's own

@@ -22,7 +22,8 @@ Options parseOptions(const QStringList& arguments) {
   const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the program's version."));
   const QCommandLineOption home(QStringLiteral("home"),
                                 QStringLiteral("The program's directory: settings file, UP, DOWN and LOG "
-                                               "(default: the directory that holds the program)."),
+                                               "(default: the directory that holds the program; for an installed program "
+                                               "~/.local/share/quorrin)."),
                                 QStringLiteral("DIR"));
   const QCommandLineOption port(QStringLiteral("port"),
                                 QStringLiteral("Put a device behind port COMn of the settings: a path such as "

@@ -1,6 +1,7 @@
 #include "platform/program_home.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 ProgramHome::ProgramHome(QString dir) : dir_(QDir::cleanPath(std::move(dir))) {}
 
@@ -13,4 +14,11 @@ bool ProgramHome::ensureFolders() const {
   bool ok = true;
   for (const QString& folder : {upFolder(), downFolder(), logFolder()}) ok = QDir().mkpath(folder) && ok;
   return ok;
+}
+
+QString defaultProgramDir(const QString& executableDir, const QString& installedBinDir,
+                          const QString& perUserDir) {
+  const QString dir = QDir::cleanPath(executableDir);
+  const bool installed = dir == QDir::cleanPath(installedBinDir) || !QFileInfo(dir).isWritable();
+  return installed ? perUserDir : dir;
 }

@@ -22,3 +22,11 @@ class ProgramHome {
  private:
   QString dir_;
 };
+
+// The program's directory when the command line names none. The program keeps
+// its files beside itself, so this is the directory that holds the executable;
+// an installed program cannot (or, run by root, must not) write there, and then
+// each user gets a folder of their own, `perUserDir`. `installedBinDir` is
+// where the installation puts executables.
+QString defaultProgramDir(const QString& executableDir, const QString& installedBinDir,
+                          const QString& perUserDir);

@@ -10,14 +10,26 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
-QString ScreenUtilities::manualPath(const QString& programDir) {
-  return QDir(programDir).filePath(QStringLiteral("quorrin23.html"));
+QStringList manualFallbackFolders() {
+  return {QStringLiteral(QUORRIN_HELP_INSTALL_DIR), QStringLiteral(QUORRIN_HELP_SOURCE_DIR)};
+}
+
+QString ScreenUtilities::manualPath(const QString& folder) {
+  return QDir(folder).filePath(QStringLiteral("quorrin23.html"));
+}
+
+QString ScreenUtilities::findManual() const {
+  for (const QString& folder : QStringList{p_.programDir} + p_.manualFallbacks) {
+    const QString manual = manualPath(folder);
+    if (QFileInfo(manual).isFile()) return manual;
+  }
+  return {};
 }
 
 void ScreenUtilities::clearScreen() {
-  const Dialogs::Answer answer =
-      p_.dialogs.message(p_.window, Dialogs::Icon::Question, QStringLiteral("通信画面の消去"),
-                         QStringLiteral("表示されている通信画面を\n消去してもよろしいですか"), Dialogs::Buttons::YesNo);
+  const Dialogs::Answer answer = p_.dialogs.message(
+      p_.window, Dialogs::Icon::Question, QStringLiteral("通信画面の消去"),
+      QStringLiteral("表示されている通信画面を\n消去してもよろしいですか"), Dialogs::Buttons::YesNo);
   if (answer == Dialogs::Answer::Yes) p_.comm.ClearScreen();
 }
 
@@ -40,18 +52,19 @@ void ScreenUtilities::openMemo() {
 }
 
 void ScreenUtilities::openManual() {
-  const QString manual = manualPath(p_.programDir);
-  const QString shown = QDir::toNativeSeparators(manual);
-  if (!QFileInfo(manual).isFile()) {
+  const QString manual = findManual();
+  if (manual.isEmpty()) {
     p_.dialogs.message(p_.window, Dialogs::Icon::Exclamation, QStringLiteral("ﾍﾙﾌﾟ"),
                        QStringLiteral("ヘルプファイルが見つかりません。\n"
                                       "マニュアルを次の場所に置いてください。\n%1")
-                           .arg(shown),
+                           .arg(QDir::toNativeSeparators(manualPath(p_.programDir))),
                        Dialogs::Buttons::Ok);
     return;
   }
+  const QString shown = QDir::toNativeSeparators(manual);
   if (!p_.help.show(manual)) {
     p_.dialogs.message(p_.window, Dialogs::Icon::Exclamation, QStringLiteral("ﾍﾙﾌﾟ"),
-                       QStringLiteral("ヘルプファイル %1 を開けませんでした。").arg(shown), Dialogs::Buttons::Ok);
+                       QStringLiteral("ヘルプファイル %1 を開けませんでした。").arg(shown),
+                       Dialogs::Buttons::Ok);
   }
 }

@@ -111,7 +111,7 @@ void Mainx::buildControls() {
 }
 
 void Mainx::wireCommands() {
-  help_ = std::make_unique<DesktopHelpViewer>();
+  help_ = std::make_unique<HelpWindowViewer>();
   utilities_ = std::make_unique<ScreenUtilities>(ScreenUtilities::Parts{
       *Comm1, services_.dialogs, services_.desktop, *help_, services_.home.dir(), this});
   commEvents_ = new CommEventHandler(
@@ -425,8 +425,8 @@ void Mainx::changeEvent(QEvent* event) {
 }
 
 void Mainx::closeEvent(QCloseEvent* event) {
-  // The help viewer runs in its own process and ends with it; there is no window of ours to close.
   if (session_->shutdown()) {
+    help_->close();
     event->accept();
   } else {
     event->ignore();

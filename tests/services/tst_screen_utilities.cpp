@@ -37,6 +37,7 @@ class FakeHelp final : public HelpViewer {
     shown.append(manualPath);
     return works;
   }
+  void close() override {}
 
   bool works = true;
   QStringList shown;
@@ -49,7 +50,8 @@ struct Fixture {
   ScriptedDialogs dialogs;
   FakeDesktop desktop;
   FakeHelp help;
-  ScreenUtilities utilities{{comm, dialogs, desktop, help, home.path(), nullptr}};
+  QTemporaryDir installed;  // stands for the installed data folder
+  ScreenUtilities utilities{{comm, dialogs, desktop, help, home.path(), nullptr, {installed.path()}}};
 
   // The screen's rows down to the last one holding text.
   QStringList screenRows() const {
@@ -166,8 +168,9 @@ class TestScreenUtilities : public QObject {
     const ScriptedDialogs::Record& box = f.dialogs.records().constFirst();
     QCOMPARE(box.icon, Dialogs::Icon::Exclamation);
     QCOMPARE(box.title, QStringLiteral("メモ帳"));
-    QCOMPARE(box.text, QStringLiteral("テキストエディタを起動できませんでした。\n"
-                                      "使うエディタのコマンドを環境変数 QUORRIN_EDITOR に指定してください。"));
+    QCOMPARE(box.text,
+             QStringLiteral("テキストエディタを起動できませんでした。\n"
+                            "使うエディタのコマンドを環境変数 QUORRIN_EDITOR に指定してください。"));
   }
 
   void missingManualNamesItsPlace() {
@@ -178,8 +181,9 @@ class TestScreenUtilities : public QObject {
     const ScriptedDialogs::Record& box = f.dialogs.records().constFirst();
     QCOMPARE(box.icon, Dialogs::Icon::Exclamation);
     QCOMPARE(box.title, QStringLiteral("ﾍﾙﾌﾟ"));
-    QCOMPARE(box.text, QStringLiteral("ヘルプファイルが見つかりません。\nマニュアルを次の場所に置いてください。\n") +
-                           QDir(f.home.path()).filePath(QStringLiteral("quorrin23.html")));
+    QCOMPARE(box.text,
+             QStringLiteral("ヘルプファイルが見つかりません。\nマニュアルを次の場所に置いてください。\n") +
+                 QDir(f.home.path()).filePath(QStringLiteral("quorrin23.html")));
   }
 
   void presentManualIsShown_data() {
@@ -201,7 +205,36 @@ class TestScreenUtilities : public QObject {
     QCOMPARE(f.help.shown, QStringList{manual});
     QCOMPARE(f.dialogs.count(), viewerWorks ? 0 : 1);
     if (!viewerWorks)
-      QCOMPARE(f.dialogs.records().constFirst().text, QStringLiteral("ヘルプファイル %1 を開けませんでした。").arg(manual));
+      QCOMPARE(f.dialogs.records().constFirst().text,
+               QStringLiteral("ヘルプファイル %1 を開けませんでした。").arg(manual));
+  }
+
+  // The program's directory first, then the installed data folder.
+  void manualIsLookedForInOrder_data() {
+    QTest::addColumn<bool>("inProgramDir");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("both") << true << true << QStringLiteral("home");
+    QTest::newRow("installed only") << false << true << QStringLiteral("installed");
+    QTest::newRow("program directory only") << true << false << QStringLiteral("home");
+  }
+  void manualIsLookedForInOrder() {
+    QFETCH(bool, inProgramDir);
+    QFETCH(bool, installed);
+    QFETCH(QString, found);
+    Fixture f;
+    auto place = [](const QTemporaryDir& dir) {
+      QFile file(QDir(dir.path()).filePath(QStringLiteral("quorrin23.html")));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    };
+    if (inProgramDir) place(f.home);
+    if (installed) place(f.installed);
+
+    f.utilities.openManual();
+
+    const QString folder = found == QStringLiteral("home") ? f.home.path() : f.installed.path();
+    QCOMPARE(f.help.shown, QStringList{QDir(folder).filePath(QStringLiteral("quorrin23.html"))});
+    QCOMPARE(f.dialogs.count(), 0);
   }
 };
 

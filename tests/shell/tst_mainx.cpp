@@ -16,6 +16,7 @@
 #include "terminal/serial_line.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -352,10 +353,13 @@ class TestMainx : public QObject {
     QCOMPARE(f.desktop.editorsAsked, 2);
     QCOMPARE(f.dialogs.records().constLast().title, QStringLiteral("メモ帳"));
 
+    // The program's directory has no manual of its own: the one beside the sources serves.
     w.findChild<QAction*>(QStringLiteral("m_manual"))->trigger();
-    QVERIFY(f.dialogs.records().constLast().text.endsWith(
-        QDir(f.dir.path()).filePath(QStringLiteral("quorrin23.html"))));
-    QCOMPARE(f.dialogs.count(), 6);
+    QCOMPARE(f.dialogs.count(), 5);
+    bool helpShown = false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      helpShown |= top->objectName() == QStringLiteral("HelpWindow") && top->isVisible();
+    QVERIFY(helpShown);
   }
 };
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One entry of the manual's keyword index: a word the user may look up and the
+// anchor of the section that explains it.
+struct HelpKeyword {
+  QString keyword;
+  QString anchor;
+
+  friend bool operator==(const HelpKeyword&, const HelpKeyword&) = default;
+};
+
+// The manual carries its own index, so the two cannot drift apart: every
+// section starts with an anchor such as
+//   <a name="dial" data-keywords="電話をかける;ダイヤル">
+// whose keywords (separated by ";") lead to it. The keywords come back sorted
+// in Japanese order, a keyword named twice once per anchor.
+QList<HelpKeyword> readHelpKeywords(const QString& html);
+
+// Whether a keyword is one the search text finds: a part of it, regardless of
+// letter case and of half-width or full-width forms (ﾍﾙﾌﾟ finds ヘルプ).
+bool keywordMatches(const QString& keyword, const QString& searchText);

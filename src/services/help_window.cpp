@@ -1,0 +1,96 @@
+#include "services/help_window.h"
+
+#include "services/help_index.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kAnchorRole = Qt::UserRole;
+
+}  // namespace
+
+HelpWindow::HelpWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window), search_(new QLineEdit), index_(new QListWidget), text_(new QTextBrowser) {
+  setObjectName(QStringLiteral("HelpWindow"));
+  setWindowTitle(QStringLiteral("Ｑｕｏｒｒｉｎ ヘルプ"));
+  search_->setObjectName(QStringLiteral("HelpSearch"));
+  search_->setPlaceholderText(QStringLiteral("キーワードを入力"));
+  search_->setClearButtonEnabled(true);
+  index_->setObjectName(QStringLiteral("HelpIndex"));
+  text_->setObjectName(QStringLiteral("HelpText"));
+  text_->setOpenExternalLinks(true);
+
+  auto* label = new QLabel(QStringLiteral("キーワード(&K):"));
+  label->setBuddy(search_);
+  auto* side = new QWidget;
+  auto* sideLayout = new QVBoxLayout(side);
+  sideLayout->setContentsMargins(0, 0, 0, 0);
+  sideLayout->addWidget(label);
+  sideLayout->addWidget(search_);
+  sideLayout->addWidget(index_);
+
+  auto* splitter = new QSplitter;
+  splitter->addWidget(side);
+  splitter->addWidget(text_);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({220, 680});
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(splitter);
+  resize(900, 640);
+
+  connect(search_, &QLineEdit::textChanged, this, &HelpWindow::filter);
+  connect(search_, &QLineEdit::returnPressed, this, &HelpWindow::goToFirstFound);
+  connect(index_, &QListWidget::itemClicked, this, &HelpWindow::goTo);
+  connect(index_, &QListWidget::itemActivated, this, &HelpWindow::goTo);
+}
+
+bool HelpWindow::load(const QString& manualPath) {
+  QFile file(manualPath);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  // The manual is written in UTF-8 and says so in its head, which the browser honours too.
+  const QString html = QString::fromUtf8(file.readAll());
+  manualPath_ = manualPath;
+  index_->clear();
+  for (const HelpKeyword& entry : readHelpKeywords(html)) {
+    auto* item = new QListWidgetItem(entry.keyword, index_);
+    item->setData(kAnchorRole, entry.anchor);
+  }
+  // Loaded from its file so that the pictures beside it are found.
+  text_->setSource(QUrl::fromLocalFile(manualPath));
+  return true;
+}
+
+void HelpWindow::startKeywordSearch() {
+  search_->clear();
+  filter(QString());
+  search_->setFocus(Qt::OtherFocusReason);
+}
+
+void HelpWindow::filter(const QString& searchText) {
+  for (int row = 0; row < index_->count(); ++row) {
+    QListWidgetItem* item = index_->item(row);
+    item->setHidden(!keywordMatches(item->text(), searchText));
+  }
+}
+
+void HelpWindow::goToFirstFound() {
+  for (int row = 0; row < index_->count(); ++row) {
+    QListWidgetItem* item = index_->item(row);
+    if (item->isHidden()) continue;
+    index_->setCurrentItem(item);
+    goTo(item);
+    return;
+  }
+}
+
+void HelpWindow::goTo(QListWidgetItem* item) {
+  if (item) text_->scrollToAnchor(item->data(kAnchorRole).toString());
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QTextBrowser;
+
+// The program's own help window: the manual beside an index of its keywords
+// with a search box above it. Not modal; the program goes on while it is open.
+class HelpWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit HelpWindow(QWidget* parent = nullptr);
+
+  // Reads the manual and its keyword index; false when the file cannot be read.
+  bool load(const QString& manualPath);
+  const QString& manualPath() const { return manualPath_; }
+
+  // The keyword search with no keyword given: an empty search box with the
+  // focus, and the whole index.
+  void startKeywordSearch();
+
+ private:
+  void filter(const QString& searchText);
+  void goToFirstFound();
+  void goTo(QListWidgetItem* item);
+
+  QString manualPath_;
+  QLineEdit* search_;
+  QListWidget* index_;
+  QTextBrowser* text_;
+};

@@ -1,0 +1,222 @@
+#include "common/mainx_fixture.h"
+#include "common/test_registry.h"
+#include "services/help_index.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+namespace {
+
+const QString kManualFixture = QStringLiteral(QUORRIN_TEST_DATA "/help/manual.html");
+const QString kRealManual = QStringLiteral(QUORRIN_TEST_DATA "/../../resources/help/quorrin23.html");
+
+QString readUtf8(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QList<QWidget*> helpWindows() {
+  QList<QWidget*> found;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QStringLiteral("HelpWindow") && w->isVisible()) found << w;
+  return found;
+}
+
+// The main window with the test manual in its program's directory.
+struct HelpFixture : MainxFixture {
+  HelpFixture() { QFile::copy(kManualFixture, manualPath()); }
+  QString manualPath() const { return QDir(dir.path()).filePath(QStringLiteral("quorrin23.html")); }
+
+  QWidget* openManual() {
+    w().findChild<QAction*>(QStringLiteral("m_manual"))->trigger();
+    const QList<QWidget*> windows = helpWindows();
+    return windows.size() == 1 ? windows.constFirst() : nullptr;
+  }
+};
+
+QLineEdit* search(QWidget* help) { return help->findChild<QLineEdit*>(QStringLiteral("HelpSearch")); }
+QListWidget* index(QWidget* help) { return help->findChild<QListWidget*>(QStringLiteral("HelpIndex")); }
+QTextBrowser* text(QWidget* help) { return help->findChild<QTextBrowser*>(QStringLiteral("HelpText")); }
+
+QStringList shownKeywords(QWidget* help) {
+  QStringList shown;
+  for (int row = 0; row < index(help)->count(); ++row)
+    if (!index(help)->item(row)->isHidden()) shown << index(help)->item(row)->text();
+  return shown;
+}
+
+void type(QWidget* target, const QString& text) {
+  QInputMethodEvent commit;
+  commit.setCommitString(text);
+  QApplication::sendEvent(target, &commit);
+}
+
+// The text of the first block shown at the top of the manual's view.
+QString topBlock(QTextBrowser* browser) { return browser->cursorForPosition(QPoint(4, 4)).block().text(); }
+
+}  // namespace
+
+class TestHelpWindow : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void manualOpensAtItsKeywordSearch() {
+    HelpFixture f;
+    f.w().show();
+    QWidget* help = f.openManual();
+    QVERIFY(help);
+    QVERIFY(help->isWindow());
+    QCOMPARE(help->windowModality(), Qt::NonModal);
+    QVERIFY(QTest::qWaitForWindowActive(help));
+    QCOMPARE(QApplication::focusWidget(), search(help));
+    QVERIFY(search(help)->text().isEmpty());
+    QCOMPARE(shownKeywords(help),
+             (QStringList{QStringLiteral("BYE"), QStringLiteral("ダイヤル"), QStringLiteral("ダイヤル"),
+                          QStringLiteral("ヘルプ"), QStringLiteral("終了"), QStringLiteral("電話をかける")}));
+    QVERIFY(f.dialogs.records().isEmpty());
+    // The main window stays usable while the help is open.
+    QVERIFY(f.w().findChild<QAction*>(QStringLiteral("M_gogo"))->isEnabled());
+  }
+
+  void typingFiltersTheKeywords_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("latin, any case") << QStringLiteral("by") << QStringList{QStringLiteral("BYE")};
+    QTest::newRow("half-width katakana")
+        << QStringLiteral("ﾀﾞｲﾔ") << QStringList{QStringLiteral("ダイヤル"), QStringLiteral("ダイヤル")};
+    QTest::newRow("full-width latin") << QStringLiteral("ＢＹＥ") << QStringList{QStringLiteral("BYE")};
+    QTest::newRow("middle of a word")
+        << QStringLiteral("かけ") << QStringList{QStringLiteral("電話をかける")};
+    QTest::newRow("nothing found") << QStringLiteral("転送") << QStringList{};
+  }
+  void typingFiltersTheKeywords() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    HelpFixture f;
+    QWidget* help = f.openManual();
+    QVERIFY(help);
+    type(search(help), typed);
+    QCOMPARE(search(help)->text(), typed);
+    QCOMPARE(shownKeywords(help), shown);
+    search(help)->clear();
+    QCOMPARE(shownKeywords(help).size(), 6);
+  }
+
+  void choosingAKeywordShowsItsSection_data() {
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("byEnter");
+    QTest::addColumn<QString>("section");
+    QTest::newRow("clicked") << QStringLiteral("BYE") << false << QStringLiteral("BYEで終わる");
+    QTest::newRow("found and Enter") << QStringLiteral("ﾍﾙﾌﾟ") << true << QStringLiteral("ヘルプの使い方");
+    QTest::newRow("first section") << QStringLiteral("電話") << true << QStringLiteral("電話をかける");
+  }
+  void choosingAKeywordShowsItsSection() {
+    QFETCH(QString, keyword);
+    QFETCH(bool, byEnter);
+    QFETCH(QString, section);
+    HelpFixture f;
+    QWidget* help = f.openManual();
+    QVERIFY(help);
+    QTextBrowser* browser = text(help);
+    // Away from the top first, so that going to the first section has to move.
+    browser->verticalScrollBar()->setValue(browser->verticalScrollBar()->maximum() / 2);
+    if (byEnter) {
+      type(search(help), keyword);
+      QTest::keyClick(search(help), Qt::Key_Return);
+    } else {
+      QListWidgetItem* item = index(help)->findItems(keyword, Qt::MatchExactly).value(0);
+      QVERIFY(item);
+      const QRect place = index(help)->visualItemRect(item);
+      QTest::mouseClick(index(help)->viewport(), Qt::LeftButton, {}, place.center());
+    }
+    QCOMPARE(topBlock(browser), section);
+  }
+
+  void askingAgainRaisesTheSameWindow() {
+    HelpFixture f;
+    f.w().show();
+    QPointer<QWidget> first = f.openManual();
+    QVERIFY(first);
+    type(search(first), QStringLiteral("BYE"));
+    f.w().activateWindow();
+    QWidget* second = f.openManual();
+    QCOMPARE(second, first.data());
+    QCOMPARE(helpWindows().size(), 1);
+    QVERIFY(QTest::qWaitForWindowActive(second));
+    QVERIFY(search(second)->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), search(second));
+  }
+
+  void quittingClosesTheHelp() {
+    HelpFixture f;
+    f.w().show();
+    QPointer<QWidget> help = f.openManual();
+    QVERIFY(help);
+    f.dialogs.answerNext(Dialogs::Answer::Ok);
+    QVERIFY(f.w().close());
+    QTRY_VERIFY(!help);
+    QVERIFY(helpWindows().isEmpty());
+  }
+
+  void cancelledQuitKeepsTheHelp() {
+    HelpFixture f;
+    f.w().show();
+    QPointer<QWidget> help = f.openManual();
+    f.dialogs.answerNext(Dialogs::Answer::Cancel);
+    QVERIFY(!f.w().close());
+    QCoreApplication::processEvents();
+    QVERIFY(help && help->isVisible());
+  }
+
+  void indexIsReadFromTheAnchors() {
+    const QString html = QStringLiteral(
+        "<a name=\"a\" data-keywords=\"ｂ;Ａ\"><A DATA-KEYWORDS=\"ｃ\" NAME=\"c\">"
+        "<a href=\"#a\" data-keywords=\"ignored\"><a name=\"d\"><a name=\"a\" data-keywords=\"ｂ\">");
+    const QList<HelpKeyword> expected{{QStringLiteral("Ａ"), QStringLiteral("a")},
+                                      {QStringLiteral("ｂ"), QStringLiteral("a")},
+                                      {QStringLiteral("ｃ"), QStringLiteral("c")}};
+    QCOMPARE(readHelpKeywords(html), expected);
+  }
+
+  // The manual that ships: every keyword leads to an anchor that is there, and
+  // every picture it shows is beside it.
+  void shippedManualHoldsTogether() {
+    const QString html = readUtf8(kRealManual);
+    QVERIFY(!html.isEmpty());
+    const QList<HelpKeyword> index = readHelpKeywords(html);
+    QVERIFY(index.size() > 40);
+    QTextDocument document;
+    document.setHtml(html);
+    QSet<QString> anchors;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+      for (auto it = block.begin(); !it.atEnd(); ++it)
+        for (const QString& name : it.fragment().charFormat().anchorNames()) anchors.insert(name);
+    for (const HelpKeyword& entry : index)
+      QVERIFY2(anchors.contains(entry.anchor), qPrintable(entry.keyword));
+    static const QRegularExpression image(QStringLiteral("<img [^>]*src=\"([^\"]+)\""));
+    const QDir folder = QFileInfo(kRealManual).dir();
+    int pictures = 0;
+    for (const QRegularExpressionMatch& m : image.globalMatch(html)) {
+      QVERIFY2(QFileInfo(folder.filePath(m.captured(1))).isFile(), qPrintable(m.captured(1)));
+      ++pictures;
+    }
+    QVERIFY(pictures >= 5);
+  }
+};
+
+QUORRIN_TEST(TestHelpWindow);
+#include "tst_help_window.moc"
