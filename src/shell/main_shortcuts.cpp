@@ -54,7 +54,8 @@ MainShortcuts::MainShortcuts(MainControls& controls, StatusPanels& status, QWidg
   connect(list, &QListWidget::itemClicked, this,
           [this, list](QListWidgetItem* item) { SidePanelItem = QString::number(list->row(item) + 1); });
   // A double click on an empty part of the list counts too, so it is taken from the viewport.
-  list->viewport()->installEventFilter(this);
+  listViewport_ = list->viewport();
+  listViewport_->installEventFilter(this);
   list->installEventFilter(this);
   controls.side.SSPanel1->installEventFilter(this);
   controls.side.KeyPane->installEventFilter(this);
@@ -63,7 +64,9 @@ MainShortcuts::MainShortcuts(MainControls& controls, StatusPanels& status, QWidg
   connect(&status, &StatusPanels::clicked, this, [this] { run_(QStringLiteral("m_one")); });
 }
 
-void MainShortcuts::focusTerminal() { terminal_->setFocus(Qt::OtherFocusReason); }
+void MainShortcuts::focusTerminal() {
+  if (terminal_) terminal_->setFocus(Qt::OtherFocusReason);
+}
 
 void MainShortcuts::sidePanelDoubleClicked() {
   focusTerminal();
@@ -72,15 +75,15 @@ void MainShortcuts::sidePanelDoubleClicked() {
 }
 
 bool MainShortcuts::eventFilter(QObject* watched, QEvent* event) {
+  // Only compares pointers: the watched widgets may be half destroyed when the window closes.
   const QEvent::Type type = event->type();
-  QListWidget* list = controls_.side.ListView1;
-  if (watched == list->viewport() && type == QEvent::MouseButtonDblClick) {
+  if (watched == listViewport_ && type == QEvent::MouseButtonDblClick) {
     sidePanelDoubleClicked();
     return true;
   }
   const bool panelClicked = (watched == controls_.side.SSPanel1 || watched == controls_.side.KeyPane) &&
                             type == QEvent::MouseButtonPress;
-  const bool listFocused = watched == list && type == QEvent::FocusIn;
+  const bool listFocused = watched == controls_.side.ListView1 && type == QEvent::FocusIn;
   const bool toolbarTouched =
       watched == controls_.toolbar.bar && (type == QEvent::MouseButtonPress || type == QEvent::FocusIn);
   if (panelClicked || listFocused || toolbarTouched) focusTerminal();

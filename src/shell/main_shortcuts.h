@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -33,7 +34,8 @@ class MainShortcuts : public QObject {
   void sidePanelDoubleClicked();
 
   MainControls& controls_;
-  QWidget* terminal_;
+  QPointer<QWidget> terminal_;
+  QObject* listViewport_ = nullptr;
   RunCommand run_;
   QString SidePanelItem;
 };
