@@ -39,7 +39,7 @@ const CommandListSpec& goListSpec() {
 
 Gogo::Gogo(const QStringList& stored, WriteBack writeBack, Comm& comm, Dialogs& dialogs, bool sendEnabled,
            QWidget* parent)
-    : QDialog(parent, kSettingsDialogFlags), writeBack_(std::move(writeBack)) {
+    : CommandListWindow(std::move(writeBack), parent) {
   setUpSettingsDialog(*this, QStringLiteral("Gogo"), QStringLiteral("ＧＯコマンド"), QSize(kWidth, kHeight));
 
   auto* upper = new QGroupBox(this);
@@ -63,21 +63,5 @@ Gogo::Gogo(const QStringList& stored, WriteBack writeBack, Comm& comm, Dialogs& 
   QPushButton* close =
       listButton(QStringLiteral("Command6"), QStringLiteral("閉じる"),
                  QRect(kFrameLeft + kFrameWidth - kButtonWidth, 6420, kButtonWidth, kButtonHeight), this);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
-
-  setTabOrder(list, send);
-  setTabOrder(send, edit.add);
-  setTabOrder(edit.comment, close);
-
-  view_ = new CommandListView(goListSpec(), list, send, edit.command, comm, dialogs, *this);
-  view_->load(stored);
-  bindEditFrame(edit, [this] { return view_; });
-  send->setEnabled(sendEnabled);
-  send->setDefault(true);
-  list->setFocus();
-}
-
-void Gogo::done(int result) {
-  if (!std::exchange(written_, true) && writeBack_) writeBack_(view_->stored());
-  QDialog::done(result);
+  bind(goListSpec(), {list, send, edit, close}, stored, comm, dialogs, sendEnabled);
 }

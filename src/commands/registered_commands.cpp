@@ -40,7 +40,7 @@ const CommandListSpec& registeredListSpec() {
 
 RegisteredCommands::RegisteredCommands(const QStringList& stored, WriteBack writeBack, Comm& comm,
                                        Dialogs& dialogs, bool sendEnabled, QWidget* parent)
-    : QDialog(parent, kSettingsDialogFlags), writeBack_(std::move(writeBack)) {
+    : CommandListWindow(std::move(writeBack), parent) {
   setUpSettingsDialog(*this, QStringLiteral("Comm"), QStringLiteral("登録コマンド"), QSize(kWidth, kHeight));
 
   auto* upper = new QGroupBox(this);
@@ -66,23 +66,8 @@ RegisteredCommands::RegisteredCommands(const QStringList& stored, WriteBack writ
   QPushButton* close =
       listButton(QStringLiteral("Command6"), QStringLiteral("閉じる"),
                  QRect(kFrameLeft + kFrameWidth - kButtonWidth, 6120, kButtonWidth, kButtonHeight), this);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
-
-  setTabOrder(list, send);
-  setTabOrder(send, edit.add);
-  setTabOrder(edit.comment, close);
+  CommandListView* view =
+      bind(registeredListSpec(), {list, send, edit, close}, stored, comm, dialogs, sendEnabled);
   setTabOrder(close, Check1);
-
-  view_ = new CommandListView(registeredListSpec(), list, send, edit.command, comm, dialogs, *this);
-  view_->load(stored);
-  view_->setLineEndSwitch([this] { return Check1->isChecked(); });
-  bindEditFrame(edit, [this] { return view_; });
-  send->setEnabled(sendEnabled);
-  send->setDefault(true);
-  list->setFocus();
-}
-
-void RegisteredCommands::done(int result) {
-  if (!std::exchange(written_, true) && writeBack_) writeBack_(view_->stored());
-  QDialog::done(result);
+  view->setLineEndSwitch([this] { return Check1->isChecked(); });
 }
