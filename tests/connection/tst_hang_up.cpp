@@ -1,4 +1,6 @@
+#include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 
 #include "common/mainx_fixture.h"
 #include "common/test_registry.h"
@@ -17,6 +19,7 @@ class TestHangUp : public QObject {
   void quitLeavesTheModemOnHook_data();
   void quitLeavesTheModemOnHook();
   void hangUpCommandWithASilentModem();
+  void quittingShowsProgressAndTakesNoCommands();
 };
 
 namespace {
@@ -122,6 +125,32 @@ void TestHangUp::hangUpCommandWithASilentModem() {
   QCOMPARE(warnings(f), 1);
   QVERIFY(!f.w().comm().CarrierDetect());
   QVERIFY(!f.sim->farSide().inCall());
+}
+
+void TestHangUp::quittingShowsProgressAndTakesNoCommands() {
+  MainxFixture f({}, LineKind::NoModemLines);
+  f.w().dialCommand();
+  QVERIFY(f.w().flags().online());
+  f.sim->setModemPowered(false);
+  f.w().show();
+  auto* progress = f.w().findChild<QProgressBar*>(QStringLiteral("TransferProgress"));
+  QVERIFY(progress);
+  QString shown;
+  bool visible = false;
+  QTimer::singleShot(f.clock.realMs(4000), f.window.get(), [&] {
+    shown = progress->text();
+    visible = progress->isVisible();
+    f.written.clear();
+    f.w().dialCommand();
+    f.w().runCommand(QStringLiteral("M_tel"));
+    f.w().runCommand(QStringLiteral("M_gogo"));
+  });
+  f.dialogs.answerNext(Dialogs::Answer::Ok);
+  QVERIFY(f.w().close());
+  QVERIFY(visible);
+  QVERIFY2(shown.startsWith(QStringLiteral("終了中: モデムの応答を待っています（")), qPrintable(shown));
+  QVERIFY2(!f.written.contains("AT"), f.written.constData());
+  QVERIFY(f.modalWindows.isEmpty());
 }
 
 QUORRIN_TEST(TestHangUp);
