@@ -291,7 +291,10 @@ void Comm::hangUpByEscape() {
 
 void Comm::applyEscape(const HayesEscape::Step& step) {
   Line* line = openLine();
-  if (!line) return;
+  if (!line) {
+    if (escape_.running()) endEscape(false);
+    return;
+  }
   if (!step.write.isEmpty()) {
     line->write(step.write);
     lineQuietAt_ = std::max(lineQuietAt_, clock_.elapsedMs()) + lineMs(step.write.size(), parameters_);
