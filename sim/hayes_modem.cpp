@@ -1,6 +1,7 @@
 #include "sim/hayes_modem.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace {
@@ -31,7 +32,7 @@ std::optional<int> readNumber(const QByteArray& text, qsizetype& at) {
 
 }  // namespace
 
-HayesModem::HayesModem() : profile_(factoryProfile()) {}
+HayesModem::HayesModem() : profile_(factoryProfile()), stored_(profile_) {}
 
 HayesModem::Profile HayesModem::factoryProfile() {
   Profile p;
@@ -150,16 +151,20 @@ std::optional<HayesModem::Result> HayesModem::run(const QByteArray& commands, qi
   qsizetype i = 0;
   while (i < commands.size()) {
     const char c = upper(commands.at(i++));
-    if (c == ' ') continue;
-    const bool ampersand = c == '&';
-    if (ampersand && i >= commands.size()) return Result::Error;
-    const char letter = ampersand ? upper(commands.at(i++)) : c;
-    if (!ampersand && letter == 'D') {
+    if (c == ' ' || c == ';') continue;
+    if (c == '+') {
+      if (!extended(commands, i, out)) return Result::Error;
+      continue;
+    }
+    const char prefix = (c == '&' || c == '\\' || c == '%') ? c : '\0';
+    if (prefix && i >= commands.size()) return Result::Error;
+    const char letter = prefix ? upper(commands.at(i++)) : c;
+    if (!prefix && letter == 'D') {
       if (inCall()) return Result::Error;
       startDial(commands.mid(i), now);
       return std::nullopt;
     }
-    if (!ampersand && letter == 'S') {
+    if (!prefix && letter == 'S') {
       const std::optional<int> reg = readNumber(commands, i);
       if (!reg || *reg > 255 || i >= commands.size()) return Result::Error;
       const char op = commands.at(i++);
@@ -173,39 +178,78 @@ std::optional<HayesModem::Result> HayesModem::run(const QByteArray& commands, qi
       continue;
     }
     const int value = readNumber(commands, i).value_or(0);
-    const Result result = setting(letter, ampersand, value, now, out);
+    const Result result = setting(letter, prefix, value, now, out);
     // Z starts the modem afresh: the rest of the line is not read.
     if (result != Result::Ok || letter == 'Z') return result;
   }
   return Result::Ok;
 }
 
-// One command letter with its number: Ok to go on with the line, another
-// result to end it there.
-HayesModem::Result HayesModem::setting(char letter, bool ampersand, int value, qint64 now, ModemOutput& out) {
+// An extended command ("+IFC=2,2", "+MS?"), from its name on: kept as given
+// and answered back when asked. False for a name the modem does not know or
+// parameters it cannot hold.
+bool HayesModem::extended(const QByteArray& commands, qsizetype& i, ModemOutput& out) {
+  static constexpr const char* kNames[] = {"IFC", "ES", "DS", "MS", "ER", "DR", "ICF", "IPR"};
+  qsizetype end = i;
+  while (end < commands.size() && commands.at(end) != ';') ++end;
+  const QByteArray command = commands.mid(i, end - i).toUpper();
+  i = end;
+  qsizetype nameEnd = 0;
+  while (nameEnd < command.size() && command.at(nameEnd) >= 'A' && command.at(nameEnd) <= 'Z') ++nameEnd;
+  const QByteArray name = command.left(nameEnd);
+  const QByteArray rest = command.mid(nameEnd);
+  if (std::none_of(std::begin(kNames), std::end(kNames), [&](const char* known) { return name == known; }))
+    return false;
+  if (rest == "?") {
+    out.toDte += lineEnd() + '+' + name + ": " + profile_.extended.value(name) + lineEnd();
+    return true;
+  }
+  if (rest == "=?") return true;
+  if (!rest.startsWith('=') || rest.size() < 2) return false;
+  const QByteArray value = rest.mid(1);
+  if (std::any_of(value.begin(), value.end(),
+                  [](char v) { return !std::isalnum(static_cast<unsigned char>(v)) && v != ','; }))
+    return false;
+  profile_.extended.insert(name, value);
+  return true;
+}
+
+// One command letter with its prefix ('&', '\\', '%' or none) and number: Ok to
+// go on with the line, another result to end it there.
+HayesModem::Result HayesModem::setting(char letter, char prefix, int value, qint64 now, ModemOutput& out) {
   struct Numeric {
     char letter;
-    bool ampersand;
+    char prefix;
     int max;
     int Profile::*field;
   };
   static constexpr Numeric kNumeric[] = {
-      {'E', false, 1, &Profile::echo},    {'V', false, 1, &Profile::verbose},
-      {'Q', false, 1, &Profile::quiet},   {'X', false, 4, &Profile::extended},
-      {'M', false, 3, &Profile::speaker}, {'L', false, 3, &Profile::volume},
-      {'C', true, 1, &Profile::dcdMode},  {'D', true, 3, &Profile::dtrMode},
+      {'E', '\0', 1, &Profile::echo},       {'V', '\0', 1, &Profile::verbose},
+      {'Q', '\0', 1, &Profile::quiet},      {'X', '\0', 4, &Profile::extendedResults},
+      {'M', '\0', 3, &Profile::speaker},    {'L', '\0', 3, &Profile::volume},
+      {'N', '\0', 1, &Profile::autoMode},   {'W', '\0', 2, &Profile::connectMessage},
+      {'Y', '\0', 1, &Profile::longSpace},  {'C', '&', 1, &Profile::dcdMode},
+      {'D', '&', 3, &Profile::dtrMode},     {'K', '&', 6, &Profile::flowControl},
+      {'S', '&', 1, &Profile::dsrMode},     {'N', '\\', 7, &Profile::errorControl},
+      {'C', '%', 3, &Profile::compression},
   };
   for (const Numeric& n : kNumeric) {
-    if (n.letter != letter || n.ampersand != ampersand) continue;
+    if (n.letter != letter || n.prefix != prefix) continue;
     if (value > n.max) return Result::Error;
     profile_.*n.field = value;
     return Result::Ok;
   }
-  if (ampersand) {
-    if (letter != 'F' || value != 0) return Result::Error;
-    profile_ = factoryProfile();
+  if (prefix == '&') {
+    if (letter == 'F' && value == 0) {
+      profile_ = factoryProfile();
+    } else if (letter == 'W' && value <= 1) {
+      stored_ = profile_;
+    } else {
+      return Result::Error;
+    }
     return Result::Ok;
   }
+  if (prefix) return Result::Error;
   switch (letter) {
     case 'T':
     case 'P':
@@ -216,9 +260,9 @@ HayesModem::Result HayesModem::setting(char letter, bool ampersand, int value, q
       if (value == 0) hangUp(out);
       return Result::Ok;
     case 'Z':
-      if (value != 0) return Result::Error;
+      if (value > 1) return Result::Error;
       hangUp(out);
-      profile_ = factoryProfile();
+      profile_ = stored_;
       return Result::Ok;
     case 'O':
       if (value != 0 || mode_ != Mode::OnLineCommand) return Result::Error;
@@ -266,9 +310,10 @@ void HayesModem::finishDial(qint64 now, ModemOutput& out) {
       out.answeredBy = plan_.road;
       return;
     case DialPlan::Outcome::Busy:
-      return report(profile_.extended >= 3 ? Result::Busy : Result::NoCarrier, out);
+      return report(profile_.extendedResults >= 3 ? Result::Busy : Result::NoCarrier, out);
     case DialPlan::Outcome::NoDialTone:
-      return report(profile_.extended == 2 || profile_.extended == 4 ? Result::NoDialTone : Result::NoCarrier,
+      return report(profile_.extendedResults == 2 || profile_.extendedResults == 4 ? Result::NoDialTone
+                                                                                   : Result::NoCarrier,
                     out);
     case DialPlan::Outcome::NoCarrier:
     case DialPlan::Outcome::NoAnswer:
@@ -307,9 +352,8 @@ void HayesModem::flushEscape(ModemOutput& out) {
   escapeDoneAt_.reset();
 }
 
-// S12 is the guard time in fiftieths of a second. The terminal's own timers
-// may fire a little early, so three quarters of it count as enough silence.
-qint64 HayesModem::guardMs() const { return profile_.s[12] * 20 * 3 / 4; }
+// S12 is the guard time in fiftieths of a second; a moment less is no guard.
+qint64 HayesModem::guardMs() const { return qint64{profile_.s[12]} * 20; }
 
 // --- the call ---
 
@@ -370,6 +414,6 @@ void HayesModem::report(Result result, ModemOutput& out) const {
     return;
   }
   QByteArray text(word.text);
-  if (result == Result::Connect && profile_.extended >= 1) text += ' ' + QByteArray::number(dteSpeed_);
+  if (result == Result::Connect && profile_.extendedResults >= 1) text += ' ' + QByteArray::number(dteSpeed_);
   out.toDte += lineEnd() + text + lineEnd();
 }

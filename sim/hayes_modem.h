@@ -3,6 +3,7 @@
 #include "sim/dial_plan.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QtGlobal>
 
 #include <array>
@@ -17,9 +18,11 @@ struct ModemOutput {
 };
 
 // A Hayes-compatible modem as the terminal sees it: command mode with echo and
-// result words (E, V, Q, X, M, L, T, P, D, H, O, Z, S registers, &F, &C, &D;
-// anything else is an "ERROR"), dialling into the simulated telephone network
-// (see DialPlan), data mode left by "+++" between guard times, DTR, carrier.
+// result words (E, V, Q, X, M, L, N, W, Y, T, P, D, H, O, Z, S registers, &F,
+// &C, &D, &K, &S, &W, \N, %C, +IFC, +ES, +DS, +MS and their kin; anything else
+// or out of range is an "ERROR"), dialling into the simulated telephone
+// network (see DialPlan), data mode left by "+++" with the full S12 guard time
+// before and after, DTR, carrier.
 // Fed bytes and time; it keeps no timers and tells its next deadline.
 class HayesModem {
  public:
@@ -55,13 +58,21 @@ class HayesModem {
     int echo = 1;
     int verbose = 1;
     int quiet = 0;
-    int extended = 4;  // X: which failures have words of their own
+    int extendedResults = 4;  // X: which failures have words of their own
     int speaker = 1;
     int volume = 1;
-    int dcdMode = 1;  // &C
-    int dtrMode = 2;  // &D
+    int autoMode = 1;        // N
+    int connectMessage = 0;  // W
+    int longSpace = 0;       // Y
+    int dcdMode = 1;         // &C
+    int dtrMode = 2;         // &D
+    int flowControl = 3;     // &K
+    int dsrMode = 0;         // &S
+    int errorControl = 3;    // \N
+    int compression = 3;     // %C
     bool pulse = false;
     std::array<int, 256> s{};
+    QHash<QByteArray, QByteArray> extended;  // "+IFC" and its kin, by name, as last set
   };
   static Profile factoryProfile();
 
@@ -69,7 +80,8 @@ class HayesModem {
   void execute(const QByteArray& line, qint64 now, ModemOutput& out);
   // Runs the commands after "AT"; the result to report, none while a dial goes on.
   std::optional<Result> run(const QByteArray& commands, qint64 now, ModemOutput& out);
-  Result setting(char letter, bool ampersand, int value, qint64 now, ModemOutput& out);
+  bool extended(const QByteArray& commands, qsizetype& i, ModemOutput& out);
+  Result setting(char letter, char prefix, int value, qint64 now, ModemOutput& out);
   void startDial(const QByteArray& dialString, qint64 now);
   void finishDial(qint64 now, ModemOutput& out);
   void onLineByte(char c, qint64 now, ModemOutput& out);
@@ -82,6 +94,7 @@ class HayesModem {
   qint64 guardMs() const;
 
   Profile profile_;
+  Profile stored_;  // what &W kept and Z brings back
   Mode mode_ = Mode::Command;
   bool powered_ = true;
   int dteSpeed_ = 57600;

@@ -19,6 +19,10 @@ namespace {
 
 const QChar kCr(u'\r');
 
+// How long the carrier may take to go once DTR is back, before the modem is
+// told to hang up by its escape instead.
+constexpr int kCarrierGoneMs = 3000;
+
 struct PhoneOf {
   const char* key;
   QString Settings::*number;
@@ -54,7 +58,9 @@ struct LoginStep {
 
 }  // namespace
 
-LineSession::LineSession(LineSessionParts parts, QObject* parent) : QObject(parent), p_(std::move(parts)) {}
+LineSession::LineSession(LineSessionParts parts, QObject* parent) : QObject(parent), p_(std::move(parts)) {
+  connect(&p_.comm, &Comm::hangUpEnded, this, [this](bool onHook) { escapeOnHook_ = onHook; });
+}
 
 QString LineSession::logFileName(const QString& folder, const QDate& date) {
   return QDir(folder).filePath(QStringLiteral("F") + date.toString(QStringLiteral("yyMMdd")) +
@@ -195,22 +201,45 @@ void LineSession::DialFailed(const QString& code) {
   p_.comm.setReceiveNotify(true);
 }
 
-void LineSession::HangUpLine() {
-  if (!ending_) dropLine();
-}
+bool LineSession::HangUpLine() { return ending_ || dropLine(); }
 
-void LineSession::dropLine() {
+// A window closing underneath counts as on hook: there is nobody left to tell.
+bool LineSession::dropLine() {
   const QPointer<LineSession> alive(this);
+  escapeOnHook_.reset();
+  // On a line without modem lines this starts the modem's escape.
   p_.comm.setDtrLine(false);
-  if (!p_.wait.pause(2000) || !alive) return;
+  if (!p_.wait.pause(2000) || !alive) return true;
   p_.comm.setDtrLine(true);
+  const bool onHook = confirmOnHook();
+  if (!alive) return true;
   p_.showOffline();
   p_.stopClock();
   p_.setPanel(1, QString());
   p_.flags.OnlineFlag = QStringLiteral("NO");
   p_.flags.UnreadMail = QStringLiteral("No");
-  if (!p_.wait.pause(1000) || !alive) return;
+  if (!p_.wait.pause(1000) || !alive) return true;
   if (!p_.comm.CarrierDetect()) p_.setPanel(3, QString());
+  return onHook;
+}
+
+bool LineSession::confirmOnHook() {
+  Comm& comm = p_.comm;
+  if (comm.hasModemLines() && comm.CarrierDetect()) {
+    if (!p_.wait.waitUntil([&comm] { return !comm.CarrierDetect(); }, kCarrierGoneMs)) return true;
+    if (comm.CarrierDetect()) comm.hangUpByEscape();
+  }
+  // The escape bounds itself; the margin only covers a port that vanished meanwhile.
+  if (!p_.wait.waitUntil([&comm] { return !comm.hangUpRunning(); }, HayesEscape::kGiveUpMs + 1000))
+    return true;
+  return escapeOnHook_.value_or(!comm.CarrierDetect());
+}
+
+void LineSession::warnOffHook(const QString& title) {
+  p_.dialogs.message(p_.window, Dialogs::Icon::Exclamation, title,
+                     QStringLiteral("モデムが電話を切ったことを確かめられませんでした。\n"
+                                    "モデムがまだ回線をつないでいないか、確認してください。"),
+                     Dialogs::Buttons::Ok);
 }
 
 void LineSession::hangUpCommand() {
@@ -221,7 +250,9 @@ void LineSession::hangUpCommand() {
   const QPointer<LineSession> alive(this);
   p_.flags.AbortFlag = QStringLiteral("ON");
   p_.wait.wake();
-  HangUpLine();
+  const bool onHook = HangUpLine();
+  if (!alive) return;
+  if (!onHook) warnOffHook(QStringLiteral("回線断"));
   if (!alive) return;
   // A login waiting underneath ends at the user's word: the modem's answer to
   // the hang-up itself ("NO CARRIER") must not turn into a failure message.
@@ -236,7 +267,7 @@ void LineSession::byeCommand() {
   p_.wait.WaitFor(QStringLiteral("*"), 3);
   if (!alive) return;
   p_.comm.setReceiveNotify(true);
-  HangUpLine();
+  if (!HangUpLine() && alive) warnOffHook(QStringLiteral("回線断"));
 }
 
 void LineSession::breakCommand() {
@@ -265,6 +296,8 @@ bool LineSession::shutdown() {
       QFile::remove(log);
     if (!alive) return false;
   }
-  dropLine();
+  p_.showClosing();
+  const bool onHook = dropLine();
+  if (alive && !onHook) warnOffHook(title);
   return alive;
 }

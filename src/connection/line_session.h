@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class Clock;
 class Comm;
@@ -35,6 +36,9 @@ struct LineSessionParts {
   std::function<void()> stopClock;
   std::function<void()> openAccountSettings;  // as m_nifty does
   std::function<void()> openGo;               // as M_gogo does
+  // The shutdown is under way: the window takes no more commands and shows
+  // the hang-up's progress until it closes.
+  std::function<void()> showClosing = [] {};
 };
 
 // Making, using and ending the connection: the automatic dial and login, its
@@ -48,7 +52,10 @@ class LineSession : public QObject {
 
   void DialAndLogin();
   void DialFailed(const QString& code);
-  void HangUpLine();
+  // True when the modem is known to have hung up: its carrier went, or it
+  // answered the escape's hang-up. A modem that never answers holds this
+  // for at most about ten seconds.
+  bool HangUpLine();
 
   // M_close and the hang-up button: asks, then stops a waiting login and drops the line.
   void hangUpCommand();
@@ -70,10 +77,14 @@ class LineSession : public QObject {
   bool accessNetwork(const QString& key);
   bool expect(const QString& text, int seconds);
   void send(const QString& text);
-  void dropLine();
+  bool dropLine();
+  bool confirmOnHook();
+  void warnOffHook(const QString& title);
 
   LineSessionParts p_;
   // The result of the wait that ended the login, for DialFailed.
   QString failure_;
+  // How the last hang-up by the modem's escape ended, while one is awaited.
+  std::optional<bool> escapeOnHook_;
   bool ending_ = false;
 };

@@ -39,6 +39,7 @@ bool LineWait::sleep(qint64 programMs) {
   auto wakeUp = [&loop] { loop.exit(kWoken); };
   connect(&activity_, &LineActivity::arrived, &loop, wakeUp);
   connect(&comm_, &Comm::commEvent, &loop, wakeUp);
+  connect(&comm_, &Comm::hangUpEnded, &loop, wakeUp);
   connect(this, &LineWait::wakeRequested, &loop, wakeUp);
   QTimer deadline;
   deadline.setSingleShot(true);
@@ -115,6 +116,16 @@ bool LineWait::updateLamps() {
 bool LineWait::pause(int ms) {
   const qint64 start = clock_.elapsedMs();
   for (;;) {
+    const qint64 left = ms - (clock_.elapsedMs() - start);
+    if (left <= 0) return true;
+    if (!sleep(left)) return false;
+  }
+}
+
+bool LineWait::waitUntil(const std::function<bool()>& done, int ms) {
+  const qint64 start = clock_.elapsedMs();
+  for (;;) {
+    if (done()) return true;
     const qint64 left = ms - (clock_.elapsedMs() - start);
     if (left <= 0) return true;
     if (!sleep(left)) return false;

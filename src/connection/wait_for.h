@@ -35,6 +35,9 @@ class LineWait : public QObject {
   // A pause of `ms` program milliseconds during which the window keeps working.
   // False when the program is closing underneath it.
   bool pause(int ms);
+  // Serves the window until `done` holds or `ms` program milliseconds have
+  // passed, checking at each line event. False when the program is closing.
+  bool waitUntil(const std::function<bool()>& done, int ms);
 
   // Whoever sets AbortFlag calls this, so a running wait sees it at once.
   void wake() { Q_EMIT wakeRequested(); }

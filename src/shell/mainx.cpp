@@ -11,6 +11,7 @@
 #include "connection/line_activity.h"
 #include "connection/line_session.h"
 #include "connection/wait_for.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "services/help_viewer.h"
 #include "services/log_viewer.h"
@@ -234,6 +235,7 @@ void Mainx::openMonitor(const QString& monitorUserId) {
 }
 
 void Mainx::runCommand(const QString& menuItem) {
+  if (closing_) return;
   const auto it = commands_.constFind(menuItem);
   if (it != commands_.cend()) it.value()();
 }
@@ -267,7 +269,8 @@ void Mainx::wireConnection() {
                        [this] { connectionClock_->start(); },
                        [this] { connectionClock_->stop(); },
                        [this] { accountSettingsCommand(); },
-                       [this] { runCommand(QStringLiteral("M_gogo")); }},
+                       [this] { runCommand(QStringLiteral("M_gogo")); },
+                       [this] { showClosing(); }},
       this);
   bplus_ = new BPlusCommands(BPlusParts{*Comm1, services_.dialogs, services_.desktop, *wait_, flags_.TransferMode,
                                         services_.home.upFolder(), services_.home.downFolder(),
@@ -405,6 +408,7 @@ void Mainx::showOnScreen() {
 }
 
 void Mainx::dialCommand() {
+  if (closing_) return;
   Q_EMIT dialRequested();
   session_->DialAndLogin();
 }
@@ -422,6 +426,27 @@ void Mainx::showEvent(QShowEvent* event) {
 void Mainx::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange) layoutWindow();
+}
+
+// The hang-up at quit may take seconds: meanwhile the window says what it
+// waits for and how long it has waited, and starts nothing new.
+void Mainx::showClosing() {
+  closing_ = true;
+  menuBar()->setEnabled(false);
+  Toolbar1->setEnabled(false);
+  client_->setEnabled(false);
+  const qint64 start = services_.clock.elapsedMs();
+  auto show = [this, start] {
+    const int seconds = static_cast<int>((services_.clock.elapsedMs() - start) / 1000);
+    const QString doing = Comm1->hangUpRunning()
+                              ? QStringLiteral("終了中: モデムの応答を待っています（%1 秒）")
+                              : QStringLiteral("終了中: 回線を切っています（%1 秒）");
+    StatusBar1->showActivity(doing.arg(seconds), seconds, kClosingSeconds);
+  };
+  auto* ticker = new QTimer(this);
+  connect(ticker, &QTimer::timeout, this, show);
+  ticker->start(services_.clock.realMs(500));
+  show();
 }
 
 void Mainx::closeEvent(QCloseEvent* event) {

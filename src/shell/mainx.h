@@ -123,6 +123,7 @@ class Mainx : public QMainWindow {
   void LoadSettings();
   void openLine();
   void reportLostPort(const QString& reason);
+  void showClosing();
   // The window's inner width and height, toolbar and status bar heights, in twips.
   struct InnerSize {
     int width = 0;
@@ -146,6 +147,9 @@ class Mainx : public QMainWindow {
   LineActivity* lineActivity_;
   Comm* Comm1;
   QToolBar* Toolbar1 = nullptr;
+  // The longest a hang-up at quit may take, for the progress it shows.
+  static constexpr int kClosingSeconds = 16;
+  bool closing_ = false;
   StatusPanels* StatusBar1 = nullptr;
   QTimer* Timer2 = nullptr;
   QTimer* firstLayoutTimer_ = nullptr;

@@ -68,6 +68,14 @@ void StatusPanels::showTransferProgress(qint64 bytes, qint64 total) {
 
 void StatusPanels::hideTransferProgress() { progress_->hide(); }
 
+void StatusPanels::showActivity(const QString& text, int seconds, int limit) {
+  progress_->setRange(0, limit);
+  progress_->setValue(std::clamp(seconds, 0, limit));
+  progress_->setFormat(text);
+  progress_->setTextVisible(true);
+  progress_->show();
+}
+
 void StatusPanels::refresh() {
   const QDateTime now = QDateTime::currentDateTime();
   panels_[4]->setText(now.toString(QStringLiteral("yyyy/MM/dd")));

@@ -31,6 +31,9 @@ class StatusPanels : public QObject {
   // alone: the bytes so far, and the percentage once the size is known.
   void showTransferProgress(qint64 bytes, qint64 total);
   void hideTransferProgress();
+  // Something else the program is busy with, in the same place: what it
+  // does, and the seconds it has taken of at most `limit`.
+  void showActivity(const QString& text, int seconds, int limit);
   QProgressBar* transferProgress() const { return progress_; }
 
  Q_SIGNALS:

@@ -13,8 +13,13 @@
 
 namespace {
 
-// A Hayes modem takes "+++" as its escape only with this much silence before and after.
-constexpr int kEscapeGuardMs = 1000;
+// How long `bytes` characters take on the line: start bit, data, parity, stop bits.
+qint64 lineMs(qsizetype bytes, const LineParameters& p) {
+  const int bits = 1 + p.dataBits + (p.parity == LineParameters::Parity::None ? 0 : 1) +
+                   (p.stopBits == LineParameters::StopBits::One ? 1 : 2);
+  const qint64 speed = std::max(p.speed, 1);
+  return (qint64{bytes} * bits * 1000 + speed - 1) / speed;
+}
 
 // Characters of DisplayText put on the screen at one go before the event loop gets its turn.
 constexpr qsizetype kDisplaySlice = 64 * 1024;
@@ -28,7 +33,9 @@ Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
       terminal_(std::make_unique<Terminal>(rows_, columns_)),
       view_(new TerminalView(*terminal_)) {
   escapeTimer_.setSingleShot(true);
-  connect(&escapeTimer_, &QTimer::timeout, this, &Comm::onEscapeTimer);
+  escapeTimer_.setTimerType(Qt::PreciseTimer);
+  // The engine checks the time itself: a timer that fires early only re-arms.
+  connect(&escapeTimer_, &QTimer::timeout, this, [this] { applyEscape(escape_.tick(clock_.elapsedMs())); });
   connect(view_, &TerminalView::mousePressed, this, &Comm::mouseButton);
   connect(view_, &TerminalView::typed, this, &Comm::typedOnScreen);
   applyLook();
@@ -81,9 +88,8 @@ CommResult Comm::OpenPort() {
 
 void Comm::ClosePort() {
   if (bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
-  escapeTimer_.stop();
-  escape_ = Escape::Idle;
   if (line_) line_->close();
+  if (escape_.running()) endEscape(false);
   lastCts_ = false;
   lastDcd_ = false;
 }
@@ -114,10 +120,10 @@ void Comm::write(const QByteArray& bytes) {
   Line* line = openLine();
   if (!line || bytes.isEmpty()) return;
   line->write(bytes);
-  if (escape_ != Escape::Idle) {
-    // Anything sent breaks the silence around "+++": the escape starts over.
-    escape_ = Escape::GuardBefore;
-    escapeTimer_.start(clock_.realMs(kEscapeGuardMs));
+  lineQuietAt_ = std::max(lineQuietAt_, clock_.elapsedMs()) + lineMs(bytes.size(), parameters_);
+  if (escape_.running()) {
+    escape_.wrote(lineQuietAt_);
+    applyEscape({});
   }
 }
 
@@ -156,8 +162,13 @@ void Comm::setDtrLine(bool on) {
   if (line->hasModemLines()) {
     line->setDtr(on);
   } else if (!on) {
-    startEscape();
+    hangUpByEscape();
   }
+}
+
+bool Comm::hasModemLines() const {
+  const Line* line = openLine();
+  return line && line->hasModemLines();
 }
 
 void Comm::setBreakSignal(bool on) {
@@ -183,6 +194,11 @@ void Comm::onLineReadyRead() {
   if (!line_) return;
   const QByteArray bytes = line_->readAll();
   if (bytes.isEmpty()) return;
+  if (escape_.running()) {
+    const QPointer<Comm> alive(this);
+    applyEscape(escape_.feed(bytes, clock_.elapsedMs()));
+    if (!alive) return;
+  }
   // While a transfer runs the line belongs to it: the packets are neither
   // shown nor kept in the communication log.
   if (bplus_ && bplus_->running()) {
@@ -210,6 +226,10 @@ void Comm::onModemLinesChanged() {
   }
   if (CarrierDetect() != lastDcd_) {
     lastDcd_ = !lastDcd_;
+    if (!lastDcd_ && escape_.running()) {
+      endEscape(true);
+      if (!alive) return;
+    }
     if (!lastDcd_ && bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
     if (!alive) return;
     raise(CarrierChanged);
@@ -263,28 +283,37 @@ void Comm::raise(int code) {
   if (nested) commEvent_ = outer;
 }
 
-// A line without modem lines cannot drop DTR; the modem is told to hang up
-// instead, while the program's own wait for the hang-up keeps serving events.
-void Comm::startEscape() {
-  if (escape_ != Escape::Idle) return;
-  escape_ = Escape::GuardBefore;
-  escapeTimer_.start(clock_.realMs(kEscapeGuardMs));
+void Comm::hangUpByEscape() {
+  Line* line = openLine();
+  if (!line || escape_.running()) return;
+  applyEscape(escape_.start(clock_.elapsedMs(), lineQuietAt_, CarrierDetect()));
 }
 
-void Comm::onEscapeTimer() {
+void Comm::applyEscape(const HayesEscape::Step& step) {
   Line* line = openLine();
   if (!line) {
-    escape_ = Escape::Idle;
+    if (escape_.running()) endEscape(false);
     return;
   }
-  if (escape_ == Escape::GuardBefore) {
-    line->write(QByteArrayLiteral("+++"));
-    escape_ = Escape::GuardAfter;
-    escapeTimer_.start(clock_.realMs(kEscapeGuardMs));
-  } else if (escape_ == Escape::GuardAfter) {
-    escape_ = Escape::Idle;
-    line->write(QByteArrayLiteral("ATH0\r"));
+  if (!step.write.isEmpty()) {
+    line->write(step.write);
+    lineQuietAt_ = std::max(lineQuietAt_, clock_.elapsedMs()) + lineMs(step.write.size(), parameters_);
   }
+  if (step.outcome) {
+    escapeTimer_.stop();
+    Q_EMIT hangUpEnded(*step.outcome == HayesEscape::Outcome::OnHook);
+    return;
+  }
+  const std::optional<qint64> deadline = escape_.nextDeadline();
+  if (!deadline) return;
+  const qint64 left = std::max<qint64>(0, *deadline - clock_.elapsedMs());
+  escapeTimer_.start(clock_.realMs(static_cast<int>(left)));
+}
+
+void Comm::endEscape(bool onHook) {
+  escape_ = HayesEscape();
+  escapeTimer_.stop();
+  Q_EMIT hangUpEnded(onHook);
 }
 
 // --- the screen ---

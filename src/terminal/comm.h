@@ -3,6 +3,7 @@
 #include "terminal/comm_error.h"
 #include "terminal/cp932.h"
 #include "terminal/emulation/terminal.h"
+#include "terminal/hayes_escape.h"
 #include "terminal/line.h"
 
 #include <QByteArray>
@@ -58,6 +59,14 @@ class Comm : public QObject {
   void setDtrLine(bool on);
   bool BreakSignal() const { return break_; }
   void setBreakSignal(bool on);
+
+  // False for a line whose DTR cannot reach the modem: lowering DTR then
+  // starts the hang-up by the modem's escape instead.
+  bool hasModemLines() const;
+  // Hangs the modem up by its escape and "ATH0" (see HayesEscape), also where
+  // DTR reached the modem but the carrier stayed; hangUpEnded tells the outcome.
+  void hangUpByEscape();
+  bool hangUpRunning() const { return escape_.running(); }
 
   QString CaptureFileName() const { return captureFileName_; }
   // Appends to the file (a name given again goes on where it ended); empty closes it.
@@ -120,10 +129,11 @@ class Comm : public QObject {
   void portLost(const QString& reason);
   // A transfer's progress: bytes of the file so far, total -1 while unknown.
   void transferProgress(qint64 bytes, qint64 total);
+  // The hang-up by escape ended: on hook when the modem said so (or the
+  // carrier dropped), otherwise it gave no answer in time.
+  void hangUpEnded(bool onHook);
 
  private:
-  enum class Escape { Idle, GuardBefore, GuardAfter };
-
   Line* openLine() const;
   void retireLine();
   void onLineReadyRead();
@@ -132,8 +142,8 @@ class Comm : public QObject {
   void raise(int code);
   void raiseIfDataWaits();
   void write(const QByteArray& bytes);
-  void startEscape();
-  void onEscapeTimer();
+  void applyEscape(const HayesEscape::Step& step);
+  void endEscape(bool onHook);
   void applyLook();
   void applyFont();
   void applyGrid();
@@ -161,7 +171,9 @@ class Comm : public QObject {
 
   bool dtr_ = true;
   bool break_ = false;
-  Escape escape_ = Escape::Idle;
+  // When the last byte written has left the line, at its speed.
+  qint64 lineQuietAt_ = 0;
+  HayesEscape escape_;
   QTimer escapeTimer_;
 
   QString captureFileName_;

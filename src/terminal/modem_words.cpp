@@ -40,3 +40,31 @@ bool isHangUpCommand(const QByteArray& line) {
   command.remove(0, plus);
   return command == "ATH" || command == "ATH0";
 }
+
+bool WordCarrier::fromModem(const QByteArray& bytes) {
+  const bool before = carrier_;
+  for (const QByteArray& line : in_.feed(bytes)) {
+    const QByteArray word = line.trimmed();
+    if (hangUpAsked_ && word == "OK") carrier_ = false;
+    if (const std::optional<bool> carrier = carrierFromResultWord(word)) carrier_ = *carrier;
+    if (word == "OK" || word == "ERROR" || carrierFromResultWord(word)) hangUpAsked_ = false;
+  }
+  return carrier_ != before;
+}
+
+void WordCarrier::toModem(const QByteArray& bytes) {
+  // An escape on its own starts the modem's command line afresh.
+  if (bytes == "+++") {
+    out_.reset();
+    return;
+  }
+  for (const QByteArray& line : out_.feed(bytes))
+    if (isHangUpCommand(line) && carrier_) hangUpAsked_ = true;
+}
+
+void WordCarrier::reset() {
+  in_.reset();
+  out_.reset();
+  carrier_ = false;
+  hangUpAsked_ = false;
+}

@@ -28,3 +28,22 @@ std::optional<bool> carrierFromResultWord(const QByteArray& line);
 // A command line that hangs the modem up ("ATH", "ATH0"), also when the
 // escape "+++" ran into it for want of a line end.
 bool isHangUpCommand(const QByteArray& line);
+
+// The carrier of a line without modem lines, as the modem's words tell it:
+// "CONNECT" brings it, "NO CARRIER" ends it, and so does the "OK" with which
+// the modem answers a hang-up command the terminal sent; the command alone
+// ends nothing, as a modem that took it for data still holds the line.
+class WordCarrier {
+ public:
+  bool carrier() const { return carrier_; }
+  // True when these bytes from the modem changed the carrier.
+  bool fromModem(const QByteArray& bytes);
+  void toModem(const QByteArray& bytes);
+  void reset();
+
+ private:
+  ByteLineSplitter in_;
+  ByteLineSplitter out_;
+  bool carrier_ = false;
+  bool hangUpAsked_ = false;
+};

@@ -77,8 +77,7 @@ CommResult SerialLine::open(const LineParameters& parameters) {
   }
   port_.clearError();
   pending_.clear();
-  incomingLines_.reset();
-  outgoingLines_.reset();
+  words_.reset();
   linesChanged_ = false;
   lostQueued_ = false;
   open_ = true;
@@ -155,14 +154,7 @@ void SerialLine::close() {
 void SerialLine::write(const QByteArray& bytes) {
   if (!open_ || bytes.isEmpty()) return;
   port_.write(bytes);
-  if (hasModemLines_) return;
-  for (const QByteArray& line : outgoingLines_.feed(bytes)) {
-    if (isHangUpCommand(line) && dcd_) {
-      dcd_ = false;
-      linesChanged_ = true;
-      queueDelivery();
-    }
-  }
+  if (!hasModemLines_) words_.toModem(bytes);
 }
 
 QByteArray SerialLine::readAll() { return std::exchange(pending_, {}); }
@@ -183,14 +175,9 @@ void SerialLine::onPortReadyRead() {
   const QByteArray bytes = port_.readAll();
   if (bytes.isEmpty() || !open_) return;
   pending_ += bytes;
-  if (!hasModemLines_) {
-    for (const QByteArray& line : incomingLines_.feed(bytes)) {
-      const std::optional<bool> carrier = carrierFromResultWord(line);
-      if (carrier && *carrier != dcd_) {
-        dcd_ = *carrier;
-        linesChanged_ = true;
-      }
-    }
+  if (!hasModemLines_ && words_.fromModem(bytes)) {
+    dcd_ = words_.carrier();
+    linesChanged_ = true;
   }
   queueDelivery();
 }

@@ -10,8 +10,8 @@
 //
 // A pseudo-terminal (or a virtual modem behind one) has no modem lines: then
 // clear-to-send counts as on while the port is open, the carrier follows the
-// modem's result words in the received text, and our own hang-up command ends
-// it. Real modem lines are polled, as the serial driver reports no changes.
+// modem's result words in the received text, down to the "OK" that answers
+// our own hang-up command. Real modem lines are polled, as the serial driver reports no changes.
 //
 // Received bytes and failures are handed on from the event loop, never from
 // inside QSerialPort's own notification, so whoever handles them may close the
@@ -59,8 +59,7 @@ class SerialLine final : public Line {
   QByteArray pending_;
   bool deliveryQueued_ = false;
   bool linesChanged_ = false;
-  ByteLineSplitter incomingLines_;
-  ByteLineSplitter outgoingLines_;
+  WordCarrier words_;
   bool lostQueued_ = false;
   QString lostReason_;
 };

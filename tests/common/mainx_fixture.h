@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/modemless_line.h"
 #include "common/scripted_dialogs.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
@@ -55,6 +56,7 @@ struct MainxFixture {
   CountingDesktop desktop;
   NullSecretStore secrets;
   SimLine* sim = nullptr;
+  ModemlessLine* modemless = nullptr;  // when the modem sits behind a line without modem lines
   std::unique_ptr<Mainx> window;
   QByteArray written;
   // The program's own modal windows, by name, in the order they opened; each
@@ -63,11 +65,23 @@ struct MainxFixture {
   QStringList modalWindows;
   std::function<void(QDialog&)> drive;
 
-  explicit MainxFixture(const std::function<void(Settings&)>& change = {}) {
-    LineFactory lines = [this](int) -> std::unique_ptr<Line> {
-      auto line = std::make_unique<SimLine>(clock);
-      sim = line.get();
-      QObject::connect(line.get(), &SimLine::written, line.get(), [this](const QByteArray& b) { written += b; });
+  enum class LineKind { ModemLines, NoModemLines };
+
+  explicit MainxFixture(const std::function<void(Settings&)>& change = {},
+                        LineKind kind = LineKind::ModemLines) {
+    LineFactory lines = [this, kind](int) -> std::unique_ptr<Line> {
+      std::unique_ptr<Line> line;
+      if (kind == LineKind::NoModemLines) {
+        auto made = std::make_unique<ModemlessLine>(clock);
+        modemless = made.get();
+        sim = &made->sim();
+        line = std::move(made);
+      } else {
+        auto made = std::make_unique<SimLine>(clock);
+        sim = made.get();
+        line = std::move(made);
+      }
+      QObject::connect(sim, &SimLine::written, line.get(), [this](const QByteArray& b) { written += b; });
       return line;
     };
     auto modal = [this](QDialog& dialog) {

@@ -1,8 +1,8 @@
+#include <QTest>
+
 #include "common/test_registry.h"
 #include "sim/dial_plan.h"
 #include "sim_driver.h"
-
-#include <QTest>
 
 class TestHayesModem : public QObject {
   Q_OBJECT
@@ -37,7 +37,21 @@ void TestHayesModem::commandMode_data() {
   QTest::newRow("Z starts afresh") << QByteArray("ATE0\rATZ\rAT\r")
                                    << QByteArray("ATE0\r\r\nOK\r\n\r\nOK\r\nAT\r\r\nOK\r\n");
   QTest::newRow("unknown letter") << QByteArray("ATJ\r") << QByteArray("ATJ\r\r\nERROR\r\n");
-  QTest::newRow("unknown & command") << QByteArray("AT&K3\r") << QByteArray("AT&K3\r\r\nERROR\r\n");
+  QTest::newRow("dialer set-up")
+      << QByteArray("AT&K3&S0N1Y0W1\\N3%C0S95=47S37=0+IFC=2,2;+ES=3,0,2;+DS=3,0;+MS=V34\r")
+      << QByteArray("AT&K3&S0N1Y0W1\\N3%C0S95=47S37=0+IFC=2,2;+ES=3,0,2;+DS=3,0;+MS=V34\r\r\nOK\r\n");
+  QTest::newRow("extended setting read back")
+      << QByteArray("AT+IFC=2,2\rAT+IFC?\r")
+      << QByteArray("AT+IFC=2,2\r\r\nOK\r\nAT+IFC?\r\r\n+IFC: 2,2\r\n\r\nOK\r\n");
+  QTest::newRow("&W kept for Z") << QByteArray("ATE0&W\rATE1\rATZ\rAT\r")
+                                 << QByteArray("ATE0&W\r\r\nOK\r\n\r\nOK\r\nATZ\r\r\nOK\r\n\r\nOK\r\n");
+  QTest::newRow("unknown & command") << QByteArray("AT&U\r") << QByteArray("AT&U\r\r\nERROR\r\n");
+  QTest::newRow("&K out of range") << QByteArray("AT&K9\r") << QByteArray("AT&K9\r\r\nERROR\r\n");
+  QTest::newRow("\\N out of range") << QByteArray("AT\\N9\r") << QByteArray("AT\\N9\r\r\nERROR\r\n");
+  QTest::newRow("unknown extended") << QByteArray("AT+XYZ=1\r") << QByteArray("AT+XYZ=1\r\r\nERROR\r\n");
+  QTest::newRow("extended without value") << QByteArray("AT+IFC\r") << QByteArray("AT+IFC\r\r\nERROR\r\n");
+  QTest::newRow("extended, odd value")
+      << QByteArray("AT+MS=V34!\r") << QByteArray("AT+MS=V34!\r\r\nERROR\r\n");
   QTest::newRow("value out of range") << QByteArray("ATX5\r") << QByteArray("ATX5\r\r\nERROR\r\n");
   QTest::newRow("register out of range") << QByteArray("ATS300=1\r") << QByteArray("ATS300=1\r\r\nERROR\r\n");
   QTest::newRow("back online without a call") << QByteArray("ATO\r") << QByteArray("ATO\r\r\nERROR\r\n");
@@ -177,8 +191,8 @@ void TestHayesModem::escapeAndHangUp() {
   QCOMPARE(d.waitFor(QStringLiteral("CONNECT"), 60), QStringLiteral("GD"));
   d.run(1000);
   d.send("+++");
-  QVERIFY(d.run(700).isEmpty());
-  QCOMPARE(d.run(300), QStringLiteral("\r\nOK\r\n"));
+  QVERIFY(d.run(999).isEmpty());
+  QCOMPARE(d.run(1), QStringLiteral("\r\nOK\r\n"));
   QVERIFY(d.session.carrierDetect());  // the call is still up in command mode
 
   d.send("ATO\r");  // and back
@@ -197,16 +211,20 @@ void TestHayesModem::escapeAndHangUp() {
 
 void TestHayesModem::escapeNeedsItsGuardTimes_data() {
   QTest::addColumn<int>("silenceBefore");
+  QTest::addColumn<int>("afterAt");
   QTest::addColumn<QByteArray>("after");
   QTest::addColumn<QString>("hostGets");
-  QTest::newRow("no silence before") << 100 << QByteArray() << "+++";
-  QTest::newRow("typing goes on") << 1000 << QByteArray("x") << "+++x";
-  QTest::newRow("a fourth plus") << 1000 << QByteArray("+") << "++++";
+  QTest::newRow("no silence before") << 100 << 100 << QByteArray() << "+++";
+  QTest::newRow("a moment short before") << 999 << 100 << QByteArray() << "+++";
+  QTest::newRow("typing goes on") << 1000 << 100 << QByteArray("x") << "+++x";
+  QTest::newRow("typing a moment short after") << 1000 << 999 << QByteArray("x") << "+++x";
+  QTest::newRow("a fourth plus") << 1000 << 100 << QByteArray("+") << "++++";
 }
 
 // Pluses that are no escape reach the host as typed (the access network echoes them).
 void TestHayesModem::escapeNeedsItsGuardTimes() {
   QFETCH(int, silenceBefore);
+  QFETCH(int, afterAt);
   QFETCH(QByteArray, after);
   QFETCH(QString, hostGets);
   SimDriver d;
@@ -215,7 +233,7 @@ void TestHayesModem::escapeNeedsItsGuardTimes() {
   d.send("A");
   d.run(silenceBefore);
   d.send("+++");
-  QString got = d.run(100);
+  QString got = d.run(afterAt);
   d.send(after);
   got += d.run(2000);
   QVERIFY2(got.startsWith(hostGets), qPrintable(got));

@@ -14,6 +14,8 @@ class TestModemWords : public QObject {
   void carrier_data();
   void carrier();
   void hangUpCommand();
+  void carrierOfALineWithoutModemLines_data();
+  void carrierOfALineWithoutModemLines();
 };
 
 void TestModemWords::splitter_data() {
@@ -66,6 +68,39 @@ void TestModemWords::hangUpCommand() {
   QVERIFY(!isHangUpCommand("ATH1"));
   QVERIFY(!isHangUpCommand("ATDT0120"));
   QVERIFY(!isHangUpCommand("WHATH0"));
+}
+
+// What goes each way, in order: "<" from the modem, ">" to it.
+void TestModemWords::carrierOfALineWithoutModemLines_data() {
+  QTest::addColumn<QList<QByteArray>>("traffic");
+  QTest::addColumn<bool>("carrier");
+  const QByteArray connect("<\r\nCONNECT 2400\r\n");
+  QTest::newRow("CONNECT brings it") << QList<QByteArray>{connect} << true;
+  QTest::newRow("NO CARRIER ends it") << QList<QByteArray>{connect, "<\r\nNO CARRIER\r\n"} << false;
+  QTest::newRow("a hang-up sent ends nothing") << QList<QByteArray>{connect, ">+++", ">ATH0\r"} << true;
+  QTest::newRow("the modem's OK to it does")
+      << QList<QByteArray>{connect, ">+++", "<\r\nOK\r\n", ">ATH0\r", "<ATH0\r\r\nO", "<K\r\n"} << false;
+  QTest::newRow("OK to the escape alone keeps it")
+      << QList<QByteArray>{connect, ">+++", "<\r\nOK\r\n"} << true;
+  QTest::newRow("typing before the escape")
+      << QList<QByteArray>{connect, ">y", ">+++", ">ATH0\r", "<\r\nOK\r\n"} << false;
+  QTest::newRow("ERROR to it, then a later OK")
+      << QList<QByteArray>{connect, ">ATH0\r", "<\r\nERROR\r\n", "<\r\nOK\r\n"} << true;
+  QTest::newRow("host text OK in the call") << QList<QByteArray>{connect, "<OK\r\n"} << true;
+}
+
+void TestModemWords::carrierOfALineWithoutModemLines() {
+  QFETCH(QList<QByteArray>, traffic);
+  QFETCH(bool, carrier);
+  WordCarrier words;
+  for (const QByteArray& piece : traffic) {
+    if (piece.startsWith('<')) {
+      words.fromModem(piece.mid(1));
+    } else {
+      words.toModem(piece.mid(1));
+    }
+  }
+  QCOMPARE(words.carrier(), carrier);
 }
 
 QUORRIN_TEST(TestModemWords);

@@ -119,27 +119,34 @@ void TestSerialLine::modemWordsStandInForModemLines() {
   QVERIFY(!comm.ClearToSend());
 }
 
+// The test plays the modem on the pseudo-terminal's other end.
 void TestSerialLine::hangUpByEscape() {
   PseudoTerminal pty;
   QVERIFY(pty.isValid());
   SystemClock clock(10);
   Comm comm(devices(pty.slavePath()), clock);
+  QSignalSpy ended(&comm, &Comm::hangUpEnded);
   QVERIFY(!comm.OpenPort());
   pty.send("CONNECT 2400\r\n");
   QTRY_VERIFY(comm.CarrierDetect());
 
   comm.setDtrLine(false);
   comm.setDtrLine(true);  // the program's hang-up raises DTR again while the escape runs
-  QCOMPARE(pty.readUntil("ATH0\r"), QByteArray("+++ATH0\r"));
-  QVERIFY(!comm.CarrierDetect());
+  QCOMPARE(pty.readUntil("+++"), QByteArray("+++"));
+  // Typing before the modem's answer spoils the escape for the modem, so it starts over.
+  comm.SendText(QStringLiteral("y"));
+  QCOMPARE(pty.readUntil("+++"), QByteArray("y+++"));
+  QTest::qWait(clock.realMs(1000));  // the modem's guard time after the escape
+  pty.send("\r\nOK\r\n");
+  QCOMPARE(pty.readUntil("ATH0\r"), QByteArray("ATH0\r"));
+  // Sent is not done: the modem may have taken it for data.
+  QVERIFY(comm.CarrierDetect());
+  pty.send("ATH0\r\r\nOK\r\n");
+  QVERIFY(ended.wait(5000));
+  QCOMPARE(ended.at(0).at(0).toBool(), true);
+  QTRY_VERIFY(!comm.CarrierDetect());
   QTest::qWait(clock.realMs(3000));
   QCOMPARE(pty.readAvailable(), QByteArray());
-
-  // Typing into the guard time spoils the escape for the modem, so it starts over.
-  comm.setDtrLine(false);
-  QCOMPARE(pty.readUntil("+++"), QByteArray("+++"));
-  comm.SendText(QStringLiteral("y"));
-  QCOMPARE(pty.readUntil("ATH0\r"), QByteArray("y+++ATH0\r"));
 }
 
 void TestSerialLine::vanishingDeviceClosesThePort() {
