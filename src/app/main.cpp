@@ -32,6 +32,12 @@ LineFactory lineFactory(const PortMap& ports) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  {
+    // The help and the version are asked for where there may be no display,
+    // and the window system would refuse to start there.
+    const QCoreApplication core(argc, argv);
+    if (answerInformationOptions(QCoreApplication::arguments())) return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quorrin"));
   QApplication::setApplicationVersion(QStringLiteral(QUORRIN_VERSION));

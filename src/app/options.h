@@ -12,6 +12,11 @@ struct Options {
   bool demo = false;
 };
 
+// Answers --help and --version: prints the text and returns true. It needs no
+// display, so it runs before the window system is started; other options,
+// Qt's own included, are left to parseOptions.
+bool answerInformationOptions(const QStringList& arguments);
+
 // Parses the arguments; on --help, --version or an error it prints what is due
 // and exits the process with the right status.
 Options parseOptions(const QStringList& arguments);

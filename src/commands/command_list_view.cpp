@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -135,6 +136,7 @@ CommandListView::CommandListView(CommandListSpec spec, QListWidget* list, QPushB
       comm_(comm),
       dialogs_(dialogs),
       window_(window) {
+  list_->installEventFilter(this);
   list_->viewport()->installEventFilter(this);
   defaultOnFocus(send_, {list_});
   connect(send_, &QPushButton::clicked, this, &CommandListView::send);
@@ -170,6 +172,10 @@ void CommandListView::send() {
 }
 
 bool CommandListView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_) {
+    if (event->type() == QEvent::KeyPress) return selectFromNothing(static_cast<QKeyEvent*>(event)->key());
+    return QObject::eventFilter(watched, event);
+  }
   // The list view selects with every button and drags a selection with any
   // held button; here only the left button selects, the others act on the
   // command box alone.
@@ -178,7 +184,14 @@ bool CommandListView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick: {
       const auto* mouse = static_cast<QMouseEvent*>(event);
       commandBox_->clear();
-      if (mouse->button() == Qt::LeftButton) break;
+      if (mouse->button() == Qt::LeftButton) {
+        // The list view reports double clicks on items only; below them the
+        // user still asked for a send and learns that nothing is chosen.
+        if (event->type() == QEvent::MouseButtonDblClick && send_->isEnabled() &&
+            !list_->indexAt(mouse->position().toPoint()).isValid() && list_->selectedItems().isEmpty())
+          send();
+        break;
+      }
       if (mouse->button() == Qt::RightButton) copySelected();
       return true;
     }
@@ -192,6 +205,16 @@ bool CommandListView::eventFilter(QObject* watched, QEvent* event) {
       break;
   }
   return QObject::eventFilter(watched, event);
+}
+
+bool CommandListView::selectFromNothing(int key) {
+  // The list view's cursor sits on the first item without selecting it, so
+  // the first arrow key would move past it; with nothing selected, Down
+  // selects the first item and Up the last.
+  if ((key != Qt::Key_Down && key != Qt::Key_Up) || list_->count() == 0 || !list_->selectedItems().isEmpty())
+    return false;
+  list_->setCurrentRow(key == Qt::Key_Down ? 0 : list_->count() - 1);
+  return true;
 }
 
 CommandList CommandListView::current() const {

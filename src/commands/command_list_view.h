@@ -88,6 +88,7 @@ class CommandListView : public QObject {
   void apply(QString (*operation)(const CommandListSpec&, CommandList&));
   void refuse(const QString& message);
   void copySelected();
+  bool selectFromNothing(int key);
 
   CommandListSpec spec_;
   QListWidget* list_;

@@ -28,6 +28,22 @@ const std::array<std::pair<QString, QString>, 4> kFailures{{
     {QStringLiteral("NO DIAL TONE"), QStringLiteral("ND")},
 }};
 
+// Tells the window a wait has begun and, on every way out of it, that it has ended.
+class Announced {
+ public:
+  Announced(LineWait& wait, const QString& expected, qint64 limitMs) : wait_(&wait) {
+    Q_EMIT wait.waitStarted(expected, limitMs);
+  }
+  ~Announced() {
+    if (wait_) Q_EMIT wait_->waitEnded();
+  }
+  Announced(const Announced&) = delete;
+  Announced& operator=(const Announced&) = delete;
+
+ private:
+  QPointer<LineWait> wait_;
+};
+
 }  // namespace
 
 LineWait::LineWait(Comm& comm, Clock& clock, LineActivity& activity, WaitTargets targets, QObject* parent)
@@ -52,6 +68,7 @@ bool LineWait::sleep(qint64 programMs) {
 QString LineWait::WaitFor(const QString& expected, int timeoutSeconds) {
   const qint64 start = clock_.elapsedMs();
   const qint64 timeoutMs = qint64{timeoutSeconds} * 1000;
+  const Announced announced(*this, expected, timeoutMs);
   qint64 lastArrival = start - kQuietMs;
   QString received;
   bool again = true;  // the first cycle runs after the window has had its turn
@@ -115,6 +132,7 @@ bool LineWait::updateLamps() {
 
 bool LineWait::pause(int ms) {
   const qint64 start = clock_.elapsedMs();
+  const Announced announced(*this, QString(), ms);
   for (;;) {
     const qint64 left = ms - (clock_.elapsedMs() - start);
     if (left <= 0) return true;

@@ -44,6 +44,10 @@ class LineWait : public QObject {
 
  Q_SIGNALS:
   void wakeRequested();
+  // Around every WaitFor (with its text) and pause (with none), for the
+  // window to tell the user what it is waiting for.
+  void waitStarted(const QString& expected, qint64 limitMs);
+  void waitEnded();
 
  private:
   // Runs the window until something worth a cycle happens or `programMs` (if

@@ -14,8 +14,8 @@ const char* const kEditors[] = {"gnome-text-editor", "gedit", "mousepad", "kate"
 
 // The user's editor command: a program and its own arguments, split as a
 // command line is but never handed to a shell.
-QStringList configuredEditor(const char* variable) {
-  QStringList command = QProcess::splitCommand(qEnvironmentVariable(variable));
+QStringList configuredEditor() {
+  QStringList command = QProcess::splitCommand(qEnvironmentVariable("QUORRIN_EDITOR"));
   if (command.isEmpty()) return {};
   const QString found = QStandardPaths::findExecutable(command.first());
   if (found.isEmpty()) return {};
@@ -23,17 +23,19 @@ QStringList configuredEditor(const char* variable) {
   return command;
 }
 
-// QUORRIN_EDITOR, then VISUAL, then the first installed of the common editors.
-QStringList findEditor() {
-  for (const char* variable : {"QUORRIN_EDITOR", "VISUAL"}) {
-    const QStringList command = configuredEditor(variable);
-    if (!command.isEmpty()) return command;
-  }
+// QUORRIN_EDITOR, then the first installed of the common graphical editors,
+// then the desktop's own choice for a file. VISUAL is not asked: it usually
+// names an editor for a terminal, which started without one shows nothing.
+QStringList findEditor(const QString& filePath) {
+  if (QStringList command = configuredEditor(); !command.isEmpty()) return command;
   for (const char* name : kEditors) {
     const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
     if (!found.isEmpty()) return {found};
   }
-  return {};
+  // xdg-open needs a file to choose the program by; an empty memo has none.
+  if (filePath.isEmpty()) return {};
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  return opener.isEmpty() ? QStringList{} : QStringList{opener};
 }
 
 // How the editors that can be told a file's encoding are told it is Shift JIS
@@ -49,7 +51,7 @@ QStringList shiftJisOption(const QString& program) {
 }
 
 bool startEditor(const QString& filePath, bool shiftJis) {
-  QStringList command = findEditor();
+  QStringList command = findEditor(filePath);
   if (command.isEmpty()) return false;
   const QString program = command.takeFirst();
   if (shiftJis) command << shiftJisOption(program);

@@ -15,7 +15,8 @@ class Desktop {
 };
 
 // The desktop of a running program: the user's editor ($QUORRIN_EDITOR, else
-// $VISUAL, else the first installed of the common graphical editors) and the system beep.
+// the first installed of the common graphical editors, else xdg-open for a
+// file) and the system beep.
 class SystemDesktop final : public Desktop {
  public:
   bool openTextEditor(const QString& filePath) override;

@@ -20,6 +20,7 @@ class Dialogs {
     QString folder;       // initial folder
     QString fileName;     // initial name, may be empty
     QStringList filters;  // "テキスト (*.txt)" style entries; empty means all files
+    QString filter{};     // the entry shown first; empty for the first of `filters`
   };
 
   virtual ~Dialogs() = default;

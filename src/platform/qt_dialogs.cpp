@@ -52,11 +52,13 @@ Dialogs::Answer QtDialogs::message(QWidget* parent, Icon icon, const QString& ti
 }
 
 std::optional<QString> QtDialogs::openFile(QWidget* parent, const FileRequest& request) {
+  QString filter = request.filter;
   return chosen(QFileDialog::getOpenFileName(parent, request.title, startPath(request),
-                                             joinedFilters(request.filters)));
+                                             joinedFilters(request.filters), &filter));
 }
 
 std::optional<QString> QtDialogs::saveFile(QWidget* parent, const FileRequest& request) {
+  QString filter = request.filter;
   return chosen(QFileDialog::getSaveFileName(parent, request.title, startPath(request),
-                                             joinedFilters(request.filters)));
+                                             joinedFilters(request.filters), &filter));
 }

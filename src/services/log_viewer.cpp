@@ -2,6 +2,7 @@
 
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
+#include "services/screen_utilities.h"
 
 #include <QFileInfo>
 
@@ -14,13 +15,22 @@ QStringList logMonthFilters() {
   return filters;
 }
 
-LogViewer::LogViewer(Dialogs& dialogs, Desktop& desktop, QString logFolder, QWidget* parent)
-    : dialogs_(dialogs), desktop_(desktop), logFolder_(std::move(logFolder)), parent_(parent) {}
+LogViewer::LogViewer(Dialogs& dialogs, Desktop& desktop, QString logFolder, QDate today, QWidget* parent)
+    : dialogs_(dialogs),
+      desktop_(desktop),
+      logFolder_(std::move(logFolder)),
+      today_(today),
+      parent_(parent) {}
 
 void LogViewer::open() {
-  const std::optional<QString> chosen =
-      dialogs_.openFile(parent_, Dialogs::FileRequest{QStringLiteral("ログビュアー(ファイルを開く)"), logFolder_,
-                                                      QStringLiteral("F??01*.log"), logMonthFilters()});
+  // The dialog opens on this month, where today's log is, not on January.
+  const int month = today_.isValid() ? today_.month() : 1;
+  const QStringList filters = logMonthFilters();
+  const std::optional<QString> chosen = dialogs_.openFile(
+      parent_, Dialogs::FileRequest{QStringLiteral("ログビュアー(ファイルを開く)"), logFolder_,
+                                    QStringLiteral("F??%1*.log").arg(month, 2, 10, QLatin1Char('0')), filters,
+                                    filters.at(month - 1)});
   if (!chosen || chosen->isEmpty()) return;
-  desktop_.openShiftJisText(QFileInfo(*chosen).absoluteFilePath());
+  if (!desktop_.openShiftJisText(QFileInfo(*chosen).absoluteFilePath()))
+    reportEditorNotStarted(dialogs_, parent_, QStringLiteral("ログビュアー"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -12,12 +13,12 @@ class QWidget;
 // ".log", and files copied from elsewhere may say ".LOG".
 QStringList logMonthFilters();
 
-// M_Log: the user picks a communication log by month and it opens in the
-// system's text editor, read as code page 932. Cancel or any failure ends it
-// silently.
+// M_Log: the user picks a communication log by month, starting on the month
+// of `today`, and it opens in the system's text editor, read as code page
+// 932. Cancel ends it silently; an editor that cannot start is reported.
 class LogViewer {
  public:
-  LogViewer(Dialogs& dialogs, Desktop& desktop, QString logFolder, QWidget* parent);
+  LogViewer(Dialogs& dialogs, Desktop& desktop, QString logFolder, QDate today, QWidget* parent);
 
   void open();
 
@@ -25,5 +26,6 @@ class LogViewer {
   Dialogs& dialogs_;
   Desktop& desktop_;
   QString logFolder_;
+  QDate today_;
   QWidget* parent_;
 };

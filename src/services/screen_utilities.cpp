@@ -43,12 +43,16 @@ void ScreenUtilities::copySelection() {
   QGuiApplication::clipboard()->setText(p_.comm.SelectedText().left(length));
 }
 
+void reportEditorNotStarted(Dialogs& dialogs, QWidget* parent, const QString& title) {
+  dialogs.message(parent, Dialogs::Icon::Exclamation, title,
+                  QStringLiteral("テキストエディタを起動できませんでした。\n"
+                                 "使うエディタのコマンドを環境変数 QUORRIN_EDITOR に指定してください。"),
+                  Dialogs::Buttons::Ok);
+}
+
 void ScreenUtilities::openMemo() {
-  if (p_.desktop.openTextEditor(QString())) return;
-  p_.dialogs.message(p_.window, Dialogs::Icon::Exclamation, QStringLiteral("メモ帳"),
-                     QStringLiteral("テキストエディタを起動できませんでした。\n"
-                                    "使うエディタのコマンドを環境変数 QUORRIN_EDITOR に指定してください。"),
-                     Dialogs::Buttons::Ok);
+  if (!p_.desktop.openTextEditor(QString()))
+    reportEditorNotStarted(p_.dialogs, p_.window, QStringLiteral("メモ帳"));
 }
 
 void ScreenUtilities::openManual() {

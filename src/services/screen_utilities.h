@@ -14,6 +14,10 @@ class QWidget;
 // the source tree, for a build that runs where it was built.
 QStringList manualFallbackFolders();
 
+// Tells the user that no text editor could be started and how to name one;
+// `title` names the command that wanted it.
+void reportEditorNotStarted(Dialogs& dialogs, QWidget* parent, const QString& title);
+
 // The screen and desktop commands of the main window's menus: clear the
 // terminal screen, copy its selection, start a memo pad, open the manual.
 class ScreenUtilities {

@@ -62,6 +62,7 @@ Set_Opt::Set_Opt(Settings& settings, std::function<bool()> save, QWidget* parent
   build();
   load();
   placeCentred(*this);
+  checks_[0]->setFocus();
 }
 
 void Set_Opt::build() {
@@ -88,6 +89,8 @@ void Set_Opt::build() {
   SSCommand3 = button(QStringLiteral("SSCommand3"), QStringLiteral("標準設定"), 120, this);
   SSCommand1 = button(QStringLiteral("SSCommand1"), QStringLiteral("ＯＫ"), 1560, this);
   SSCommand2 = button(QStringLiteral("SSCommand2"), QStringLiteral("キャンセル"), 3000, this);
+  // Enter keeps what the user chose; 標準設定 would throw every choice away.
+  SSCommand1->setDefault(true);
   connect(SSCommand3, &QPushButton::clicked, this, &Set_Opt::standard);
   connect(SSCommand1, &QPushButton::clicked, this, &Set_Opt::ok);
   connect(SSCommand2, &QPushButton::clicked, this, &Set_Opt::reject);

@@ -130,5 +130,6 @@ MainMenus buildMainMenus(QMenuBar* bar) {
     }
   }
   menus[QStringLiteral("m_clip")]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  menus[QStringLiteral("m_manual")]->setShortcut(QKeySequence(Qt::Key_F1));
   return menus;
 }

@@ -1,5 +1,6 @@
 #include "shell/mainx.h"
 
+#include "commands/clipboard_text.h"
 #include "commands/ten_key.h"
 #include "addressbook/add.h"
 #include "commands/gogo.h"
@@ -28,6 +29,7 @@
 #include "shell/presentation_states.h"
 #include "shell/settings_store.h"
 #include "shell/status_panels.h"
+#include "shell/wait_feedback.h"
 #include "terminal/comm.h"
 #include "transfer/bplus_commands.h"
 #include "transfer/stsbar.h"
@@ -35,7 +37,10 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -48,9 +53,34 @@
 #include <QToolBar>
 #include <QWindow>
 
+#include <utility>
+
 namespace {
 
 const QString kTitle = QStringLiteral("Quorrin");
+// How long the name of a downloaded file stays beside the status panels.
+constexpr int kSavedNoticeMs = 8000;
+
+// The keys of the menus' shortcuts belong to the program: while an item is
+// disabled with its menu its key does nothing, rather than reaching the host
+// as the control character it would type (Ctrl+S is XOFF).
+class MenuKeys : public QObject {
+ public:
+  MenuKeys(QList<QAction*> items, QObject* parent) : QObject(parent), items_(std::move(items)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+      for (const QAction* item : items_)
+        if (!item->isEnabled() && item->shortcut() == pressed) return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QList<QAction*> items_;
+};
 
 }  // namespace
 
@@ -131,6 +161,10 @@ void Mainx::wireCommands() {
     if (QAction* item = controls_.menus[name])
       connect(item, &QAction::triggered, this, [this, name] { runCommand(name); });
   }
+  QList<QAction*> keyed;
+  for (QAction* item : std::as_const(controls_.menus.byName))
+    if (!item->shortcut().isEmpty()) keyed << item;
+  Comm1->view()->installEventFilter(new MenuKeys(keyed, this));
   shortcuts_ = new MainShortcuts(controls_, *StatusBar1, Comm1->view(),
                                  [this](const QString& name) { runCommand(name); }, this);
   for (int i = 1; i <= SidePanel::kTenKeys; ++i)
@@ -147,8 +181,8 @@ void Mainx::defineCommands() {
   commands_.insert(QStringLiteral("M_brk"), [this] { session_->breakCommand(); });
   commands_.insert(QStringLiteral("m_bye"), [this] { session_->byeCommand(); });
   commands_.insert(QStringLiteral("M_NifBye"), [this] { session_->byeCommand(); });
-  // The clipboard's text goes out as it is: its own line ends, nothing added.
-  commands_.insert(QStringLiteral("m_clip"), [this] { Comm1->SendText(QGuiApplication::clipboard()->text()); });
+  commands_.insert(QStringLiteral("m_clip"),
+                   [this] { Comm1->SendText(clipboardLinesForHost(QGuiApplication::clipboard()->text())); });
   commands_.insert(QStringLiteral("M_gogo"), [this] { goWindowCommand(); });
   commands_.insert(QStringLiteral("M_tcomm"), [this] { registeredCommandsCommand(); });
   commands_.insert(QStringLiteral("M_Add"), [this] { addressBookCommand(); });
@@ -168,7 +202,9 @@ void Mainx::defineCommands() {
   commands_.insert(QStringLiteral("M_Memo"), [this] { utilities_->openMemo(); });
   commands_.insert(QStringLiteral("m_manual"), [this] { utilities_->openManual(); });
   commands_.insert(QStringLiteral("M_Log"), [this] {
-    LogViewer(services_.dialogs, services_.desktop, services_.home.logFolder(), this).open();
+    LogViewer(services_.dialogs, services_.desktop, services_.home.logFolder(), services_.clock.now().date(),
+              this)
+        .open();
   });
   commands_.insert(QStringLiteral("m_other"), [this] { screenSettingsCommand(); });
   commands_.insert(QStringLiteral("m_modem"), [this] { modemSettingsCommand(); });
@@ -278,9 +314,24 @@ void Mainx::wireConnection() {
                                         [this] { ShowDialingState(controls_); },
                                         [this] { ShowOnlineState(controls_); }, this},
                              this);
+  waitFeedback_ = new WaitFeedback(*StatusBar1, services_.clock, this);
+  connect(wait_, &LineWait::waitStarted, waitFeedback_, &WaitFeedback::begin);
+  connect(wait_, &LineWait::waitEnded, waitFeedback_, &WaitFeedback::end);
   connect(Comm1, &Comm::transferProgress, StatusBar1, &StatusPanels::showTransferProgress);
   connect(Comm1, &Comm::commEvent, StatusBar1, [this] {
-    if (Comm1->CommEvent() == Comm::TransferChanged && Comm1->TransferStatus() != 3) StatusBar1->hideTransferProgress();
+    if (Comm1->CommEvent() != Comm::TransferChanged) return;
+    if (Comm1->TransferStatus() == 3) {
+      downloading_ = flags_.TransferMode == QStringLiteral("B_RD");
+      return;
+    }
+    StatusBar1->hideTransferProgress();
+    if (Comm1->TransferStatus() == 0 && downloading_) {
+      const QFileInfo saved(Comm1->XferSource());
+      waitFeedback_->notice(QStringLiteral("%1 を %2 に保存しました")
+                                .arg(saved.fileName(), QDir::toNativeSeparators(saved.absolutePath())),
+                            kSavedNoticeMs);
+    }
+    downloading_ = false;
   });
 }
 
@@ -364,14 +415,27 @@ void Mainx::LoadSettings() {
 bool Mainx::SaveSettings() {
   SettingsStore store(services_.home.settingsFile(), services_.secrets);
   const SettingsSaveResult result = store.save(settings_);
-  if (!result.message.isEmpty())
+  // Every window saves on closing; a password the file cannot carry is told
+  // once, at the save that follows its entry, and not again at each of them.
+  const bool passwordNote = result.ok && result.password == SettingsSaveResult::PasswordStorage::NotStored;
+  if (!result.message.isEmpty() && !(passwordNote && passwordNotStoredTold_))
     services_.dialogs.message(this, Dialogs::Icon::Exclamation, kTitle, result.message, Dialogs::Buttons::Ok);
+  if (passwordNote) passwordNotStoredTold_ = true;
   return result.ok;
 }
 
 void Mainx::openLine() {
   CommResult failure = Comm1->setLineSettings(settings_.PortSettings);
   Comm1->setPortNumber(settings_.CommPort);
+  if (Comm1->PortNumber() != settings_.CommPort) {
+    // The component keeps its port for a number it has no port for.
+    services_.dialogs.message(this, Dialogs::Icon::Exclamation, kTitle,
+                              QStringLiteral("設定ファイルのポート番号 %1 は使えません (1 から 4 まで)。\n"
+                                             "COM%2 を使います。")
+                                  .arg(settings_.CommPort)
+                                  .arg(Comm1->PortNumber()),
+                              Dialogs::Buttons::Ok);
+  }
   Comm1->setReceiveNotify(true);
   if (!failure) failure = Comm1->OpenPort();
   if (failure) {

@@ -35,6 +35,7 @@ class RunningCapture;
 class ScreenUtilities;
 class SecretStore;
 class StatusPanels;
+class WaitFeedback;
 
 // What the main window is given by the program around it.
 struct MainxServices {
@@ -141,6 +142,7 @@ class Mainx : public QMainWindow {
   Settings settings_;
   RunFlags flags_;
   qint64 capturedBytes_ = 0;
+  bool passwordNotStoredTold_ = false;
   bool FirstLayout = true;
   int InitialWidth = 0;
 
@@ -165,6 +167,8 @@ class Mainx : public QMainWindow {
   QHash<QString, std::function<void()>> commands_;
   MainShortcuts* shortcuts_ = nullptr;
   BPlusCommands* bplus_ = nullptr;
+  WaitFeedback* waitFeedback_ = nullptr;
+  bool downloading_ = false;  // the running transfer is a B Plus receive
   QPointer<Opnig> monitor_;
   QPointer<QDialog> modemDialog_;
   QPointer<QDialog> accountDialog_;

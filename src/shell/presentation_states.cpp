@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 
 namespace {
@@ -56,7 +57,12 @@ const Icon kIcons[] = {
 };
 
 void apply(QAction* action, Change change) {
-  if (action && change != Change::Keep) action->setEnabled(change == Change::On);
+  if (!action || change == Change::Keep) return;
+  action->setEnabled(change == Change::On);
+  // A disabled menu does not stop the shortcuts of its items; they follow it.
+  if (const QMenu* menu = action->menu())
+    for (QAction* item : menu->actions())
+      if (!item->shortcut().isEmpty()) item->setEnabled(change == Change::On);
 }
 
 void show(MainControls& controls, State state) {

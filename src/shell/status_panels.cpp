@@ -35,7 +35,8 @@ StatusPanels::StatusPanels(QStatusBar* bar)
   panels_[5]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00:00")) + 16);
   panels_[6]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("CAPS")) + 16);
   progress_->setObjectName(QStringLiteral("TransferProgress"));
-  progress_->setMaximumWidth(metrics.horizontalAdvance(QStringLiteral("000,000,000 bytes")) + 40);
+  progressWidth_ = metrics.horizontalAdvance(QStringLiteral("000,000,000 bytes")) + 40;
+  progress_->setMaximumWidth(progressWidth_);
   bar->addPermanentWidget(progress_);
   progress_->hide();
   for (int i = 2; i <= kPanels; ++i) bar->addPermanentWidget(panels_.at(static_cast<size_t>(i)));
@@ -63,16 +64,23 @@ void StatusPanels::showTransferProgress(qint64 bytes, qint64 total) {
     progress_->setFormat(QStringLiteral("%1 bytes").arg(count));
   }
   progress_->setTextVisible(true);
+  progress_->setMinimumWidth(0);
+  progress_->setMaximumWidth(progressWidth_);
   progress_->show();
 }
 
 void StatusPanels::hideTransferProgress() { progress_->hide(); }
 
-void StatusPanels::showActivity(const QString& text, int seconds, int limit) {
-  progress_->setRange(0, limit);
-  progress_->setValue(std::clamp(seconds, 0, limit));
-  progress_->setFormat(text);
+void StatusPanels::showActivity(const QString& text, int value, int maximum) {
+  progress_->setRange(0, maximum);
+  progress_->setValue(std::clamp(value, 0, maximum));
+  // The bar reads %p, %v and %m in its format; a file name may hold a '%'.
+  const QString shown = QString(text).replace(u'%', u'％');
+  progress_->setFormat(shown);
   progress_->setTextVisible(true);
+  const int width = progress_->fontMetrics().horizontalAdvance(shown) + 40;
+  progress_->setMinimumWidth(width);
+  progress_->setMaximumWidth(std::max(progressWidth_, width));
   progress_->show();
 }
 

@@ -31,9 +31,8 @@ class StatusPanels : public QObject {
   // alone: the bytes so far, and the percentage once the size is known.
   void showTransferProgress(qint64 bytes, qint64 total);
   void hideTransferProgress();
-  // Something else the program is busy with, in the same place: what it
-  // does, and the seconds it has taken of at most `limit`.
-  void showActivity(const QString& text, int seconds, int limit);
+  // Another activity in the same place: `text` on a bar at `value` of `maximum`.
+  void showActivity(const QString& text, int value, int maximum);
   QProgressBar* transferProgress() const { return progress_; }
 
  Q_SIGNALS:
@@ -47,4 +46,5 @@ class StatusPanels : public QObject {
   std::array<QLabel*, kPanels + 1> panels_{};
   QTimer* timer_;
   QProgressBar* progress_;
+  int progressWidth_ = 0;  // for a byte count; wider texts widen it
 };

@@ -117,6 +117,10 @@ class TestListWindows : public QObject {
   void disabledSendSendsNothing_data();
   void disabledSendSendsNothing();
   void registeredSendDeselects();
+  void arrowKeysSelect_data();
+  void arrowKeysSelect();
+  void doubleClickBelowItems_data();
+  void doubleClickBelowItems();
   void refusals_data();
   void refusals();
   void mouseOnList_data();
@@ -284,6 +288,72 @@ void TestListWindows::registeredSendDeselects() {
 
   QCOMPARE(rig.rc.written(), "MES"_ba);
   QVERIFY(rig.messageWas(u"コマンドが選択されていません"_s));
+}
+
+void TestListWindows::arrowKeysSelect_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QList<int>>("keys");
+  QTest::addColumn<QByteArray>("bytes");  // sent by the Enter that follows
+
+  const QList<int> down{Qt::Key_Down};
+  QTest::newRow("GO Down selects the first") << u"Gogo"_s << down << "Go A\r"_ba;
+  QTest::newRow("GO Up selects the last") << u"Gogo"_s << QList<int>{Qt::Key_Up} << "Go C\r"_ba;
+  QTest::newRow("registered Down Down selects the second")
+      << u"Comm"_s << QList<int>{Qt::Key_Down, Qt::Key_Down} << "B"_ba;
+  QTest::newRow("registered Up Up selects the one above the last")
+      << u"Comm"_s << QList<int>{Qt::Key_Up, Qt::Key_Up} << "B"_ba;
+}
+
+void TestListWindows::arrowKeysSelect() {
+  QFETCH(QString, kind);
+  QFETCH(QList<int>, keys);
+  QFETCH(QByteArray, bytes);
+  Rig rig;
+  rig.open(kind, {u"A"_s, u"B"_s, u"C"_s});
+  QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+  QVERIFY(rig.list()->hasFocus());
+
+  for (int key : keys) QTest::keyClick(rig.list(), Qt::Key(key));
+  QTest::keyClick(rig.list(), Qt::Key_Return);
+
+  QVERIFY2(!rig.dialogs.count(), qPrintable(rig.dialogs.records().value(0).text));
+  QCOMPARE(rig.rc.written(), bytes);
+  if (kind == u"Comm"_s) {
+    // After a send nothing is selected again, so Down starts from the top.
+    QTest::keyClick(rig.list(), Qt::Key_Down);
+    QCOMPARE(rig.selectedRow(), 0);
+  }
+}
+
+void TestListWindows::doubleClickBelowItems_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<bool>("sendEnabled");
+  QTest::addColumn<QString>("message");  // empty for none
+  QTest::newRow("GO") << u"Gogo"_s << true << u"ＧＯコマンドが選択されていません"_s;
+  QTest::newRow("registered") << u"Comm"_s << true << u"コマンドが選択されていません"_s;
+  QTest::newRow("offline stays quiet") << u"Comm"_s << false << QString();
+}
+
+void TestListWindows::doubleClickBelowItems() {
+  QFETCH(QString, kind);
+  QFETCH(bool, sendEnabled);
+  QFETCH(QString, message);
+  Rig rig;
+  rig.open(kind, {u"A"_s}, sendEnabled);
+  QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+  const QPoint below(rig.itemCentre(0).x(), rig.list()->viewport()->height() - 4);
+  QVERIFY(!rig.list()->indexAt(below).isValid());
+
+  QTest::mouseClick(rig.list()->viewport(), Qt::LeftButton, {}, below);
+  QTest::mouseDClick(rig.list()->viewport(), Qt::LeftButton, {}, below);
+
+  if (message.isEmpty()) {
+    QVERIFY(!rig.dialogs.count());
+  } else {
+    QVERIFY2(rig.messageWas(message), qPrintable(rig.dialogs.records().value(0).text));
+  }
+  QVERIFY(rig.rc.written().isEmpty());
+  QVERIFY(rig.window->isVisible());
 }
 
 void TestListWindows::refusals_data() {

@@ -25,11 +25,12 @@ class CountingDesktop final : public Desktop {
   }
   bool openShiftJisText(const QString& path) override {
     shiftJisOpened << path;
-    return true;
+    return editorStarts;
   }
   void beep() override { ++beeps; }
   int beeps = 0;
   int editorsAsked = 0;
+  bool editorStarts = true;  // for files in code page 932
   QStringList shiftJisOpened;
 };
 

@@ -21,8 +21,8 @@ Dialogs::Answer ScriptedDialogs::message(QWidget*, Icon icon, const QString& tit
 }
 
 std::optional<QString> ScriptedDialogs::nextFile(Record::Kind kind, const FileRequest& request) {
-  Record record{kind, Icon::None, request.title, QDir(request.folder).filePath(request.fileName),
-                Buttons::Ok, files_.empty()};
+  Record record{kind,        Icon::None,     request.title, QDir(request.folder).filePath(request.fileName),
+                Buttons::Ok, files_.empty(), request.filter};
   records_.push_back(record);
   if (files_.empty()) return std::nullopt;
   auto path = files_.front();

@@ -20,6 +20,7 @@ class ScriptedDialogs final : public Dialogs {
     QString text;  // the message, or the file dialog's initial folder and name
     Buttons buttons = Buttons::Ok;
     bool unscripted = false;
+    QString filter{};  // the file dialog's filter shown first
   };
 
   void answerNext(Answer answer) { answers_.push_back(answer); }

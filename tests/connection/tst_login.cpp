@@ -1,6 +1,7 @@
 #include "common/test_registry.h"
 #include "common/mainx_fixture.h"
 #include "connection/line_session.h"
+#include "connection/wait_for.h"
 #include "shell/mainx.h"
 #include "shell/status_panels.h"
 #include "terminal/comm.h"
@@ -9,10 +10,13 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
 
 class TestLogin : public QObject {
   Q_OBJECT
@@ -47,6 +51,98 @@ class TestLogin : public QObject {
     QCOMPARE(log.fileName(), QStringLiteral("F%1.log").arg(f.clock.now().toString(QStringLiteral("yyMMdd"))));
     QCOMPARE(log.absolutePath(), QFileInfo(f.w().home().logFolder()).absoluteFilePath());
     QVERIFY(log.size() > 0);
+  }
+
+  // Every wait of the login with its limit and the status text shown while it runs.
+  void panelTextsAndWaits_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("steps");  // "expected|seconds|panel 1"
+    const QStringList modem{u"OK|5|ｺﾏﾝﾄﾞ送信中.."_s};
+    const QStringList login{u">|8|C NIFを送信"_s,
+                            u">|4|SVCを送信"_s,
+                            u">|4|IDを送信"_s,
+                            u"う|4|ﾊﾟｽﾜｰﾄﾞを送信"_s,
+                            u"＞|7|User-ID & Password OK"_s,
+                            u"＞|3|Enjoy NIFTY SERVE"_s};
+    auto dial = [](const QString& key, char road) {
+      return u"CONNECT|60|ダイヤル中  (%1/0120-00-000%2)"_s.arg(key).arg(QLatin1Char(road));
+    };
+    for (char road : {'2', '3', '4'}) {
+      const QString key = u"FENICS-LOAD"_s + QLatin1Char(road);
+      QTest::addRow("FENICS-ROAD%c", road)
+          << key
+          << modem +
+                 QStringList{dial(key, road),
+                             u"*|8|ダイヤル中  (%1/0120-00-000%2)"_s.arg(key).arg(QLatin1Char(road))} +
+                 login;
+    }
+    QTest::newRow("FENICS-ROAD5") << u"FENICS-LOAD5"_s
+                                  << modem + QStringList{dial(u"FENICS-LOAD5"_s, '5')} + login;
+    QStringList road7 = login;
+    road7.first() = u">|8|Enterを送信"_s;
+    QTest::newRow("NIFTY-ROAD7") << u"FENICS-LOAD7"_s
+                                 << modem +
+                                        QStringList{dial(u"FENICS-LOAD7"_s, '7'),
+                                                    u":|8|ダイヤル中  (FENICS-LOAD7/0120-00-0007)"_s,
+                                                    u":|8|NIFTYを送信"_s} +
+                                        road7;
+  }
+  void panelTextsAndWaits() {
+    QFETCH(QString, key);
+    QFETCH(QStringList, steps);
+    // An account with unread mail, so the mail's wait shows the last login text.
+    MainxFixture f([&key](Settings& s) {
+      s.AccessPoint = key;
+      s.UserId = u"ABC01235"_s;
+      s.AutoMail = u"M_Yes"_s;
+    });
+    QStringList seen;
+    QList<qint64> started, ended;
+    auto* wait = f.w().findChild<LineWait*>();
+    QVERIFY(wait);
+    QObject::connect(wait, &LineWait::waitStarted, wait, [&](const QString& expected, qint64 limitMs) {
+      seen << u"%1|%2|%3"_s.arg(expected).arg(limitMs / 1000.0).arg(f.panel(1));
+      started << f.clock.elapsedMs();
+    });
+    QObject::connect(wait, &LineWait::waitEnded, wait, [&] { ended << f.clock.elapsedMs(); });
+
+    f.w().dialCommand();
+
+    QCOMPARE(seen, steps);
+    QCOMPARE(f.panel(1), u"ニフティーに接続しました"_s);
+    // FENICS-ROAD2 is given three seconds after CONNECT before "@P".
+    if (key == u"FENICS-LOAD2"_s) {
+      const qint64 gap = started.value(2) - ended.value(1);
+      QVERIFY2(gap >= 3000, qPrintable(QString::number(gap)));
+    }
+  }
+
+  // While the modem gets a minute to answer the dial, the area beside the
+  // panels says what the program waits for and for how long.
+  void dialWaitIsShown() {
+    MainxFixture f([](Settings& s) { s.PhoneRoad3 = u"997"_s; });
+    QProgressBar* area = f.w().statusPanels().transferProgress();
+    QStringList shown;
+    QString panelMeanwhile;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      if (area->isHidden()) return;
+      if (!shown.contains(area->format())) shown << area->format();
+      if (area->format().startsWith(u"「CONNECT」"_s)) panelMeanwhile = f.panel(1);
+    });
+    look.start(5);
+    f.w().dialCommand();
+    look.stop();
+    const QRegularExpression text(u"^「CONNECT」を待っています  ([0-9]+) / 60 秒$"_s);
+    int longest = -1;
+    for (const QString& one : shown) {
+      const QRegularExpressionMatch match = text.match(one);
+      if (match.hasMatch()) longest = std::max(longest, match.captured(1).toInt());
+    }
+    QVERIFY2(longest >= 30, qPrintable(shown.join(u'\n')));
+    QVERIFY2(text.match(shown.constFirst()).hasMatch(), qPrintable(shown.constFirst()));
+    QCOMPARE(panelMeanwhile, u"ダイヤル中  (FENICS-LOAD3/997)"_s);
+    QVERIFY(area->isHidden());
   }
 
   void mailAndGoWindow_data() {

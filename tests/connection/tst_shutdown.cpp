@@ -92,12 +92,14 @@ class TestShutdown : public QObject {
     QCOMPARE(filters.at(11), QStringLiteral("12月のログ (F??12*.LOG F??12*.log)"));
   }
 
+  // The dialog opens on the month of the clock; an editor that cannot start is told.
   void logViewerOpensTheChosenLog() {
     MainxFixture f;
     f.w().dialCommand();
     const QString log = f.w().comm().CaptureFileName();
     f.dialogs.chooseNextFile(log);
     f.dialogs.chooseNextFile(std::nullopt);
+    f.dialogs.chooseNextFile(log);
     QAction* viewer = f.w().findChild<QAction*>(QStringLiteral("M_Log"));
     viewer->trigger();
     viewer->trigger();
@@ -105,7 +107,29 @@ class TestShutdown : public QObject {
     QCOMPARE(f.dialogs.count(), 2);
     const auto& request = f.dialogs.records().constFirst();
     QCOMPARE(request.title, QStringLiteral("ログビュアー(ファイルを開く)"));
-    QVERIFY2(request.text.contains(QStringLiteral("F??01*.log")), qPrintable(request.text));
+    const int month = f.clock.now().date().month();
+    const QString pattern = QStringLiteral("F??%1*.log").arg(month, 2, 10, QLatin1Char('0'));
+    QVERIFY2(request.text.endsWith(QLatin1Char('/') + pattern), qPrintable(request.text));
+    QCOMPARE(request.filter, logMonthFilters().at(month - 1));
+
+    f.desktop.editorStarts = false;
+    viewer->trigger();
+    QCOMPARE(f.dialogs.count(), 4);
+    const auto& failure = f.dialogs.records().constLast();
+    QCOMPARE(failure.icon, Dialogs::Icon::Exclamation);
+    QCOMPARE(failure.title, QStringLiteral("ログビュアー"));
+    QVERIFY2(failure.text.contains(QStringLiteral("QUORRIN_EDITOR")), qPrintable(failure.text));
+  }
+
+  void logViewerFollowsTheMonth() {
+    MainxFixture f;
+    for (int ahead : {0, 40, 80}) {
+      f.clock.daysAhead = ahead;
+      f.dialogs.clear();
+      f.w().findChild<QAction*>(QStringLiteral("M_Log"))->trigger();
+      const int month = f.clock.now().date().month();
+      QCOMPARE(f.dialogs.records().constFirst().filter, logMonthFilters().at(month - 1));
+    }
   }
 
   void settingsDialogsOpenFromTheMenu_data() {

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,6 +61,40 @@ class TestSystemDesktop : public QObject {
              (QStringList{QStringLiteral("--new-window"), QStringLiteral("two words"),
                           QStringLiteral(";touch"), pwned, QStringLiteral("/tmp/F261216.log")}));
     QVERIFY(!QFile::exists(pwned));
+  }
+
+  // VISUAL names a terminal editor more often than not; a file goes to the
+  // desktop's opener instead, and an empty memo has nothing to open.
+  void withoutGraphicalEditorTheDesktopOpensFiles() {
+    QTemporaryDir bin;
+    const QString out = QDir(bin.path()).filePath(QStringLiteral("opened.txt"));
+    const auto writeScript = [&](const QString& name) {
+      QFile script(QDir(bin.path()).filePath(name));
+      QVERIFY(script.open(QIODevice::WriteOnly));
+      script.write(QStringLiteral("#!/bin/sh\necho %1 \"$@\" > '%2.tmp' && mv '%2.tmp' '%2'\n")
+                       .arg(name, out)
+                       .toUtf8());
+      script.close();
+      QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    };
+    writeScript(QStringLiteral("xdg-open"));
+    writeScript(QStringLiteral("vi"));
+    ScopedEnv path("PATH", QFile::encodeName(bin.path()) + ":/bin:/usr/bin");
+    ScopedEnv quorrinEditor("QUORRIN_EDITOR", QByteArray());
+    ScopedEnv visual("VISUAL", QByteArrayLiteral("vi"));
+    for (const char* editor : {"gnome-text-editor", "gedit", "mousepad", "kate", "kwrite", "pluma", "xed",
+                               "leafpad", "featherpad"})
+      if (!QStandardPaths::findExecutable(QString::fromLatin1(editor)).isEmpty())
+        QSKIP("a graphical editor is installed here");
+
+    SystemDesktop desktop;
+    QVERIFY(!desktop.openTextEditor(QString()));
+    QVERIFY(desktop.openShiftJisText(QStringLiteral("/tmp/F261216.log")));
+
+    QTRY_VERIFY(QFile::exists(out));
+    QFile opened(out);
+    QVERIFY(opened.open(QIODevice::ReadOnly));
+    QCOMPARE(opened.readAll(), QByteArrayLiteral("xdg-open /tmp/F261216.log\n"));
   }
 
   void noEditorAnywhereIsAFailure() {

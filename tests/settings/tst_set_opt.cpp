@@ -3,6 +3,7 @@
 #include "settings/set_opt.h"
 #include "shell/settings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
@@ -52,6 +53,7 @@ class TestSetOpt : public QObject {
   void loadThenOk();
   void standardSettings_data();
   void standardSettings();
+  void enterKeepsTheChoice();
 };
 
 void TestSetOpt::window() {
@@ -186,6 +188,20 @@ void TestSetOpt::standardSettings() {
   QCOMPARE(rig.saves, saves);
   if (saves.isEmpty()) QVERIFY(rig.settings == before);
   if (!saves.isEmpty()) QCOMPARE(words(rig.settings), saves.first());
+}
+
+void TestSetOpt::enterKeepsTheChoice() {
+  Rig rig;
+  rig.settings.AutoGo = u"G_Yes"_s;
+  rig.open();
+  QVERIFY(QTest::qWaitForWindowActive(rig.dialog.get()));
+  QCOMPARE(QApplication::focusWidget(), rig.control(u"SSCheck3"_s));
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+  QCOMPARE(rig.dialog->result(), int(QDialog::Accepted));
+  QCOMPARE(rig.saves, (QList<QStringList>{{u"D_Yes"_s, u"G_Yes"_s, u"M_No"_s, u"L_No"_s}}));
 }
 
 QUORRIN_TEST(TestSetOpt);

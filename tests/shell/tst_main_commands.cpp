@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -217,17 +219,76 @@ class TestMainCommands : public QObject {
     QCOMPARE(QApplication::focusWidget(), f.w().comm().view());
   }
 
-  void clipboardGoesOutUnchanged() {
+  // Every line end goes out as the Enter key; nothing is added at the end.
+  void clipboardLineEndsGoOutAsEnter_data() {
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("LF of this desktop")
+        << QStringLiteral("READ 12\nＯＫ") << QByteArray("READ 12\r\x82\x6e\x82\x6a");
+    QTest::newRow("CR LF") << QStringLiteral("A\r\nB\r\n") << QByteArray("A\rB\r");
+    QTest::newRow("lone CR, blank lines kept") << QStringLiteral("A\r\rB\n\n") << QByteArray("A\r\rB\r\r");
+    QTest::newRow("empty") << QString() << QByteArray();
+  }
+  void clipboardLineEndsGoOutAsEnter() {
+    QFETCH(QString, clipboard);
+    QFETCH(QByteArray, sent);
     MainxFixture f;
     ShowOnlineState(f.w().controls());
     f.written.clear();
-    QApplication::clipboard()->setText(QStringLiteral("READ 12\r\nＯＫ"));
+    QApplication::clipboard()->setText(clipboard);
     action(f, QStringLiteral("m_clip"))->trigger();
-    QCOMPARE(f.written, QByteArray("READ 12\r\n\x82\x6e\x82\x6a"));
+    QCOMPARE(f.written, sent);
     QApplication::clipboard()->clear();
+  }
+
+  // Ctrl+S sends the clipboard only while its menu is open to the user.
+  void clipboardShortcutFollowsItsMenu_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("logged in") << QStringLiteral("online") << QByteArray("MES\r");
+    QTest::newRow("offline") << QStringLiteral("offline") << QByteArray();
+    QTest::newRow("dialing or transferring") << QStringLiteral("busy") << QByteArray();
+  }
+  void clipboardShortcutFollowsItsMenu() {
+    QFETCH(QString, state);
+    QFETCH(QByteArray, sent);
+    MainxFixture f;
+    showOnline(f);
+    QVERIFY(QTest::qWaitForWindowActive(&f.w()));
+    if (state == QStringLiteral("offline")) ShowOfflineState(f.w().controls());
+    if (state == QStringLiteral("busy")) ShowDialingState(f.w().controls());
+    QApplication::clipboard()->setText(QStringLiteral("MES\n"));
+    QWidget* terminal = f.w().comm().view();
+    terminal->setFocus();
     f.written.clear();
-    action(f, QStringLiteral("m_clip"))->trigger();
-    QVERIFY(f.written.isEmpty());
+
+    QTest::keyClick(terminal, Qt::Key_S, Qt::ControlModifier);
+
+    QCOMPARE(f.written, sent);
+    QCOMPARE(action(f, QStringLiteral("m_clip"))->isEnabled(), !sent.isEmpty());
+    QApplication::clipboard()->clear();
+  }
+
+  // Without a secret store a password the file cannot carry is told at the
+  // first save after its entry, not at every window's save after it.
+  void passwordNotStoredIsToldOnce() {
+    MainxFixture f([](Settings& s) { s.Password = QStringLiteral("pass-d"); });
+    QVERIFY(f.w().SaveSettings());
+    QVERIFY(f.w().SaveSettings());
+    f.w().registeredCommandsCommand();
+    QCOMPARE(f.dialogs.count(), 1);
+    QVERIFY2(f.dialogs.records().constFirst().text.contains(QStringLiteral("パスワードは保存しませんでした")),
+             qPrintable(f.dialogs.records().constFirst().text));
+    QVERIFY(QFile::exists(QDir(f.dir.path()).filePath(QStringLiteral("quorrin.ini"))));
+  }
+
+  void f1OpensTheManual() {
+    MainxFixture f;
+    showOnline(f);
+    QVERIFY(QTest::qWaitForWindowActive(&f.w()));
+    QSignalSpy opened(action(f, QStringLiteral("m_manual")), &QAction::triggered);
+    QTest::keyClick(f.w().comm().view(), Qt::Key_F1);
+    QCOMPARE(opened.size(), 1);
   }
 
   void focusGoesBackToTheTerminal() {

@@ -210,6 +210,30 @@ class TestMainx : public QObject {
     QCOMPARE(f.window->statusPanels().text(2), QString());
   }
 
+  void portNumberOutOfRangeIsReportedOnce_data() {
+    QTest::addColumn<int>("stored");
+    QTest::newRow("0") << 0;
+    QTest::newRow("5") << 5;
+    QTest::newRow("-1") << -1;
+  }
+  void portNumberOutOfRangeIsReportedOnce() {
+    QFETCH(int, stored);
+    Fixture f;
+    f.writeSettings([stored](Settings& s) { s.CommPort = static_cast<qint16>(stored); });
+    f.start();
+    QCOMPARE(f.dialogs.count(), 1);
+    const auto& box = f.dialogs.records().constFirst();
+    QCOMPARE(box.icon, Dialogs::Icon::Exclamation);
+    QCOMPARE(box.text,
+             QStringLiteral("設定ファイルのポート番号 %1 は使えません (1 から 4 まで)。\nCOM1 を使います。")
+                 .arg(stored));
+    QCOMPARE(f.portAsked, 1);
+    QVERIFY(f.window->comm().PortOpen());
+    f.window->showOnScreen();
+    QTRY_VERIFY(f.window->firstLayoutDone());
+    QCOMPARE(f.dialogs.count(), 1);
+  }
+
   void badLineSettingsTextIsReported() {
     Fixture f;
     f.writeSettings([](Settings& s) { s.PortSettings = QStringLiteral("fast,x,9,3"); });

@@ -1,5 +1,6 @@
 #include "common/mainx_fixture.h"
 #include "common/test_registry.h"
+#include "connection/wait_for.h"
 #include "shell/presentation_states.h"
 #include "shell/status_panels.h"
 #include "sim/bplus/test_library.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -51,6 +53,39 @@ int errorBoxes(const ScriptedDialogs& dialogs) {
   return n;
 }
 
+// The pauses of the line's waits (those without an expected text): how long
+// each was meant to be and how long it lasted, on the program's clock.
+struct Pauses {
+  QList<qint64> meant, lasted;
+  qint64 started = -1;
+  Pauses(Mainx& window, Clock& clock) {
+    LineWait* wait = window.findChild<LineWait*>();
+    QObject::connect(wait, &LineWait::waitStarted, wait,
+                     [this, &clock](const QString& expected, qint64 limitMs) {
+                       if (!expected.isEmpty()) return;
+                       meant << limitMs;
+                       started = clock.elapsedMs();
+                     });
+    QObject::connect(wait, &LineWait::waitEnded, wait, [this, &clock] {
+      if (started >= 0) lasted << clock.elapsedMs() - started;
+      started = -1;
+    });
+  }
+};
+
+// Each text the area beside the status panels showed, as it appeared.
+class AreaTexts : public QObject {
+ public:
+  explicit AreaTexts(QProgressBar* area) { area->installEventFilter(this); }
+  QStringList texts;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) texts << static_cast<QProgressBar*>(watched)->format();
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 }  // namespace
 
 class TestBPlusProgram : public QObject {
@@ -79,13 +114,57 @@ class TestBPlusProgram : public QObject {
     QVERIFY(f.w().controls().toolbar.button(7)->isEnabled());
     QCOMPARE(f.desktop.beeps, files);
     QVERIFY(progressShown > 0);
-    QVERIFY(progress->isHidden());
+    QTRY_VERIFY(progress->isHidden());
     for (const LibraryFile& file : testLibrary())
       QCOMPARE(fileBytes(QDir(f.w().home().downFolder()).filePath(QString::fromLatin1(file.name))), file.data);
     QCOMPARE(QDir(QDir::currentPath()).canonicalPath(), QDir(f.w().home().downFolder()).canonicalPath());
     QDir::setCurrent(cwd);
     // What the host says after the transfer is on the screen again.
     QTRY_VERIFY(screenText(f.w().comm()).contains(QStringLiteral("転送を終了しました。")));
+  }
+
+  // The automatic receive starts after its 4.5-second pause, shown beside the
+  // panels while it lasts; each file saved is named there afterwards.
+  void downloadPauseAndSavedNotice() {
+    MainxFixture f;
+    f.w().showOnScreen();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w()));
+    logIn(f);
+    Pauses pauses(f.w(), f.clock);
+    AreaTexts area(f.w().statusPanels().transferProgress());
+    StatusLog log(f.w().comm());
+    // Panel 1 while the start waits and while the transfer runs.
+    QStringList panel;
+    auto note = [&] {
+      if (!panel.contains(f.panel(1))) panel << f.panel(1);
+    };
+    QObject::connect(f.w().findChild<LineWait*>(), &LineWait::waitStarted, &f.w(), note);
+    QObject::connect(&f.w().comm(), &Comm::transferProgress, &f.w(), note);
+    const QString cwd = QDir::currentPath();
+    f.w().findChild<QAction*>(QStringLiteral("m_bplsall"))->trigger();
+    const qsizetype files = testLibrary().size();
+    QTRY_COMPARE_WITH_TIMEOUT(log.statuses.count(0), files, 30000);
+    QDir::setCurrent(cwd);
+
+    QCOMPARE(panel, (QStringList{QStringLiteral("BPLUSを自動起動します。"), QStringLiteral("BPLUS処理中")}));
+    QCOMPARE(f.panel(1), QString());
+    QCOMPARE(pauses.meant, QList<qint64>(files, 4500));
+    for (qint64 lasted : pauses.lasted) QVERIFY2(lasted >= 4500, qPrintable(QString::number(lasted)));
+    const QString folder = QDir::toNativeSeparators(QDir(f.w().home().downFolder()).absolutePath());
+    QStringList saved;
+    for (const QString& text : area.texts) {
+      if (text.startsWith(QStringLiteral("待機中")))
+        QVERIFY2(QRegularExpression(QStringLiteral("^待機中  [1-4] / 4\\.5 秒$")).match(text).hasMatch(),
+                 qPrintable(text));
+      if (text.endsWith(QStringLiteral("に保存しました"))) saved << text;
+    }
+    QVERIFY2(area.texts.count() >= 2 * files, qPrintable(area.texts.join(QLatin1Char('\n'))));
+    QStringList expected;
+    for (const LibraryFile& file : testLibrary())
+      expected << QStringLiteral("%1 を %2 に保存しました").arg(QString::fromLatin1(file.name), folder);
+    QCOMPARE(saved, expected);
+    QVERIFY(area.texts.constFirst().startsWith(QStringLiteral("待機中")));
+    QTRY_VERIFY(f.w().statusPanels().transferProgress()->isHidden());
   }
 
   // The host's ENQ while a send is chosen or a receive runs starts nothing.
@@ -118,6 +197,7 @@ class TestBPlusProgram : public QObject {
       file.write(data);
     }
     StatusLog log(f.w().comm());
+    Pauses pauses(f.w(), f.clock);
     f.w().comm().SendText(QStringLiteral("UPL PROT:BPL\r"));
     QTRY_VERIFY(screenText(f.w().comm()).contains(QStringLiteral("送信するファイル名")));
     f.dialogs.chooseNextFile(path);
@@ -128,6 +208,9 @@ class TestBPlusProgram : public QObject {
     QTRY_COMPARE(log.statuses, (QList<int>{3, 0}));
     QCOMPARE(f.w().flags().TransferMode, QString());
     QCOMPARE(f.w().comm().XferSource(), path);
+    // The send waits two seconds after answering the host's question.
+    QCOMPARE(pauses.meant, QList<qint64>{2000});
+    QVERIFY2(pauses.lasted.value(0) >= 2000, qPrintable(QString::number(pauses.lasted.value(0))));
   }
 
   // Left to us: a cancelled send dialog clears "B_SD", so the host's next ENQ

@@ -1,0 +1,66 @@
+#include "shell/wait_feedback.h"
+
+#include <QLocale>
+#include <QTimer>
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "shell/status_panels.h"
+
+namespace {
+
+constexpr int kTickMs = 1000;
+
+QString seconds(qint64 ms) {
+  return ms % 1000 == 0 ? QString::number(ms / 1000) : QLocale::c().toString(ms / 1000.0, 'f', 1);
+}
+
+}  // namespace
+
+WaitFeedback::WaitFeedback(StatusPanels& panels, Clock& clock, QObject* parent)
+    : QObject(parent),
+      panels_(panels),
+      clock_(clock),
+      ticks_(new QTimer(this)),
+      noticeEnd_(new QTimer(this)) {
+  connect(ticks_, &QTimer::timeout, this, &WaitFeedback::tick);
+  noticeEnd_->setSingleShot(true);
+  connect(noticeEnd_, &QTimer::timeout, &panels_, &StatusPanels::hideTransferProgress);
+}
+
+QString WaitFeedback::waitText(const QString& expected, qint64 elapsedMs, qint64 limitMs) {
+  const QString what = expected.trimmed().isEmpty() ? QStringLiteral("待機中")
+                                                    : QStringLiteral("「%1」を待っています").arg(expected);
+  // Whole seconds passed, never beyond the limit the procedure set.
+  const qint64 passed = std::min(elapsedMs, limitMs) / 1000 * 1000;
+  return QStringLiteral("%1  %2 / %3 秒").arg(what, seconds(passed), seconds(limitMs));
+}
+
+void WaitFeedback::begin(const QString& expected, qint64 limitMs) {
+  expected_ = expected;
+  limitMs_ = limitMs;
+  startedMs_ = clock_.elapsedMs();
+  shown_ = false;
+  ticks_->start(clock_.realMs(kTickMs));
+}
+
+void WaitFeedback::end() {
+  ticks_->stop();
+  if (shown_) panels_.hideTransferProgress();
+  shown_ = false;
+}
+
+void WaitFeedback::notice(const QString& text, int programMs) {
+  ticks_->stop();
+  shown_ = false;
+  panels_.showActivity(text, 1, 1);
+  noticeEnd_->start(clock_.realMs(programMs));
+}
+
+void WaitFeedback::tick() {
+  noticeEnd_->stop();
+  shown_ = true;
+  const qint64 elapsed = clock_.elapsedMs() - startedMs_;
+  panels_.showActivity(waitText(expected_, elapsed, limitMs_), static_cast<int>(std::min(elapsed, limitMs_)),
+                       static_cast<int>(std::max<qint64>(limitMs_, 1)));
+}
