@@ -1,13 +1,12 @@
 #include "shell/settings_store.h"
 
-#include "platform/secret_store.h"
-#include "shell/password_code.h"
-
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
 #include <utility>
+
+#include "platform/secret_store.h"
+#include "platform/whole_file.h"
+#include "shell/password_code.h"
 
 namespace {
 
@@ -110,12 +109,8 @@ SettingsSaveResult SettingsStore::save(Settings& settings) {
   result.password = storePassword(settings);
   record.PasswordCode = settings.PasswordCode;
   const QByteArray bytes = serializeSettingsFile(record).bytes;
-  QSaveFile file(path_);
-  const bool written = file.open(QIODevice::WriteOnly) &&
-                       file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                       file.write(bytes) == bytes.size() && file.commit();
-  if (!written) {
-    result.ioError = file.errorString();
+  result.ioError = saveWholeFile(path_, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  if (!result.ioError.isEmpty()) {
     result.message =
         QStringLiteral("設定ファイル %1 に書き込めませんでした（%2）。").arg(path_, result.ioError);
     return result;

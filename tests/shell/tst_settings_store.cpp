@@ -1,14 +1,15 @@
-#include "common/memory_secret_store.h"
-#include "common/test_registry.h"
-#include "shell/settings_samples.h"
-#include "shell/settings_store.h"
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
+#include "common/file_size_limit.h"
+#include "common/memory_secret_store.h"
+#include "common/test_registry.h"
+#include "shell/settings_samples.h"
+#include "shell/settings_store.h"
 
 Q_DECLARE_METATYPE(SettingsSaveResult::PasswordStorage)
 
@@ -53,6 +54,7 @@ class TestSettingsStore : public QObject {
   void setAsideNeverOverwrites();
   void saveSetsAsideAFileItCannotRead();
   void refusedFieldLeavesFileAndSecretUntouched();
+  void fullDiskLeavesFileAsItWas();
   void passwordStorage_data();
   void passwordStorage();
   void onlyExactYesWordsSwitchOn_data();
@@ -208,6 +210,24 @@ void TestSettingsStore::refusedFieldLeavesFileAndSecretUntouched() {
   QVERIFY(!result.message.isEmpty());
   QCOMPARE(readAll(path()), before);
   QCOMPARE(secrets.read(SettingsStore::defaultSecretKey(path())), QStringLiteral("old-pass"));
+  QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{QStringLiteral("quorrin.ini")});
+}
+
+void TestSettingsStore::fullDiskLeavesFileAsItWas() {
+  const QByteArray original = readAll(handmadeFixture());
+  writeAll(path(), original);
+  MemorySecretStore secrets;
+  Settings settings = sampleSettings(50);
+  SettingsSaveResult saved;
+  {
+    const FileSizeLimit full(64);
+    saved = SettingsStore(path(), secrets).save(settings);
+  }
+  QVERIFY(!saved.ok);
+  QVERIFY(!saved.ioError.isEmpty());
+  QVERIFY2(saved.message.contains(path()) && saved.message.contains(saved.ioError),
+           qPrintable(saved.message));
+  QCOMPARE(readAll(path()), original);
   QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{QStringLiteral("quorrin.ini")});
 }
 
