@@ -123,6 +123,7 @@ class Mainx : public QMainWindow {
   void LoadSettings();
   void openLine();
   void reportLostPort(const QString& reason);
+  void reportLogFailure(const QString& path, const QString& reason);
   // The window's inner width and height, toolbar and status bar heights, in twips.
   struct InnerSize {
     int width = 0;

@@ -7,6 +7,7 @@
 #include "terminal/terminal_view.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
@@ -15,6 +16,9 @@ namespace {
 
 // A Hayes modem takes "+++" as its escape only with this much silence before and after.
 constexpr int kEscapeGuardMs = 1000;
+
+// Program milliseconds that received bytes may wait in the capture file's buffer.
+constexpr int kCaptureFlushMs = 1000;
 
 // Characters of DisplayText put on the screen at one go before the event loop gets its turn.
 constexpr qsizetype kDisplaySlice = 64 * 1024;
@@ -29,6 +33,8 @@ Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
       view_(new TerminalView(*terminal_)) {
   escapeTimer_.setSingleShot(true);
   connect(&escapeTimer_, &QTimer::timeout, this, &Comm::onEscapeTimer);
+  captureFlush_.setSingleShot(true);
+  connect(&captureFlush_, &QTimer::timeout, this, &Comm::flushCapture);
   connect(view_, &TerminalView::mousePressed, this, &Comm::mouseButton);
   connect(view_, &TerminalView::typed, this, &Comm::typedOnScreen);
   applyLook();
@@ -36,6 +42,7 @@ Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
 }
 
 Comm::~Comm() {
+  flushCapture();
   if (line_) line_->close();
   delete view_.data();
 }
@@ -83,6 +90,7 @@ void Comm::ClosePort() {
   if (bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
   escapeTimer_.stop();
   escape_ = Escape::Idle;
+  flushCapture();
   if (line_) line_->close();
   lastCts_ = false;
   lastDcd_ = false;
@@ -137,7 +145,13 @@ void Comm::setPendingCount(int count) {
   decoder_.reset();
 }
 
-QString Comm::TakeReceived() { return decoder_.decode(std::exchange(received_, {})); }
+QString Comm::TakeReceived() { return TakeReceivedRaw().text; }
+
+Comm::Received Comm::TakeReceivedRaw() {
+  Received taken{std::exchange(received_, {}), QString()};
+  taken.text = decoder_.decode(taken.bytes);
+  return taken;
+}
 
 bool Comm::CarrierDetect() const {
   const Line* line = openLine();
@@ -167,16 +181,45 @@ void Comm::setBreakSignal(bool on) {
 
 bool Comm::setCaptureFileName(const QString& path) {
   if (path.isEmpty()) {
+    flushCapture();
     capture_.reset();
     captureFileName_.clear();
     return true;
   }
-  if (capture_ && path == captureFileName_) return true;
+  if (path == captureFileName_) return capture_ != nullptr;
+  const QFileInfo before(path);
+  const qint64 start = before.exists() ? before.size() : -1;
   auto file = std::make_unique<QFile>(path);
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // An open capture goes on; else the name stays, so the run keeps one log name.
+    if (!capture_) {
+      captureFileName_ = path;
+      captureStart_ = start;
+    }
+    captureFailure(path, file->errorString());
+    return false;
+  }
+  flushCapture();
   capture_ = std::move(file);
   captureFileName_ = path;
+  captureStart_ = start;
   return true;
+}
+
+void Comm::capture(const QByteArray& bytes) {
+  if (!capture_) return;
+  if (capture_->write(bytes) != bytes.size()) captureFailure(captureFileName_, capture_->errorString());
+  if (!captureFlush_.isActive()) captureFlush_.start(clock_.realMs(kCaptureFlushMs));
+}
+
+void Comm::flushCapture() {
+  captureFlush_.stop();
+  if (capture_ && !capture_->flush()) captureFailure(captureFileName_, capture_->errorString());
+}
+
+void Comm::captureFailure(const QString& path, const QString& reason) {
+  if (std::exchange(captureReported_, true)) return;
+  Q_EMIT captureFailed(path, reason);
 }
 
 void Comm::onLineReadyRead() {
@@ -190,10 +233,7 @@ void Comm::onLineReadyRead() {
     return;
   }
   received_ += bytes;
-  if (capture_) {
-    capture_->write(bytes);
-    capture_->flush();
-  }
+  capture(bytes);
   if (receiveNotify_) raise(DataWaiting);
 }
 
@@ -210,6 +250,7 @@ void Comm::onModemLinesChanged() {
   }
   if (CarrierDetect() != lastDcd_) {
     lastDcd_ = !lastDcd_;
+    if (!lastDcd_) flushCapture();
     if (!lastDcd_ && bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
     if (!alive) return;
     raise(CarrierChanged);

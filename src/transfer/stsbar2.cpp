@@ -15,7 +15,6 @@
 #include "platform/whole_file.h"
 #include "platform/window_placement.h"
 #include "terminal/comm.h"
-#include "terminal/cp932.h"
 #include "terminal/key_bytes.h"
 
 namespace {
@@ -122,8 +121,7 @@ Stsbar2::Stsbar2(Comm& comm, QIODevice& file, QWidget* parent)
   unit->setGeometry(twipsRect(2520, 360, 720, 300));
 }
 
-void Stsbar2::append(const QString& text) {
-  const QByteArray bytes = encodeCp932(text);
+void Stsbar2::append(const QByteArray& bytes) {
   if (file_.write(bytes) != bytes.size()) writeFailed_ = true;
   // Flushed at once: a capture interrupted by a crash keeps what had arrived.
   if (auto* file = qobject_cast<QFileDevice*>(&file_); file && !file->flush()) writeFailed_ = true;
