@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +52,8 @@ class TestSettingsStore : public QObject {
   void savedFileIsForItsOwnerOnly();
   void malformedFile_data();
   void malformedFile();
+  void textAfterTheLastItem_data();
+  void textAfterTheLastItem();
   void setAsideNeverOverwrites();
   void saveSetsAsideAFileItCannotRead();
   void refusedFieldLeavesFileAndSecretUntouched();
@@ -163,6 +166,42 @@ void TestSettingsStore::malformedFile() {
   QVERIFY(store.save(settings).ok);
   QCOMPARE(readAll(path()), serializeSettingsFile(Settings::defaults()).bytes);
   QCOMPARE(readAll(result.setAsidePath), bytes);
+}
+
+void TestSettingsStore::textAfterTheLastItem_data() {
+  QTest::addColumn<QByteArray>("after");
+  QTest::addColumn<qint64>("sparseSize");  // the file made this long with zeros
+  QTest::addColumn<bool>("setAside");
+  QTest::newRow("a few blank lines") << QByteArray("\r\n\r\n  \r\n") << qint64(0) << false;
+  QTest::newRow("two kilobytes of text") << QByteArray(2048, 'x') << qint64(0) << true;
+  QTest::newRow("a hundred megabytes") << QByteArray() << qint64(100) * 1024 * 1024 << true;
+}
+
+void TestSettingsStore::textAfterTheLastItem() {
+  QFETCH(QByteArray, after);
+  QFETCH(qint64, sparseSize);
+  QFETCH(bool, setAside);
+  const QByteArray original = readAll(handmadeFixture()) + after;
+  writeAll(path(), original);
+  if (sparseSize > 0) QVERIFY(QFile::resize(path(), sparseSize));
+  MemorySecretStore secrets;
+  Settings expected;
+  QCOMPARE(SettingsStore(QString(handmadeFixture()), secrets).load(expected).outcome,
+           SettingsLoadResult::Outcome::Loaded);
+
+  Settings settings;
+  const SettingsLoadResult loaded = SettingsStore(path(), secrets, {}, fixedNow).load(settings);
+  QCOMPARE(settings, expected);
+  if (!setAside) {
+    QCOMPARE(loaded.outcome, SettingsLoadResult::Outcome::Loaded);
+    QVERIFY(loaded.message.isEmpty());
+    return;
+  }
+  QCOMPARE(loaded.outcome, SettingsLoadResult::Outcome::Surplus);
+  QVERIFY2(loaded.message.contains(path()), qPrintable(loaded.message));
+  QVERIFY(!QFile::exists(path()));
+  QCOMPARE(loaded.setAsidePath, path() + QStringLiteral(".bad-20240102-030405"));
+  QCOMPARE(QFileInfo(loaded.setAsidePath).size(), sparseSize > 0 ? sparseSize : original.size());
 }
 
 void TestSettingsStore::setAsideNeverOverwrites() {
