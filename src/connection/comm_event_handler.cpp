@@ -2,7 +2,6 @@
 
 #include "connection/running_capture.h"
 #include "terminal/comm.h"
-#include "terminal/cp932.h"
 
 #include <utility>
 
@@ -10,12 +9,6 @@ namespace {
 
 constexpr int kRightButton = 2;
 constexpr char16_t kEnq = 0x05;
-
-// The text's length in code page 932. The decoder turns each byte it could not
-// read into one U+FFFD, which the encoder cannot write, so those count one each.
-qint64 cp932Length(const QString& text) {
-  return encodeCp932(text).size() + text.count(QChar::ReplacementCharacter);
-}
 
 }  // namespace
 
@@ -46,13 +39,14 @@ void CommEventHandler::onCommEvent() {
 }
 
 void CommEventHandler::showReceived() {
-  const QString text = comm_.TakeReceived();
-  if (text.isEmpty()) return;
+  const Comm::Received received = comm_.TakeReceivedRaw();
+  if (received.bytes.isEmpty()) return;
+  const QString& text = received.text;
   comm_.DisplayText(text);
   if (targets_.transferMode == QStringLiteral("T_RD")) {
-    targets_.capturedBytes += cp932Length(text);
+    targets_.capturedBytes += received.bytes.size();
     if (capture_) {
-      capture_->append(text);
+      capture_->append(received.bytes);
       capture_->showCount(targets_.capturedBytes);
     }
   }

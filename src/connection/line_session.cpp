@@ -56,6 +56,16 @@ struct LoginStep {
   QString Settings::*sends;  // null: nothing is sent
 };
 
+// The day's log may hold earlier runs of the same day: only what this run
+// added goes, and a file this run made goes whole.
+void dropThisRunsLog(const QString& log, qint64 lengthBefore) {
+  if (lengthBefore < 0) {
+    QFile::remove(log);
+  } else {
+    QFile::resize(log, lengthBefore);
+  }
+}
+
 }  // namespace
 
 LineSession::LineSession(LineSessionParts parts, QObject* parent) : QObject(parent), p_(std::move(parts)) {
@@ -90,6 +100,7 @@ void LineSession::DialAndLogin() {
   p_.flags.AbortFlag.clear();
   p_.showDialing();
   p_.comm.setReceiveNotify(false);
+  p_.wait.beginDialogue();
   if (p_.comm.CaptureFileName().isEmpty())
     (void)p_.comm.setCaptureFileName(logFileName(p_.logFolder, p_.clock.now().date()));
 
@@ -264,6 +275,7 @@ void LineSession::byeCommand() {
   p_.showDialing();
   send(QStringLiteral("Bye"));
   p_.comm.setReceiveNotify(false);
+  p_.wait.beginDialogue();
   p_.wait.WaitFor(QStringLiteral("*"), 3);
   if (!alive) return;
   p_.comm.setReceiveNotify(true);
@@ -289,11 +301,12 @@ bool LineSession::shutdown() {
   p_.wait.wake();
   const QString log = p_.comm.CaptureFileName();
   if (!log.isEmpty()) {
+    const qint64 before = p_.comm.CaptureStartLength();
     (void)p_.comm.setCaptureFileName(QString());
     if (p_.settings.logSaveAsks() &&
         p_.dialogs.message(p_.window, Dialogs::Icon::Question, title, QStringLiteral("今回の通信記録をログに保存しますか"),
                            Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
-      QFile::remove(log);
+      dropThisRunsLog(log, before);
     if (!alive) return false;
   }
   p_.showClosing();

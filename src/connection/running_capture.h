@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 #include <QtGlobal>
 
 // The text capture that is running while TransferMode is "T_RD", as the comm
@@ -10,8 +10,8 @@ class RunningCapture {
  public:
   virtual ~RunningCapture() = default;
 
-  // Host text exactly as it arrived, to be written in code page 932 with no line end added.
-  virtual void append(const QString& text) = 0;
+  // Host bytes exactly as the line delivered them, to be written as they are.
+  virtual void append(const QByteArray& bytes) = 0;
   // The capture's byte count after the last append.
   virtual void showCount(qint64 bytes) = 0;
 };

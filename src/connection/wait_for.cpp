@@ -1,6 +1,7 @@
 #include "connection/wait_for.h"
 
 #include "connection/line_activity.h"
+#include "connection/wait_rules.h"
 #include "platform/clock.h"
 #include "terminal/comm.h"
 
@@ -9,24 +10,11 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace {
 
 constexpr int kWoken = 1;
-
-// Text "keeps coming" while its pieces are less than this apart (program
-// milliseconds): a wait past its time gives up only after such a quiet gap.
-constexpr qint64 kQuietMs = 200;
-
-// The modem's failure words, tested after the expected text, in this order.
-const std::array<std::pair<QString, QString>, 4> kFailures{{
-    {QStringLiteral("ERROR"), QStringLiteral("ER")},
-    {QStringLiteral("BUSY"), QStringLiteral("BY")},
-    {QStringLiteral("NO CARRIER"), QStringLiteral("NC")},
-    {QStringLiteral("NO DIAL TONE"), QStringLiteral("ND")},
-}};
 
 // Tells the window a wait has begun and, on every way out of it, that it has ended.
 class Announced {
@@ -66,11 +54,11 @@ bool LineWait::sleep(qint64 programMs) {
 }
 
 QString LineWait::WaitFor(const QString& expected, int timeoutSeconds) {
-  const qint64 start = clock_.elapsedMs();
-  const qint64 timeoutMs = qint64{timeoutSeconds} * 1000;
-  const Announced announced(*this, expected, timeoutMs);
-  qint64 lastArrival = start - kQuietMs;
-  QString received;
+  WaitRules rules(expected, timeoutSeconds, clock_.elapsedMs());
+  const Announced announced(*this, expected, qint64{timeoutSeconds} * 1000);
+  // Already on the screen: it came with the previous wait's answer.
+  rules.feed(std::exchange(carried_, {}));
+  if (rules.unreadMail()) noteUnreadMail();
   bool again = true;  // the first cycle runs after the window has had its turn
   const QPointer<LineWait> alive(this);
   for (;;) {
@@ -79,34 +67,26 @@ QString LineWait::WaitFor(const QString& expected, int timeoutSeconds) {
       QEventLoop turn;
       QTimer::singleShot(0, &turn, [&turn] { turn.exit(kWoken); });
       if (turn.exec() != kWoken || !alive) return QString();
-    } else {
-      const qint64 now = clock_.elapsedMs();
-      const qint64 until = std::max(start + timeoutMs + 1, lastArrival + kQuietMs);
-      if (!sleep(std::max<qint64>(0, until - now))) return QString();
+    } else if (!sleep(std::max<qint64>(0, rules.nextDeadline() - clock_.elapsedMs()))) {
+      return QString();
     }
     if (comm_.PendingCount() > 0) {
       const QString text = comm_.TakeReceived();
-      lastArrival = clock_.elapsedMs();
       comm_.DisplayText(text);
-      received += text;
-      noteUnreadMail(received);
-      if (received.contains(expected)) return QStringLiteral("GD");
-      for (const auto& [word, code] : kFailures)
-        if (received.contains(word)) return code;
-    } else {
-      const qint64 now = clock_.elapsedMs();
-      if (now - start > timeoutMs && now - lastArrival >= kQuietMs) return QStringLiteral("TO");
-      if (targets_.abortFlag == QStringLiteral("ON")) {
-        targets_.abortFlag.clear();
-        return QString();
-      }
+      rules.feed(text);
+      if (rules.unreadMail()) noteUnreadMail();
+    }
+    if (targets_.abortFlag == QStringLiteral("ON")) rules.abort();
+    if (const std::optional<QString> result = rules.tick(clock_.elapsedMs())) {
+      if (result->isEmpty()) targets_.abortFlag.clear();
+      if (*result == QStringLiteral("GD")) carried_ = rules.rest();
+      return *result;
     }
     again = updateLamps();
   }
 }
 
-void LineWait::noteUnreadMail(const QString& received) {
-  if (!received.contains(QStringLiteral("未読"))) return;
+void LineWait::noteUnreadMail() {
   targets_.setPanel(1, QStringLiteral("未読メールあり"));
   targets_.unreadMail = QStringLiteral("Yes");
 }

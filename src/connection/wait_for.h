@@ -28,9 +28,14 @@ class LineWait : public QObject {
   LineWait(Comm& comm, Clock& clock, LineActivity& activity, WaitTargets targets, QObject* parent = nullptr);
 
   // Waits for `expected` in everything received during this call, or for a
-  // modem failure word, the timeout or a hang-up request. Answers "GD", "ER",
-  // "BY", "NC", "ND", "TO", or empty for a hang-up. Receive notification must be off.
+  // modem failure word, the timeout or a hang-up request (the rules are
+  // WaitRules'). Answers "GD", "ER", "BY", "NC", "ND", "TO", or empty for a
+  // hang-up. Receive notification must be off. Text that came after the
+  // expected text is the start of the next wait's text.
   QString WaitFor(const QString& expected, int timeoutSeconds);
+
+  // A dialogue (a login, BYE) starts: text left over from an earlier one is not its own.
+  void beginDialogue() { carried_.clear(); }
 
   // A pause of `ms` program milliseconds during which the window keeps working.
   // False when the program is closing underneath it.
@@ -55,10 +60,12 @@ class LineWait : public QObject {
   // ended from outside or this object went away.
   bool sleep(qint64 programMs);
   bool updateLamps();
-  void noteUnreadMail(const QString& received);
+  void noteUnreadMail();
 
   Comm& comm_;
   Clock& clock_;
   LineActivity& activity_;
   WaitTargets targets_;
+  // Shown text that arrived after the last wait's expected text.
+  QString carried_;
 };

@@ -42,6 +42,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -104,6 +105,8 @@ Mainx::~Mainx() = default;
 void Mainx::buildControls() {
   controls_.menus = buildMainMenus(menuBar());
   connect(Comm1, &Comm::portLost, this, &Mainx::reportLostPort);
+  // Queued: the failure may be found inside a wait or while data is handled.
+  connect(Comm1, &Comm::captureFailed, this, &Mainx::reportLogFailure, Qt::QueuedConnection);
 
   Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
   Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
@@ -463,6 +466,14 @@ void Mainx::reportLostPort(const QString& reason) {
                                            "装置をつなぎ直してから、プログラムを起動し直してください。")
                                 .arg(Comm1->PortNumber())
                                 .arg(Comm1->DeviceName(), reason),
+                            Dialogs::Buttons::Ok);
+}
+
+void Mainx::reportLogFailure(const QString& path, const QString& reason) {
+  services_.dialogs.message(this, Dialogs::Icon::Exclamation, kTitle,
+                            QStringLiteral("通信記録のファイル %1 に書き込めません（%2）。\n"
+                                           "この後の通信は記録されないことがあります。")
+                                .arg(QDir::toNativeSeparators(path), reason),
                             Dialogs::Buttons::Ok);
 }
 

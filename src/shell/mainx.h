@@ -125,6 +125,7 @@ class Mainx : public QMainWindow {
   void openLine();
   void reportLostPort(const QString& reason);
   void showClosing();
+  void reportLogFailure(const QString& path, const QString& reason);
   // The window's inner width and height, toolbar and status bar heights, in twips.
   struct InnerSize {
     int width = 0;

@@ -36,13 +36,19 @@ bool allDigits(QStringView text) {
 
 class Reader {
  public:
-  explicit Reader(const QByteArray& bytes) : lines_(bytes.split('\n')) {
+  explicit Reader(const QByteArray& bytes) : lines_(bytes.split('\n')), size_(bytes.size()) {
     // A file that ends with its line end leaves one empty piece after it.
     if (!lines_.isEmpty() && lines_.constLast().isEmpty()) lines_.removeLast();
+    qsizetype end = 0;
     for (QByteArray& line : lines_) {
+      end = std::min(size_, end + line.size() + 1);
+      ends_.append(end);
       if (line.endsWith('\r')) line.chop(1);
     }
   }
+
+  // Bytes after the line of the last item read.
+  qsizetype trailingBytes() const { return next_ == 0 ? size_ : size_ - ends_.at(next_ - 1); }
 
   bool text(const char*, QString& out) {
     QString line;
@@ -108,6 +114,8 @@ class Reader {
   }
 
   QList<QByteArray> lines_;
+  QList<qsizetype> ends_;  // the offset after each line's end
+  qsizetype size_ = 0;
   qsizetype next_ = 0;
 };
 
@@ -237,7 +245,11 @@ QString SettingsFieldRefusal::describe() const {
 ParsedSettings parseSettingsFile(const QByteArray& bytes) {
   ParsedSettings parsed;
   Reader reader(bytes);
-  if (!inFileOrder(reader, parsed.settings)) parsed.error = reader.error;
+  if (!inFileOrder(reader, parsed.settings)) {
+    parsed.error = reader.error;
+  } else {
+    parsed.trailingBytes = reader.trailingBytes();
+  }
   return parsed;
 }
 

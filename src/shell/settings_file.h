@@ -33,12 +33,13 @@ struct SettingsFileError {
 struct ParsedSettings {
   Settings settings;  // meaningful only when there is no error
   std::optional<SettingsFileError> error;
+  qsizetype trailingBytes = 0;  // what follows the last item's line
 
   bool ok() const { return !error.has_value(); }
 };
 
 // Reads a whole file. Lines may also end in LF alone and the last line may lack
-// its line end; whatever follows the last item is ignored.
+// its line end; whatever follows the last item is not read, only counted.
 ParsedSettings parseSettingsFile(const QByteArray& bytes);
 
 // A field that cannot be written so that it reads back as it is.

@@ -1,23 +1,57 @@
 #include "shell/settings_store.h"
 
-#include "platform/secret_store.h"
-#include "shell/password_code.h"
-
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
 #include <utility>
+
+#include "platform/secret_store.h"
+#include "platform/whole_file.h"
+#include "shell/password_code.h"
 
 namespace {
 
-// Whether the file at the path could be loaded as it stands.
-bool readable(const QString& path) {
+// Far beyond any file the program writes; a file is read no further.
+constexpr qint64 kReadLimit = 1024 * 1024;
+// What may follow the last item (blank lines, an editor's leftovers) before
+// the file counts as malformed: saving it would drop that text unseen.
+constexpr qsizetype kTrailingMargin = 1024;
+
+struct Inspected {
+  std::optional<ParsedSettings> parsed;  // the items, when they could be read
+  QString problem;                       // empty when the file can be loaded as it stands
+  std::optional<SettingsFileError> error;
+};
+
+Inspected inspect(const QString& path) {
+  Inspected result;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = file.readAll();
-  return file.error() == QFileDevice::NoError && parseSettingsFile(bytes).ok();
+  if (!file.open(QIODevice::ReadOnly)) {
+    result.problem = file.errorString();
+    return result;
+  }
+  const QByteArray bytes = file.read(kReadLimit + 1);
+  if (file.error() != QFileDevice::NoError) {
+    result.problem = file.errorString();
+    return result;
+  }
+  ParsedSettings parsed = parseSettingsFile(bytes);
+  if (!parsed.ok()) {
+    result.error = parsed.error;
+    result.problem = parsed.error->describe();
+    return result;
+  }
+  if (bytes.size() > kReadLimit || parsed.trailingBytes > kTrailingMargin) {
+    result.problem =
+        bytes.size() > kReadLimit
+            ? QStringLiteral("最後の項目の後に %1 バイトを超える余分なデータがあります").arg(kReadLimit)
+            : QStringLiteral("最後の項目の後に %1 バイトの余分なデータがあります").arg(parsed.trailingBytes);
+  }
+  result.parsed = std::move(parsed);
+  return result;
 }
+
+// Whether the file at the path could be loaded as it stands.
+bool readable(const QString& path) { return inspect(path).problem.isEmpty(); }
 
 QString notStoredMessage() {
   return QStringLiteral(
@@ -48,33 +82,26 @@ SettingsLoadResult SettingsStore::load(Settings& settings) {
     return result;
   }
 
-  QString problem;
-  if (file.open(QIODevice::ReadOnly)) {
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-      problem = file.errorString();
-    } else {
-      ParsedSettings parsed = parseSettingsFile(bytes);
-      if (parsed.ok()) {
-        settings = std::move(parsed.settings);
-        if (!settings.PasswordCode.isEmpty()) {
-          settings.Password = decodePasswordCode(settings.PasswordCode);
-        } else if (secrets_.available()) {
-          settings.Password = secrets_.read(secretKey_).value_or(QString());
-        }
-        return result;
-      }
-      result.error = parsed.error;
-      problem = parsed.error->describe();
+  Inspected inspected = inspect(path_);
+  if (inspected.parsed) {
+    settings = std::move(inspected.parsed->settings);
+    if (!settings.PasswordCode.isEmpty()) {
+      settings.Password = decodePasswordCode(settings.PasswordCode);
+    } else if (secrets_.available()) {
+      settings.Password = secrets_.read(secretKey_).value_or(QString());
     }
+    if (inspected.problem.isEmpty()) return result;
+    result.outcome = SettingsLoadResult::Outcome::Surplus;
+    result.message =
+        QStringLiteral("設定ファイル %1 に読めないところがありました（%2）。\n読めた設定で始めます。\n")
+            .arg(path_, inspected.problem);
   } else {
-    problem = file.errorString();
+    settings = Settings::defaults();
+    result.outcome = SettingsLoadResult::Outcome::Replaced;
+    result.error = inspected.error;
+    result.message = QStringLiteral("設定ファイル %1 を読めませんでした（%2）。\n標準の設定で始めます。\n")
+                         .arg(path_, inspected.problem);
   }
-
-  settings = Settings::defaults();
-  result.outcome = SettingsLoadResult::Outcome::Replaced;
-  result.message = QStringLiteral("設定ファイル %1 を読めませんでした（%2）。\n標準の設定で始めます。\n")
-                       .arg(path_, problem);
   QString asideError;
   if (setAside(&result.setAsidePath, &asideError)) {
     result.message += QStringLiteral("読めなかったファイルは %1 として残しました。").arg(result.setAsidePath);
@@ -110,12 +137,8 @@ SettingsSaveResult SettingsStore::save(Settings& settings) {
   result.password = storePassword(settings);
   record.PasswordCode = settings.PasswordCode;
   const QByteArray bytes = serializeSettingsFile(record).bytes;
-  QSaveFile file(path_);
-  const bool written = file.open(QIODevice::WriteOnly) &&
-                       file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                       file.write(bytes) == bytes.size() && file.commit();
-  if (!written) {
-    result.ioError = file.errorString();
+  result.ioError = saveWholeFile(path_, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  if (!result.ioError.isEmpty()) {
     result.message =
         QStringLiteral("設定ファイル %1 に書き込めませんでした（%2）。").arg(path_, result.ioError);
     return result;

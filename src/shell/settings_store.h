@@ -16,6 +16,7 @@ struct SettingsLoadResult {
     Loaded,
     Missing,   // no file yet: the record holds the defaults
     Replaced,  // the file could not be read: the record holds the defaults
+    Surplus,   // far more followed the last item: the record holds the items, the file is set aside
   };
 
   Outcome outcome = Outcome::Loaded;
@@ -57,8 +58,9 @@ class SettingsStore {
   static QString defaultSecretKey(const QString& path);
 
   // A missing file gives the defaults; so does a file that cannot be read, which
-  // is moved aside. A non-empty PasswordCode gives the password; an empty one
-  // leaves it to the secret store.
+  // is moved aside. A file with much more after its last item gives its items
+  // and is moved aside too; only its first megabyte is ever read. A non-empty PasswordCode gives the
+  // password; an empty one leaves it to the secret store.
   SettingsLoadResult load(Settings& settings);
 
   // Writes the whole record atomically, readable by its owner alone. Stores the

@@ -7,6 +7,7 @@
 #include "terminal/terminal_view.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
@@ -20,6 +21,9 @@ qint64 lineMs(qsizetype bytes, const LineParameters& p) {
   const qint64 speed = std::max(p.speed, 1);
   return (qint64{bytes} * bits * 1000 + speed - 1) / speed;
 }
+
+// Program milliseconds that received bytes may wait in the capture file's buffer.
+constexpr int kCaptureFlushMs = 1000;
 
 // Characters of DisplayText put on the screen at one go before the event loop gets its turn.
 constexpr qsizetype kDisplaySlice = 64 * 1024;
@@ -36,6 +40,8 @@ Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
   escapeTimer_.setTimerType(Qt::PreciseTimer);
   // The engine checks the time itself: a timer that fires early only re-arms.
   connect(&escapeTimer_, &QTimer::timeout, this, [this] { applyEscape(escape_.tick(clock_.elapsedMs())); });
+  captureFlush_.setSingleShot(true);
+  connect(&captureFlush_, &QTimer::timeout, this, &Comm::flushCapture);
   connect(view_, &TerminalView::mousePressed, this, &Comm::mouseButton);
   connect(view_, &TerminalView::typed, this, &Comm::typedOnScreen);
   applyLook();
@@ -43,6 +49,7 @@ Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
 }
 
 Comm::~Comm() {
+  flushCapture();
   if (line_) line_->close();
   delete view_.data();
 }
@@ -88,6 +95,7 @@ CommResult Comm::OpenPort() {
 
 void Comm::ClosePort() {
   if (bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
+  flushCapture();
   if (line_) line_->close();
   if (escape_.running()) endEscape(false);
   lastCts_ = false;
@@ -143,7 +151,13 @@ void Comm::setPendingCount(int count) {
   decoder_.reset();
 }
 
-QString Comm::TakeReceived() { return decoder_.decode(std::exchange(received_, {})); }
+QString Comm::TakeReceived() { return TakeReceivedRaw().text; }
+
+Comm::Received Comm::TakeReceivedRaw() {
+  Received taken{std::exchange(received_, {}), QString()};
+  taken.text = decoder_.decode(taken.bytes);
+  return taken;
+}
 
 bool Comm::CarrierDetect() const {
   const Line* line = openLine();
@@ -178,16 +192,45 @@ void Comm::setBreakSignal(bool on) {
 
 bool Comm::setCaptureFileName(const QString& path) {
   if (path.isEmpty()) {
+    flushCapture();
     capture_.reset();
     captureFileName_.clear();
     return true;
   }
-  if (capture_ && path == captureFileName_) return true;
+  if (path == captureFileName_) return capture_ != nullptr;
+  const QFileInfo before(path);
+  const qint64 start = before.exists() ? before.size() : -1;
   auto file = std::make_unique<QFile>(path);
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // An open capture goes on; else the name stays, so the run keeps one log name.
+    if (!capture_) {
+      captureFileName_ = path;
+      captureStart_ = start;
+    }
+    captureFailure(path, file->errorString());
+    return false;
+  }
+  flushCapture();
   capture_ = std::move(file);
   captureFileName_ = path;
+  captureStart_ = start;
   return true;
+}
+
+void Comm::capture(const QByteArray& bytes) {
+  if (!capture_) return;
+  if (capture_->write(bytes) != bytes.size()) captureFailure(captureFileName_, capture_->errorString());
+  if (!captureFlush_.isActive()) captureFlush_.start(clock_.realMs(kCaptureFlushMs));
+}
+
+void Comm::flushCapture() {
+  captureFlush_.stop();
+  if (capture_ && !capture_->flush()) captureFailure(captureFileName_, capture_->errorString());
+}
+
+void Comm::captureFailure(const QString& path, const QString& reason) {
+  if (std::exchange(captureReported_, true)) return;
+  Q_EMIT captureFailed(path, reason);
 }
 
 void Comm::onLineReadyRead() {
@@ -206,10 +249,7 @@ void Comm::onLineReadyRead() {
     return;
   }
   received_ += bytes;
-  if (capture_) {
-    capture_->write(bytes);
-    capture_->flush();
-  }
+  capture(bytes);
   if (receiveNotify_) raise(DataWaiting);
 }
 
@@ -230,6 +270,7 @@ void Comm::onModemLinesChanged() {
       endEscape(true);
       if (!alive) return;
     }
+    if (!lastDcd_) flushCapture();
     if (!lastDcd_ && bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
     if (!alive) return;
     raise(CarrierChanged);

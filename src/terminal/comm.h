@@ -52,6 +52,13 @@ class Comm : public QObject {
   int PendingCount() const;         // bytes waiting
   void setPendingCount(int count);  // 0 discards what waits
   QString TakeReceived();           // everything waiting, decoded; removed from the buffer
+  // What TakeReceived takes, together with the bytes exactly as the line
+  // delivered them: a copy of the traffic keeps bytes no character stands for.
+  struct Received {
+    QByteArray bytes;
+    QString text;
+  };
+  Received TakeReceivedRaw();
 
   bool CarrierDetect() const;
   bool ClearToSend() const;
@@ -70,7 +77,12 @@ class Comm : public QObject {
 
   QString CaptureFileName() const { return captureFileName_; }
   // Appends to the file (a name given again goes on where it ended); empty closes it.
+  // A file that cannot be opened is reported through captureFailed and is not
+  // written; false then. Its name stays unless another capture is open.
   bool setCaptureFileName(const QString& path);
+  // The length the capture file had when this run first opened it, -1 when
+  // this run made it: what cutting this run's part away leaves.
+  qint64 CaptureStartLength() const { return captureStart_; }
 
   int CommEvent() const { return commEvent_; }
 
@@ -132,6 +144,8 @@ class Comm : public QObject {
   // The hang-up by escape ended: on hook when the modem said so (or the
   // carrier dropped), otherwise it gave no answer in time.
   void hangUpEnded(bool onHook);
+  // The capture file could not be opened or written; said once per run, with the system's reason.
+  void captureFailed(const QString& path, const QString& reason);
 
  private:
   Line* openLine() const;
@@ -152,6 +166,9 @@ class Comm : public QObject {
   void startBPlus(const QString& chosenUpload);
   void onBPlusFinished(bool ok);
   void typedOnScreen(const QByteArray& bytes);
+  void capture(const QByteArray& bytes);
+  void flushCapture();
+  void captureFailure(const QString& path, const QString& reason);
 
   LineFactory lines_;
   Clock& clock_;
@@ -182,6 +199,11 @@ class Comm : public QObject {
   int transferStatus_ = 0;
   int terminalMode_ = 2;
   std::unique_ptr<QFile> capture_;
+  qint64 captureStart_ = -1;
+  bool captureReported_ = false;
+  // Received bytes reach the capture file at most this timer's interval late,
+  // and at once when the capture, the port or the carrier ends.
+  QTimer captureFlush_;
 
   int textColour_ = 15;
   int backColour_ = 0;

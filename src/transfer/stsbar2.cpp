@@ -8,14 +8,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QSaveFile>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/dialogs.h"
+#include "platform/whole_file.h"
 #include "platform/window_placement.h"
 #include "terminal/comm.h"
-#include "terminal/cp932.h"
 #include "terminal/key_bytes.h"
 
 namespace {
@@ -40,18 +39,15 @@ std::filesystem::path fsPath(const QString& path) { return QFile::encodeName(pat
 QString copyReplacing(const QString& from, const QString& to) {
   QFile source(from);
   if (!source.open(QIODevice::ReadOnly)) return source.errorString();
-  QSaveFile target(to);
-  if (!target.open(QIODevice::WriteOnly)) return target.errorString();
-  for (;;) {
-    const QByteArray piece = source.read(64 * 1024);
-    if (source.error() != QFileDevice::NoError) {
-      target.cancelWriting();
-      return source.errorString();
+  const QString failure = saveWholeFile(to, [&source](QFileDevice& target) {
+    for (;;) {
+      const QByteArray piece = source.read(64 * 1024);
+      if (source.error() != QFileDevice::NoError) return source.errorString();
+      if (piece.isEmpty()) return QString();
+      if (target.write(piece) != piece.size()) return target.errorString();
     }
-    // A short write leaves the target in error, and commit() reports it.
-    if (piece.isEmpty() || target.write(piece) != piece.size()) break;
-  }
-  if (!target.commit()) return target.errorString();
+  });
+  if (!failure.isEmpty()) return failure;
   source.close();
   QFile::remove(from);
   return QString();
@@ -125,8 +121,7 @@ Stsbar2::Stsbar2(Comm& comm, QIODevice& file, QWidget* parent)
   unit->setGeometry(twipsRect(2520, 360, 720, 300));
 }
 
-void Stsbar2::append(const QString& text) {
-  const QByteArray bytes = encodeCp932(text);
+void Stsbar2::append(const QByteArray& bytes) {
   if (file_.write(bytes) != bytes.size()) writeFailed_ = true;
   // Flushed at once: a capture interrupted by a crash keeps what had arrived.
   if (auto* file = qobject_cast<QFileDevice*>(&file_); file && !file->flush()) writeFailed_ = true;

@@ -37,7 +37,7 @@ class Stsbar2 : public QDialog, public RunningCapture {
   // `file` is open for writing and outlives the window's capture.
   Stsbar2(Comm& comm, QIODevice& file, QWidget* parent = nullptr);
 
-  void append(const QString& text) override;
+  void append(const QByteArray& bytes) override;
   void showCount(qint64 bytes) override;
   // Some captured text could not be written to the file.
   bool writeFailed() const { return writeFailed_; }

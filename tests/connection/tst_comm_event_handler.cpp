@@ -1,3 +1,4 @@
+#include "common/every_cp932_byte.h"
 #include "common/test_registry.h"
 #include "connection/comm_event_handler.h"
 #include "connection/running_capture.h"
@@ -16,10 +17,10 @@ namespace {
 
 class RecordingCapture final : public RunningCapture {
  public:
-  void append(const QString& text) override { text_ += text; }
+  void append(const QByteArray& bytes) override { bytes_ += bytes; }
   void showCount(qint64 bytes) override { counts_.append(bytes); }
 
-  QString text_;
+  QByteArray bytes_;
   QList<qint64> counts_;
 };
 
@@ -79,42 +80,35 @@ class TestCommEventHandler : public QObject {
     QVERIFY(f.panels.isEmpty());
   }
 
-  void runningCaptureTakesTheTextAndCountsCp932Bytes_data() {
+  void runningCaptureTakesTheBytesAsTheyCame_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("captured");
-    QTest::addColumn<qint64>("count");  // starting from 5
-    QTest::newRow("kanji and ASCII") << QStringLiteral("T_RD") << QByteArrayLiteral("\x82\xA0\x41")
-                                     << QStringLiteral("あA") << qint64(8);
-    QTest::newRow("line ends and half-width kana kept")
-        << QStringLiteral("T_RD") << QByteArrayLiteral("\x82\xA0\r\n\xB1") << QStringLiteral("あ\r\nｱ")
-        << qint64(10);
-    QTest::newRow("bytes that are no character count one each")
-        << QStringLiteral("T_RD") << QByteArrayLiteral("\xFF\x80x") << QStringLiteral("\uFFFD\uFFFDx")
-        << qint64(8);
-    QTest::newRow("no capture") << QString() << QByteArrayLiteral("\x82\xA0\x41") << QString() << qint64(5);
-    QTest::newRow("B Plus send") << QStringLiteral("B_SD") << QByteArrayLiteral("abc") << QString()
-                                 << qint64(5);
-    QTest::newRow("B Plus receive") << QStringLiteral("B_RD") << QByteArrayLiteral("abc") << QString()
-                                    << qint64(5);
-    QTest::newRow("not the exact word")
-        << QStringLiteral("t_rd") << QByteArrayLiteral("abc") << QString() << qint64(5);
+    QTest::addColumn<bool>("captured");
+    QTest::newRow("kanji and ASCII") << QStringLiteral("T_RD") << QByteArrayLiteral("\x82\xA0\x41") << true;
+    QTest::newRow("line ends and half-width kana")
+        << QStringLiteral("T_RD") << QByteArrayLiteral("\x82\xA0\r\n\xB1") << true;
+    QTest::newRow("every byte and pair") << QStringLiteral("T_RD") << everyByteAndPair() << true;
+    QTest::newRow("no capture") << QString() << QByteArrayLiteral("\x82\xA0\x41") << false;
+    QTest::newRow("B Plus send") << QStringLiteral("B_SD") << QByteArrayLiteral("abc") << false;
+    QTest::newRow("B Plus receive") << QStringLiteral("B_RD") << QByteArrayLiteral("abc") << false;
+    QTest::newRow("not the exact word") << QStringLiteral("t_rd") << QByteArrayLiteral("abc") << false;
   }
-  void runningCaptureTakesTheTextAndCountsCp932Bytes() {
+  void runningCaptureTakesTheBytesAsTheyCame() {
     QFETCH(QString, mode);
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, captured);
-    QFETCH(qint64, count);
+    QFETCH(bool, captured);
     Fixture f;
     RecordingCapture capture;
     f.handler->setRunningCapture(&capture);
     f.transferMode = mode;
     f.capturedBytes = 5;
-    f.sim->deliverToTerminal(bytes);
+    // Pieces of 7 bytes split double-byte characters between two reads.
+    for (qsizetype i = 0; i < bytes.size(); i += 7) f.sim->deliverToTerminal(bytes.mid(i, 7));
+    QTRY_COMPARE(f.comm->PendingCount(), 0);
     QTRY_VERIFY(!f.screenText().isEmpty());
-    QCOMPARE(capture.text_, captured);
-    QCOMPARE(f.capturedBytes, count);
-    QCOMPARE(capture.counts_, captured.isEmpty() ? QList<qint64>{} : QList<qint64>{count});
+    QCOMPARE(capture.bytes_, captured ? bytes : QByteArray());
+    QCOMPARE(f.capturedBytes, 5 + (captured ? bytes.size() : 0));
+    if (captured) QCOMPARE(capture.counts_.constLast(), 5 + bytes.size());
   }
 
   void captureCountGrowsChunkByChunk() {
@@ -124,16 +118,18 @@ class TestCommEventHandler : public QObject {
     f.transferMode = QStringLiteral("T_RD");
     f.sim->deliverToTerminal(QByteArrayLiteral("\x82\xA0"));
     QTRY_COMPARE(capture.counts_, (QList<qint64>{2}));
-    f.sim->deliverToTerminal(QByteArrayLiteral("\x82"));  // a lead byte alone waits for its trail
+    f.sim->deliverToTerminal(QByteArrayLiteral("\x82"));  // a lead byte alone is counted at once
+    QTRY_COMPARE(capture.counts_, (QList<qint64>{2, 3}));
     f.sim->deliverToTerminal(QByteArrayLiteral("\xA2xyz"));
-    QTRY_COMPARE(capture.counts_, (QList<qint64>{2, 7}));
-    QCOMPARE(capture.text_, QStringLiteral("あいxyz"));
+    QTRY_COMPARE(capture.counts_, (QList<qint64>{2, 3, 7}));
+    QCOMPARE(capture.bytes_, QByteArrayLiteral("\x82\xA0\x82\xA2xyz"));
+    QTRY_COMPARE(f.screenText(), QStringLiteral("あいxyz"));
 
     // The window closed: the count goes on in the main window, nothing is appended.
     f.handler->setRunningCapture(nullptr);
     f.sim->deliverToTerminal(QByteArrayLiteral("end"));
     QTRY_COMPARE(f.capturedBytes, qint64(10));
-    QCOMPARE(capture.text_, QStringLiteral("あいxyz"));
+    QCOMPARE(capture.bytes_, QByteArrayLiteral("\x82\xA0\x82\xA2xyz"));
   }
 
   void lampsFollowTheModemLines() {

@@ -1,5 +1,6 @@
 #include "common/test_registry.h"
 #include "common/mainx_fixture.h"
+#include "connection/line_session.h"
 #include "services/log_viewer.h"
 #include "terminal/comm.h"
 
@@ -48,6 +49,26 @@ class TestShutdown : public QObject {
     QCOMPARE(f.w().comm().CaptureFileName().isEmpty(), closes);
     QCOMPARE(f.w().flags().online(), !closes);
     QCOMPARE(f.w().comm().CarrierDetect(), !closes);
+  }
+
+  void noKeepsTheDaysEarlierRuns() {
+    MainxFixture f([](Settings& s) { s.LogSave = QStringLiteral("L_Yes"); });
+    const QString log = LineSession::logFileName(f.w().home().logFolder(), f.clock.now().date());
+    const QByteArray earlier = QByteArrayLiteral("an earlier run of the day\r\n\x82\xA0");
+    {
+      QFile file(log);
+      QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+    }
+    f.w().dialCommand();
+    QVERIFY(f.w().flags().online());
+    QCOMPARE(f.w().comm().CaptureFileName(), log);
+    f.dialogs.answerNext(Dialogs::Answer::Ok);
+    f.dialogs.answerNext(Dialogs::Answer::No);
+    f.w().show();
+    QVERIFY(f.w().close());
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), earlier);
   }
 
   void closeWithoutADial() {

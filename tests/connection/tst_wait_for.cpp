@@ -5,6 +5,8 @@
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
 #include "terminal/cp932.h"
+#include "terminal/emulation/screen_text.h"
+#include "terminal/emulation/terminal.h"
 
 #include <QMap>
 #include <QTest>
@@ -60,6 +62,15 @@ struct Fixture {
   std::unique_ptr<LineWait> wait;
 };
 
+// The screen's rows down to the last one holding text, one line each.
+QString screenText(const Comm& comm) {
+  const Screen& screen = comm.terminal().screen();
+  QStringList rows;
+  for (int row = 0; row < screen.rows(); ++row) rows << rowText(screen, row);
+  while (!rows.isEmpty() && rows.constLast().isEmpty()) rows.removeLast();
+  return rows.join(u'\n');
+}
+
 }  // namespace
 
 class TestWaitFor : public QObject {
@@ -100,11 +111,21 @@ class TestWaitFor : public QObject {
     QTRY_VERIFY(f.comm->PendingCount() > 0);  // the later text was left for whoever reads next
   }
 
-  void noTimeoutWhileTextKeepsComing() {
-    Fixture f(1.0);  // real time: pieces 20 ms apart for 1.5 s against a 1 s timeout
-    for (int ms = 0; ms < 1500; ms += 20) f.arriveAt(ms, QStringLiteral("."));
-    f.arriveAt(1500, QStringLiteral("*"));
-    QCOMPARE(f.wait->WaitFor(QStringLiteral("*"), 1), QStringLiteral("GD"));
+  void textKeepsComingPastTheTimeLimit() {
+    Fixture f;  // 3 s are 60 ms here; pieces every 2 ms (100 ms of the program) for 300 ms
+    for (int ms = 0; ms < 300; ms += 2) f.arriveAt(ms, QStringLiteral("."));
+    QCOMPARE(f.wait->WaitFor(QStringLiteral("*"), 3), QStringLiteral("TO"));
+  }
+
+  void hangUpRequestEndsAWaitWhileTextKeepsComing() {
+    Fixture f;
+    for (int ms = 0; ms < 300; ms += 2) f.arriveAt(ms, QStringLiteral("."));
+    QTimer::singleShot(30, [&f] {
+      f.abortFlag = QStringLiteral("ON");
+      f.wait->wake();
+    });
+    QCOMPARE(f.wait->WaitFor(QStringLiteral("*"), 3600), QString());
+    QCOMPARE(f.abortFlag, QString());
   }
 
   void hangUpRequestEndsAnIdleWait() {
@@ -117,7 +138,7 @@ class TestWaitFor : public QObject {
     QCOMPARE(f.abortFlag, QString());
   }
 
-  void timeoutWinsOverHangUpRequest() {
+  void hangUpRequestWinsOverTimeout() {
     Fixture f;
     // Both come to hold at once, so the next cycle sees them together.
     QTimer::singleShot(5, [&f] {
@@ -125,8 +146,31 @@ class TestWaitFor : public QObject {
       f.clock.shift = 60'000;
       f.wait->wake();
     });
-    QCOMPARE(f.wait->WaitFor(QStringLiteral("CONNECT"), 30), QStringLiteral("TO"));
-    QCOMPARE(f.abortFlag, QStringLiteral("ON"));
+    QCOMPARE(f.wait->WaitFor(QStringLiteral("CONNECT"), 30), QString());
+    QCOMPARE(f.abortFlag, QString());
+  }
+
+  void textAfterTheMatchGoesToTheNextWait_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("next prompt") << QStringLiteral("ようこそ\r\n＞") << QStringLiteral("GD");
+    QTest::newRow("carrier lost") << QStringLiteral("ようこそ\r\nNO CARRIER\r\n") << QStringLiteral("NC");
+  }
+  void textAfterTheMatchGoesToTheNextWait() {
+    QFETCH(QString, host);
+    QFETCH(QString, second);
+    Fixture f;
+    f.arriveAt(0, host);
+    QCOMPARE(f.wait->WaitFor(QStringLiteral("う"), 4), QStringLiteral("GD"));
+    QCOMPARE(f.wait->WaitFor(QStringLiteral("＞"), 7), second);
+    // On the screen once.
+    QTRY_COMPARE(screenText(*f.comm), host.trimmed().remove(u'\r'));
+
+    // A new dialogue does not inherit it.
+    f.arriveAt(0, QStringLiteral("ようこそ\r\n＞"));
+    QCOMPARE(f.wait->WaitFor(QStringLiteral("う"), 4), QStringLiteral("GD"));
+    f.wait->beginDialogue();
+    QCOMPARE(f.wait->WaitFor(QStringLiteral("＞"), 1), QStringLiteral("TO"));
   }
 
   void unreadMailNoticedInAnyTake() {

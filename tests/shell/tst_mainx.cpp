@@ -53,10 +53,10 @@ QStringList screenRows(const Comm& comm) {
 
 class RecordingCapture final : public RunningCapture {
  public:
-  void append(const QString& text) override { text_ += text; }
+  void append(const QByteArray& bytes) override { bytes_ += bytes; }
   void showCount(qint64 bytes) override { count_ = bytes; }
 
-  QString text_;
+  QByteArray bytes_;
   qint64 count_ = -1;
 };
 
@@ -303,7 +303,7 @@ class TestMainx : public QObject {
 
     f.sim->deliverToTerminal(QByteArrayLiteral("\x82\xA0\x41"));
     QTRY_COMPARE(screenRows(w.comm()), QStringList{QStringLiteral("あA")});
-    QCOMPARE(capture.text_, QStringLiteral("あA"));
+    QCOMPARE(capture.bytes_, QByteArrayLiteral("\x82\xA0\x41"));
     QCOMPARE(w.capturedBytes(), qint64(3));
     QCOMPARE(capture.count_, qint64(3));
 

@@ -1,14 +1,16 @@
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/file_size_limit.h"
 #include "common/memory_secret_store.h"
 #include "common/test_registry.h"
 #include "shell/settings_samples.h"
 #include "shell/settings_store.h"
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(SettingsSaveResult::PasswordStorage)
 
@@ -50,9 +52,12 @@ class TestSettingsStore : public QObject {
   void savedFileIsForItsOwnerOnly();
   void malformedFile_data();
   void malformedFile();
+  void textAfterTheLastItem_data();
+  void textAfterTheLastItem();
   void setAsideNeverOverwrites();
   void saveSetsAsideAFileItCannotRead();
   void refusedFieldLeavesFileAndSecretUntouched();
+  void fullDiskLeavesFileAsItWas();
   void passwordStorage_data();
   void passwordStorage();
   void onlyExactYesWordsSwitchOn_data();
@@ -163,6 +168,42 @@ void TestSettingsStore::malformedFile() {
   QCOMPARE(readAll(result.setAsidePath), bytes);
 }
 
+void TestSettingsStore::textAfterTheLastItem_data() {
+  QTest::addColumn<QByteArray>("after");
+  QTest::addColumn<qint64>("sparseSize");  // the file made this long with zeros
+  QTest::addColumn<bool>("setAside");
+  QTest::newRow("a few blank lines") << QByteArray("\r\n\r\n  \r\n") << qint64(0) << false;
+  QTest::newRow("two kilobytes of text") << QByteArray(2048, 'x') << qint64(0) << true;
+  QTest::newRow("a hundred megabytes") << QByteArray() << qint64(100) * 1024 * 1024 << true;
+}
+
+void TestSettingsStore::textAfterTheLastItem() {
+  QFETCH(QByteArray, after);
+  QFETCH(qint64, sparseSize);
+  QFETCH(bool, setAside);
+  const QByteArray original = readAll(handmadeFixture()) + after;
+  writeAll(path(), original);
+  if (sparseSize > 0) QVERIFY(QFile::resize(path(), sparseSize));
+  MemorySecretStore secrets;
+  Settings expected;
+  QCOMPARE(SettingsStore(QString(handmadeFixture()), secrets).load(expected).outcome,
+           SettingsLoadResult::Outcome::Loaded);
+
+  Settings settings;
+  const SettingsLoadResult loaded = SettingsStore(path(), secrets, {}, fixedNow).load(settings);
+  QCOMPARE(settings, expected);
+  if (!setAside) {
+    QCOMPARE(loaded.outcome, SettingsLoadResult::Outcome::Loaded);
+    QVERIFY(loaded.message.isEmpty());
+    return;
+  }
+  QCOMPARE(loaded.outcome, SettingsLoadResult::Outcome::Surplus);
+  QVERIFY2(loaded.message.contains(path()), qPrintable(loaded.message));
+  QVERIFY(!QFile::exists(path()));
+  QCOMPARE(loaded.setAsidePath, path() + QStringLiteral(".bad-20240102-030405"));
+  QCOMPARE(QFileInfo(loaded.setAsidePath).size(), sparseSize > 0 ? sparseSize : original.size());
+}
+
 void TestSettingsStore::setAsideNeverOverwrites() {
   const QString taken = path() + QStringLiteral(".bad-20240102-030405");
   writeAll(taken, "older");
@@ -208,6 +249,24 @@ void TestSettingsStore::refusedFieldLeavesFileAndSecretUntouched() {
   QVERIFY(!result.message.isEmpty());
   QCOMPARE(readAll(path()), before);
   QCOMPARE(secrets.read(SettingsStore::defaultSecretKey(path())), QStringLiteral("old-pass"));
+  QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{QStringLiteral("quorrin.ini")});
+}
+
+void TestSettingsStore::fullDiskLeavesFileAsItWas() {
+  const QByteArray original = readAll(handmadeFixture());
+  writeAll(path(), original);
+  MemorySecretStore secrets;
+  Settings settings = sampleSettings(50);
+  SettingsSaveResult saved;
+  {
+    const FileSizeLimit full(64);
+    saved = SettingsStore(path(), secrets).save(settings);
+  }
+  QVERIFY(!saved.ok);
+  QVERIFY(!saved.ioError.isEmpty());
+  QVERIFY2(saved.message.contains(path()) && saved.message.contains(saved.ioError),
+           qPrintable(saved.message));
+  QCOMPARE(readAll(path()), original);
   QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{QStringLiteral("quorrin.ini")});
 }
 

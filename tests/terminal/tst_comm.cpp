@@ -1,3 +1,4 @@
+#include "common/file_size_limit.h"
 #include "common/test_registry.h"
 #include "platform/clock.h"
 #include "sim/sim_line.h"
@@ -58,6 +59,9 @@ class TestComm : public QObject {
   void discardIncludesWhatTheLineHolds();
   void takeReceivedJoinsSplitCharacter();
   void captureAppendsBytesAsReceived();
+  void captureOnDiskWhenTheLineEnds_data();
+  void captureOnDiskWhenTheLineEnds();
+  void captureFailuresAreReportedOnce();
   void sendTextEncodesCp932();
   void dtrAndBreakReachModemLines();
   void paletteAndLook();
@@ -199,7 +203,7 @@ void TestComm::captureAppendsBytesAsReceived() {
 
   const QByteArray first("\x82\xa0\r\nabc\0\x1b[2J", 12);
   t.arrive(first);
-  QCOMPARE(fileBytes(log), first);  // on disk while the capture is still open
+  QTRY_COMPARE(fileBytes(log), first);  // on disk while the capture is still open
   t.comm.TakeReceived();
 
   QVERIFY(t.comm.setCaptureFileName(QString()));
@@ -209,12 +213,76 @@ void TestComm::captureAppendsBytesAsReceived() {
   QVERIFY(t.comm.setCaptureFileName(log));
   t.arrive("\x81");
   t.arrive("\x60 more");
-  QCOMPARE(fileBytes(log), first + QByteArray("\x81\x60 more"));
+  QTRY_COMPARE(fileBytes(log), first + QByteArray("\x81\x60 more"));
 
   QVERIFY(!t.comm.setCaptureFileName(dir.filePath(QStringLiteral("no/such/folder.log"))));
   QCOMPARE(t.comm.CaptureFileName(), log);
   t.arrive("!");
-  QCOMPARE(fileBytes(log), first + QByteArray("\x81\x60 more!"));
+  QTRY_COMPARE(fileBytes(log), first + QByteArray("\x81\x60 more!"));
+}
+
+void TestComm::captureOnDiskWhenTheLineEnds_data() {
+  QTest::addColumn<int>("how");
+  QTest::newRow("capture ended") << 0;
+  QTest::newRow("carrier lost") << 1;
+  QTest::newRow("port closed") << 2;
+}
+
+void TestComm::captureOnDiskWhenTheLineEnds() {
+  QFETCH(int, how);
+  QTemporaryDir dir;
+  const QString log = dir.filePath(QStringLiteral("F240101.log"));
+  SimComm t;
+  QVERIFY(!t.comm.OpenPort());
+  t.sim->setCarrier(true);
+  QVERIFY(t.comm.setCaptureFileName(log));
+  t.arrive("last words\r\n");
+  switch (how) {
+    case 0:
+      QVERIFY(t.comm.setCaptureFileName(QString()));
+      break;
+    case 1:
+      t.sim->setCarrier(false);
+      break;
+    default:
+      t.comm.ClosePort();
+      break;
+  }
+  QCOMPARE(fileBytes(log), QByteArray("last words\r\n"));
+}
+
+void TestComm::captureFailuresAreReportedOnce() {
+  QTemporaryDir dir;
+  SimComm t;
+  QVERIFY(!t.comm.OpenPort());
+  QSignalSpy failures(&t.comm, &Comm::captureFailed);
+
+  // A log folder that is gone: the run keeps the name and says so once.
+  const QString missing = dir.filePath(QStringLiteral("LOG/F240101.log"));
+  QVERIFY(!t.comm.setCaptureFileName(missing));
+  QCOMPARE(t.comm.CaptureFileName(), missing);
+  QVERIFY(!t.comm.setCaptureFileName(missing));
+  t.arrive("lost");
+  QCOMPARE(failures.size(), 1);
+  QCOMPARE(failures.at(0).at(0).toString(), missing);
+  QVERIFY(!failures.at(0).at(1).toString().isEmpty());
+
+  // A disk that fills up while the log is written.
+  SimComm u;
+  QVERIFY(!u.comm.OpenPort());
+  QSignalSpy full(&u.comm, &Comm::captureFailed);
+  const QString log = dir.filePath(QStringLiteral("F240102.log"));
+  QVERIFY(u.comm.setCaptureFileName(log));
+  {
+    const FileSizeLimit limit(8);
+    u.arrive("more than eight bytes");
+    QTRY_COMPARE(full.size(), 1);
+    u.arrive("and more");
+    u.comm.ClosePort();
+  }
+  QCOMPARE(full.size(), 1);
+  QCOMPARE(full.at(0).at(0).toString(), log);
+  QVERIFY(!full.at(0).at(1).toString().isEmpty());
 }
 
 void TestComm::sendTextEncodesCp932() {

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "common/every_cp932_byte.h"
 #include "common/recording_line.h"
 #include "common/test_registry.h"
 #include "connection/comm_event_handler.h"
@@ -114,6 +115,7 @@ class TestStsbar2 : public QObject {
 void TestStsbar2::capturesHostBytes_data() {
   QTest::addColumn<QByteArray>("host");
   QTest::newRow("forum listing") << forumListing();
+  QTest::newRow("every byte and pair") << everyByteAndPair();
   QTest::newRow("nothing") << QByteArray();
 }
 
