@@ -33,7 +33,7 @@ TransportParams BPlusHostKnobs::defaultParams() {
   p.bs = 16;
   p.cm = 1;
   p.quotes = QuoteSet::fromMasks(QByteArrayLiteral("\x14\x00\xD4\x00\x00\x00\x00\x00"));
-  p.dr = 1;
+  p.dr = 2;
   p.fi = 1;
   return p;
 }
@@ -176,7 +176,8 @@ void BPlusHost::agreed(const QByteArray& body, qint64 now) {
   decoder_.setCheckMethod(session.check);
   link_->ack();
   if (upload_) {
-    link_->send('T', "UB" + uploadName_, now);
+    const QByteArray& named = setup_.knobs.uploadNameInRequest;
+    link_->send('T', "UB" + (named.isEmpty() ? uploadName_ : named), now);
     received_.clear();
     state_ = State::Receiving;
     return;
@@ -194,17 +195,35 @@ void BPlusHost::agreed(const QByteArray& body, qint64 now) {
 }
 
 // `T r <length> <CRC-16>`: the terminal holds the first <length> bytes; when
-// they match ours the download goes on after them.
+// they match ours the download goes on after them, else it starts over with
+// `Tf` (DR 2) or fails with `F r` (DR 1).
 void BPlusHost::resume(const QByteArray& body, qint64 now) {
+  using Answer = BPlusHostKnobs::ResumeAnswer;
+  if (setup_.knobs.resumeAnswer == Answer::Silence) {
+    state_ = State::Done;
+    return;
+  }
+  if (setup_.knobs.resumeAnswer == Answer::Refuse) {
+    link_->send('F', QByteArrayLiteral("N"), now);
+    return endSession(false, now);
+  }
   const QList<QByteArray> fields = body.mid(1).split(' ');
   const QByteArray& data = files_.at(fileIndex_).data;
   bool lengthOk = false;
   bool crcOk = false;
   const qint64 length = fields.value(0).toLongLong(&lengthOk);
   const uint crc = fields.value(1).toUInt(&crcOk);
-  if (!lengthOk || !crcOk || length < 0 || length > data.size() || crc16(data.left(length)) != crc) {
+  const bool matches =
+      lengthOk && crcOk && length >= 0 && length <= data.size() && crc16(data.left(length)) == crc;
+  if (!matches && !link_->session().restartsOnMismatch) {
     link_->send('F', QByteArrayLiteral("r"), now);
     return endSession(false, now);
+  }
+  if (!matches) {
+    // The whole file follows the terminal's acknowledgement.
+    link_->send('T', QByteArrayLiteral("f"), now);
+    offset_ = 0;
+    return;
   }
   offset_ = length;
   startSending(now);

@@ -29,8 +29,16 @@ struct BPlusHostKnobs {
   // The host falls silent after sending this many bytes of a transfer, as
   // if the line had gone (negative: never).
   qint64 silentAfterBytes = -1;
+  // The name the host's `TU` repeats, when it is not what the terminal typed
+  // (upper-cased, shortened...).
+  QByteArray uploadNameInRequest;
+  // How the host answers the terminal's `Tr`: it checks the partial file (and
+  // with DR 2 restarts from the beginning when it does not match), refuses
+  // resuming altogether, or falls silent.
+  enum class ResumeAnswer { Check, Refuse, Silence };
+  ResumeAnswer resumeAnswer = ResumeAnswer::Check;
   // The host's own offer: send-ahead both ways, 2048-byte blocks, CRC-16,
-  // its usual quote set, resume and file information.
+  // its usual quote set, resume with restart (DR 2) and file information.
   bplus::TransportParams params = defaultParams();
   bplus::LinkTiming timing;
 

@@ -81,8 +81,10 @@ void VirtualCall::startEngine() {
 }
 
 void VirtualCall::apply(Actions actions) {
+  QByteArray after;
   for (const Action& a : actions) {
     folder.apply(a);
+    if (const auto* rest = std::get_if<AfterSession>(&a)) after = rest->bytes;
     if (const auto* send = std::get_if<SendBytes>(&a)) toHost.put(send->bytes, now);
     if (std::holds_alternative<WriteData>(a) && !firstData) firstData = now;
     const bool finished = std::holds_alternative<Finished>(a);
@@ -93,6 +95,7 @@ void VirtualCall::apply(Actions actions) {
     session = engine_->session();
     engine_.reset();
   }
+  terminalGets(after);
 }
 
 bool VirtualCall::quiet() const {

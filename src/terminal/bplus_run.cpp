@@ -88,22 +88,14 @@ bool BPlusRun::performOne(const bplus::Action& action) {
         if constexpr (std::is_same_v<A, bplus::SendBytes>) {
           write_(a.bytes);
         } else if constexpr (std::is_same_v<A, bplus::OpenDownload>) {
-          fileName_ = inFolder(a.name);
-          download_.setFileName(inFolder(bplus::partialFileName(a.name)));
-          const bool fresh = a.resumeFrom == 0;
-          if (!download_.open(fresh ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite) ||
-              (!fresh && (!download_.resize(a.resumeFrom) || !download_.seek(a.resumeFrom))))
-            failLocally(QStringLiteral("%1 を書き込めません。").arg(download_.fileName()));
+          openDownload(a);
         } else if constexpr (std::is_same_v<A, bplus::WriteData>) {
           if (download_.write(a.bytes) != a.bytes.size() || !download_.flush())
             failLocally(QStringLiteral("%1 に書き込めませんでした。").arg(download_.fileName()));
         } else if constexpr (std::is_same_v<A, bplus::FinishDownload>) {
-          download_.close();
-          const QDir folder(setup_.folder);
-          const QString target = freeName(folder, a.name);
-          fileName_ = folder.filePath(target);
-          if (!QFile::rename(download_.fileName(), fileName_))
-            failLocally(QStringLiteral("%1 を %2 にできませんでした。").arg(download_.fileName(), fileName_));
+          finishDownload(a.name);
+        } else if constexpr (std::is_same_v<A, bplus::AfterSession>) {
+          Q_EMIT afterEnd(a.bytes);
         } else if constexpr (std::is_same_v<A, bplus::KeepPartial>) {
           download_.close();
         } else if constexpr (std::is_same_v<A, bplus::DiscardPartial>) {
@@ -126,10 +118,39 @@ bool BPlusRun::performOne(const bplus::Action& action) {
   return !alive.isNull();
 }
 
+// Only ever in the download folder: a transfer without one writes nothing.
+void BPlusRun::openDownload(const bplus::OpenDownload& open) {
+  if (setup_.folder.isEmpty()) return failLocally(QStringLiteral("ダウンロード先のフォルダがありません。"));
+  download_.setFileName(inFolder(bplus::partialFileName(open.name)));
+  fileName_ = download_.fileName();
+  const bool fresh = open.resumeFrom == 0;
+  if (!download_.open(fresh ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite) ||
+      (!fresh && (!download_.resize(open.resumeFrom) || !download_.seek(open.resumeFrom))))
+    failLocally(QStringLiteral("%1 を書き込めません。").arg(download_.fileName()));
+}
+
+// The host has its acknowledgement already; if the data cannot be closed or
+// given its name, the transfer still fails, and says where the data is.
+void BPlusRun::finishDownload(const QString& name) {
+  const QString partial = download_.fileName();
+  download_.close();
+  if (download_.error() != QFileDevice::NoError)
+    return failLocally(QStringLiteral("%1 に書き込めませんでした。").arg(partial));
+  const QDir folder(setup_.folder);
+  const QString target = folder.filePath(freeName(folder, name));
+  if (!QFile::rename(partial, target))
+    return failLocally(
+        QStringLiteral("%1 を %2 にできませんでした。データは %1 にあります。").arg(partial, target));
+  fileName_ = target;
+}
+
 // A file that cannot be written ends the transfer as the user's abort would:
-// the host is told, the partial data is kept.
+// the host is told, the partial data is kept. After the session's end only
+// the report of success turns into one of failure.
 void BPlusRun::failLocally(const QString& reason) {
   if (ended_) return;
+  fileProblem_ = reason;
+  if (!responder_.running()) return perform({bplus::Failed{reason}});
   bplus::Actions actions = responder_.stop(bplus::Responder::Stop::UserAbort, clock_.elapsedMs());
   for (bplus::Action& action : actions)
     if (auto* failed = std::get_if<bplus::Failed>(&action)) failed->reason = reason;
@@ -138,8 +159,11 @@ void BPlusRun::failLocally(const QString& reason) {
 
 QString BPlusRun::inFolder(const QString& name) const { return QDir(setup_.folder).filePath(name); }
 
+// Only a regular file holds a partial download: reading a device of that name would never end.
 QByteArray BPlusRun::partialDownload(const QString& name) {
-  QFile partial(inFolder(bplus::partialFileName(name)));
+  const QString path = inFolder(bplus::partialFileName(name));
+  if (setup_.folder.isEmpty() || !QFileInfo(path).isFile()) return {};
+  QFile partial(path);
   return partial.open(QIODevice::ReadOnly) ? partial.readAll() : QByteArray();
 }
 

@@ -15,14 +15,14 @@
 class Clock;
 
 // One B Plus transfer of the component: the engine fed from the line and the
-// clock, its file operations done in the download folder or on the file the
-// user chose to send, its next deadline kept by one timer.
+// clock, its file operations done in the download folder (a receive) or on the
+// file the user chose (a send), its next deadline kept by one timer.
 class BPlusRun : public QObject, private bplus::TransferFiles {
   Q_OBJECT
 
  public:
   struct Setup {
-    QString folder;        // where downloads land
+    QString folder;        // where downloads land; empty for a send, which takes none
     QString chosenUpload;  // the only file a send may read; empty for a receive
   };
 
@@ -35,12 +35,19 @@ class BPlusRun : public QObject, private bplus::TransferFiles {
   // The user hung up or the carrier went: the transfer fails at once.
   void stop(bplus::Responder::Stop why);
   bool running() const { return responder_.running(); }
-  // The file of the transfer: the chosen upload, or the download once the host named it.
+  // The file of the transfer, where its data is: the chosen upload, or the
+  // download's partial file from when the host named it until it has its own name.
   QString fileName() const { return fileName_; }
+  // What went wrong with a file of ours (not written, not renamed), naming it;
+  // empty when the transfer did not fail over a file.
+  QString fileProblem() const { return fileProblem_; }
 
  Q_SIGNALS:
   // Bytes of the file moved so far; total -1 while the size is not known.
   void progress(qint64 bytes, qint64 total);
+  // Host output that followed the end of the transfer in the line's last
+  // piece; comes before `finished`.
+  void afterEnd(const QByteArray& bytes);
   void finished(bool ok, const QString& reason);
 
  private:
@@ -48,6 +55,8 @@ class BPlusRun : public QObject, private bplus::TransferFiles {
   bool performOne(const bplus::Action& action);
   void armTimer();
   void onTimer();
+  void openDownload(const bplus::OpenDownload& open);
+  void finishDownload(const QString& name);
   void failLocally(const QString& reason);
   QString inFolder(const QString& name) const;
 
@@ -63,5 +72,6 @@ class BPlusRun : public QObject, private bplus::TransferFiles {
   QFile download_;
   QFile upload_;
   QString fileName_;
+  QString fileProblem_;
   bool ended_ = false;
 };

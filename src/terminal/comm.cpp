@@ -243,14 +243,19 @@ void Comm::onLineReadyRead() {
     if (!alive) return;
   }
   // While a transfer runs the line belongs to it: the packets are neither
-  // shown nor kept in the communication log.
+  // shown nor kept in the communication log. What follows the transfer's end
+  // in the same piece comes back through BPlusRun::afterEnd.
   if (bplus_ && bplus_->running()) {
     bplus_->feed(bytes);
     return;
   }
+  keepReceived(bytes);
+  if (receiveNotify_) raise(DataWaiting);
+}
+
+void Comm::keepReceived(const QByteArray& bytes) {
   received_ += bytes;
   capture(bytes);
-  if (receiveNotify_) raise(DataWaiting);
 }
 
 void Comm::raiseIfDataWaits() {
@@ -277,18 +282,21 @@ void Comm::onModemLinesChanged() {
   }
 }
 
-void Comm::StartBPlusReceive() { startBPlus(QString()); }
+void Comm::StartBPlusReceive(const QString& downloadFolder) { startBPlus(downloadFolder, QString()); }
 
-void Comm::StartBPlusSend(const QString& chosenFile) { startBPlus(chosenFile); }
+void Comm::StartBPlusSend(const QString& chosenFile) { startBPlus(QString(), chosenFile); }
 
 QString Comm::XferSource() const { return bplus_ ? bplus_->fileName() : xferSource_; }
 
-void Comm::startBPlus(const QString& chosenUpload) {
+QString Comm::TransferProblem() const { return bplus_ ? bplus_->fileProblem() : QString(); }
+
+void Comm::startBPlus(const QString& downloadFolder, const QString& chosenUpload) {
   if (bplus_ && bplus_->running()) return;
   if (bplus_) xferSource_ = bplus_->fileName();
-  bplus_ = std::make_unique<BPlusRun>(BPlusRun::Setup{QDir::currentPath(), chosenUpload}, clock_,
+  bplus_ = std::make_unique<BPlusRun>(BPlusRun::Setup{downloadFolder, chosenUpload}, clock_,
                                       [this](const QByteArray& bytes) { write(bytes); });
   connect(bplus_.get(), &BPlusRun::progress, this, &Comm::transferProgress);
+  connect(bplus_.get(), &BPlusRun::afterEnd, this, &Comm::keepReceived);
   connect(bplus_.get(), &BPlusRun::finished, this, [this](bool ok) { onBPlusFinished(ok); });
   // Whatever waits unread came before the host opened the transfer.
   transferStatus_ = 3;
@@ -297,9 +305,12 @@ void Comm::startBPlus(const QString& chosenUpload) {
   if (alive && bplus_) bplus_->start();
 }
 
+// Host output that came with the end is told of after it, as any received data.
 void Comm::onBPlusFinished(bool ok) {
   transferStatus_ = ok ? 0 : -1;
+  const QPointer<Comm> alive(this);
   raise(TransferChanged);
+  if (alive) raiseIfDataWaits();
 }
 
 void Comm::typedOnScreen(const QByteArray& bytes) {

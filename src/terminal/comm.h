@@ -87,16 +87,20 @@ class Comm : public QObject {
   int CommEvent() const { return commEvent_; }
 
   // --- B Plus ---
-  // Answers the host's ENQ and receives its file into the current directory.
-  void StartBPlusReceive();
-  // Answers the host's ENQ and sends the file its request names, which must be
-  // the one the user chose: the host's request cannot reach any other file.
+  // Answers the host's ENQ and receives its file into `downloadFolder`, and
+  // nowhere else whatever the current directory.
+  void StartBPlusReceive(const QString& downloadFolder);
+  // Answers the host's ENQ and sends the chosen file, whatever name the host's
+  // request repeats: the host cannot reach any other file, nor create one.
   void StartBPlusSend(const QString& chosenFile);
   // 3 while a transfer runs, then 0 when it ended well or -1 when it failed;
   // each change raises the comm event TransferChanged.
   int TransferStatus() const { return transferStatus_; }
   // The file of the B Plus transfer under way or last run; empty before the first.
   QString XferSource() const;
+  // Why the last transfer failed when a file of ours was at fault (not
+  // written, not renamed), naming the file that holds the data; else empty.
+  QString TransferProblem() const;
   // 0 while a transfer runs (keys typed on the screen are not sent), 2 otherwise.
   int TerminalMode() const { return terminalMode_; }
   void setTerminalMode(int mode) { terminalMode_ = mode; }
@@ -163,8 +167,9 @@ class Comm : public QObject {
   void applyGrid();
   void showSlice();
   void showAll();
-  void startBPlus(const QString& chosenUpload);
+  void startBPlus(const QString& downloadFolder, const QString& chosenUpload);
   void onBPlusFinished(bool ok);
+  void keepReceived(const QByteArray& bytes);
   void typedOnScreen(const QByteArray& bytes);
   void capture(const QByteArray& bytes);
   void flushCapture();

@@ -4,6 +4,7 @@
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "terminal/comm.h"
+#include "terminal/cp932.h"
 
 #include <QDir>
 #include <QPointer>
@@ -32,7 +33,7 @@ void BPlusCommands::automaticReceive() {
   if (!carriedOn) return;
   p_.transferMode = QStringLiteral("B_RD");
   QDir::setCurrent(p_.downFolder);
-  p_.comm.StartBPlusReceive();
+  p_.comm.StartBPlusReceive(p_.downFolder);
 }
 
 void BPlusCommands::send() {
@@ -42,13 +43,22 @@ void BPlusCommands::send() {
       p_.window, Dialogs::FileRequest{QStringLiteral("ファイルを開く(ＢＰＬＵＳ送信)"), p_.upFolder, QStringLiteral("*.*"),
                                       {QStringLiteral("すべてのﾌｧｲﾙ (*)"), QStringLiteral("LZHﾌｧｲﾙ (*.LZH *.lzh)")}});
   if (!alive) return;
-  // Nothing is being sent after all: a host's ENQ may start a receive again.
-  if (!chosen || chosen->isEmpty()) {
+  const QString path = chosen ? QDir::toNativeSeparators(*chosen) : QString();
+  // The host gets the path in code page 932; one it cannot be written in
+  // would reach it changed.
+  bool encodable = true;
+  const QByteArray typed = encodeCp932(path + QLatin1Char('\r'), &encodable);
+  if (path.isEmpty() || !encodable) {
+    // Nothing is being sent after all: a host's ENQ may start a receive again.
     if (p_.transferMode == QStringLiteral("B_SD")) p_.transferMode.clear();
+    if (!encodable)
+      p_.dialogs.message(
+          p_.window, Dialogs::Icon::Exclamation, QStringLiteral("ＢＰＬＵＳ エラー"),
+          QStringLiteral("%1 にはシフトJISで書けない文字があるため、送信できません。").arg(path),
+          Dialogs::Buttons::Ok);
     return;
   }
-  const QString path = QDir::toNativeSeparators(*chosen);
-  p_.comm.SendText(path + QLatin1Char('\r'));
+  p_.comm.SendBytes(typed);
   if (!p_.wait.pause(kSendPauseMs) || !alive) return;
   p_.comm.StartBPlusSend(path);
 }
@@ -67,8 +77,12 @@ void BPlusCommands::transferChanged(int status) {
     case Failed: {
       p_.desktop.beep();
       const QPointer<BPlusCommands> alive(this);
-      p_.dialogs.message(p_.window, Dialogs::Icon::Critical, QStringLiteral("ＢＰＬＵＳ エラー"),
-                         QStringLiteral("異常終了しました"), Dialogs::Buttons::Ok);
+      // A file of ours at fault is named, so the user can find the data.
+      const QString problem = p_.comm.TransferProblem();
+      QString text = QStringLiteral("異常終了しました");
+      if (!problem.isEmpty()) text += QLatin1Char('\n') + problem;
+      p_.dialogs.message(p_.window, Dialogs::Icon::Critical, QStringLiteral("ＢＰＬＵＳ エラー"), text,
+                         Dialogs::Buttons::Ok);
       if (alive) endTransfer();
       break;
     }

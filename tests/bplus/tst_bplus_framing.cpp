@@ -209,6 +209,11 @@ void TestBPlusFraming::decoder_data() {
                                          "B1N") +
                                          QByteArray(PacketDecoder::kLargestBody + 1, 'a')
                                   << badFrame;
+  // Every byte of this body comes quoted, two on the line for one.
+  QTest::newRow("over-long body of quoted bytes")
+      << encodePacket(1, 'N', QByteArray(PacketDecoder::kLargestBody + 1, '\x03'), QuoteSet::minimal(),
+                      CheckMethod::Crc16)
+      << badFrame;
   QTest::newRow("version answer") << QByteArrayLiteral(
                                          "\x10++\x10"
                                          "0")

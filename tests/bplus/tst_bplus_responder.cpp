@@ -94,6 +94,9 @@ class TestBPlusResponder : public QObject {
   void downloadNames();
   void uploadOnlyOfTheChosenFile_data();
   void uploadOnlyOfTheChosenFile();
+  void sendRefusesADownload();
+  void bytesAfterTheEndAreHandedBack_data();
+  void bytesAfterTheEndAreHandedBack();
   void repeatedPacketIsWrittenOnce();
   void fileInformationGivesTheTotal();
   void hostAbortFailsAtOnce();
@@ -165,31 +168,81 @@ void TestBPlusResponder::downloadNames() {
 void TestBPlusResponder::uploadOnlyOfTheChosenFile_data() {
   QTest::addColumn<QString>("chosen");
   QTest::addColumn<QString>("named");
-  QTest::addColumn<bool>("sends");
   const QString path = QStringLiteral("/home/user/quorrin/up/DATA.LZH");
-  QTest::newRow("the chosen path") << path << path << true;
-  QTest::newRow("nothing chosen") << QString() << path << false;
-  QTest::newRow("name only") << path << QStringLiteral("DATA.LZH") << false;
-  QTest::newRow("another file") << path << QStringLiteral("/etc/passwd") << false;
-  QTest::newRow("letter case") << path << path.toUpper() << false;
-  QTest::newRow("climbing out") << path << QStringLiteral("/home/user/quorrin/up/../../.ssh/id_rsa") << false;
+  QTest::newRow("the chosen path") << path << path;
+  QTest::newRow("nothing chosen") << QString() << path;
+  QTest::newRow("name only") << path << QStringLiteral("DATA.LZH");
+  QTest::newRow("another file") << path << QStringLiteral("/etc/passwd");
+  QTest::newRow("letter case") << path << path.toUpper();
+  QTest::newRow("climbing out") << path << QStringLiteral("/home/user/quorrin/up/../../.ssh/id_rsa");
 }
 
-// The first N packet answers an accepted TU; a refused one gets F and the
-// engine reports the refusal.
+// Whatever name the host's TU repeats, the first N packet answers it with the
+// chosen file and no other; a session without a chosen file refuses with F.
 void TestBPlusResponder::uploadOnlyOfTheChosenFile() {
   QFETCH(QString, chosen);
   QFETCH(QString, named);
-  QFETCH(bool, sends);
   Script s(chosen);
-  s.folder.uploadable[named] = QByteArrayLiteral("secret bytes");
+  if (!chosen.isEmpty()) s.folder.uploadable[chosen] = QByteArrayLiteral("chosen bytes");
+  if (named != chosen) s.folder.uploadable[named] = QByteArrayLiteral("secret bytes");
   s.agree();
   s.host('T', "UB" + encodeCp932(named));
   const std::vector<Frame> answer = s.sentFrames();
-  QCOMPARE(hasPacket(answer, 'N', 's'), sends);
+  const bool sends = !chosen.isEmpty();
+  QCOMPARE(hasPacket(answer, 'N', 'c'), sends);
+  QVERIFY(!hasPacket(answer, 'N', 's'));
   QCOMPARE(hasPacket(answer, 'F', 'M'), !sends);
   QCOMPARE(s.engine.running(), sends);
-  if (!sends) QVERIFY(s.last<Failed>()->reason.contains(named));
+  if (!sends) QVERIFY(s.last<Failed>());
+}
+
+// A session opened for a send has no download folder: the host's TD gets F
+// and nothing is opened.
+void TestBPlusResponder::sendRefusesADownload() {
+  Script s(QStringLiteral("/home/user/quorrin/up/DATA.LZH"));
+  s.agree();
+  s.host('T', QByteArrayLiteral("DB.bashrc"));
+  QVERIFY(hasPacket(s.sentFrames(), 'F', 'E'));
+  QCOMPARE(s.count<OpenDownload>(), 0);
+  QVERIFY(s.last<Failed>());
+  QVERIFY(!s.engine.running());
+}
+
+void TestBPlusResponder::bytesAfterTheEndAreHandedBack_data() {
+  QTest::addColumn<char>("lastType");
+  QTest::addColumn<QByteArray>("lastBody");
+  QTest::addColumn<bool>("ok");
+  QTest::newRow("transfer complete") << 'T' << QByteArrayLiteral("C") << true;
+  QTest::newRow("host failure") << 'F' << QByteArrayLiteral("E") << false;
+}
+
+// The host's text and the next session's ENQ in the same piece as the last
+// packet belong to the terminal, handed back before the end is reported.
+void TestBPlusResponder::bytesAfterTheEndAreHandedBack() {
+  QFETCH(char, lastType);
+  QFETCH(QByteArray, lastBody);
+  QFETCH(bool, ok);
+  const QByteArray after = QByteArrayLiteral("\r\nend of transfer\r\n\x05");
+  Script s;
+  s.agree();
+  s.host('T', QByteArrayLiteral("DBFILE"));
+  s.host('N', QByteArrayLiteral("abc"));
+  const qsizetype before = static_cast<qsizetype>(s.actions.size());
+  s.seq = nextSeq(s.seq);
+  s.feed(encodePacket(s.seq, lastType, lastBody, QuoteSet::minimal(), CheckMethod::Crc16) + after);
+  QVERIFY(!s.engine.running());
+  qsizetype handedBack = -1;
+  qsizetype ended = -1;
+  for (qsizetype i = before; i < static_cast<qsizetype>(s.actions.size()); ++i) {
+    if (const auto* rest = std::get_if<AfterSession>(&s.actions[i])) {
+      QCOMPARE(rest->bytes, after);
+      handedBack = i;
+    }
+    if (std::holds_alternative<Finished>(s.actions[i]) || std::holds_alternative<Failed>(s.actions[i]))
+      ended = i;
+  }
+  QVERIFY(handedBack >= 0 && handedBack < ended);
+  QCOMPARE(std::holds_alternative<Finished>(s.actions[ended]), ok);
 }
 
 void TestBPlusResponder::repeatedPacketIsWrittenOnce() {

@@ -56,11 +56,14 @@ class TestBPlusTransfer : public QObject {
   void downloadsEveryFile();
   void uploadsTheChosenFile_data();
   void uploadsTheChosenFile();
+  void uploadAnswersWhateverNameTheHostRepeats_data();
+  void uploadAnswersWhateverNameTheHostRepeats();
   void userAbortKeepsThePartialFile();
   void lostLineFailsAndKeepsThePartialFile_data();
   void lostLineFailsAndKeepsThePartialFile();
   void resumesAPartialDownload();
-  void partialThatDoesNotMatchIsDiscarded();
+  void resumeThatCannotSucceedStartsAfresh_data();
+  void resumeThatCannotSucceedStartsAfresh();
 };
 
 // `resends`: the fault must have made the sender repeat packets.
@@ -126,6 +129,26 @@ void TestBPlusTransfer::uploadsTheChosenFile() {
   QCOMPARE(call.session.sendWindow, 4);
 }
 
+void TestBPlusTransfer::uploadAnswersWhateverNameTheHostRepeats_data() {
+  QTest::addColumn<QByteArray>("named");
+  QTest::newRow("upper-cased") << kChosen.toUpper().toUtf8();
+  QTest::newRow("name only") << QByteArrayLiteral("DATA.LZH");
+  QTest::newRow("shortened") << QByteArrayLiteral("/HOME/USER/QUORRIN/UP/DATA~1.LZH");
+}
+
+void TestBPlusTransfer::uploadAnswersWhateverNameTheHostRepeats() {
+  QFETCH(QByteArray, named);
+  VirtualCall call(kLineRate, kRoundTripMs);
+  call.host->knobs.uploadNameInRequest = named;
+  call.options.chosenUpload = kChosen;
+  call.folder.uploadable[kChosen] = uploadData();
+  call.run("UPL PROT:BPL");
+
+  QCOMPARE(call.ends.size(), size_t{1});
+  QVERIFY2(call.ends.front().ok, qPrintable(call.ends.front().reason));
+  QCOMPARE(call.host->record.uploads.at(kChosen.toUtf8()), uploadData());
+}
+
 // The big file arrives second; the user hangs up while it is under way.
 void TestBPlusTransfer::userAbortKeepsThePartialFile() {
   VirtualCall call(kLineRate, kRoundTripMs);
@@ -180,16 +203,46 @@ void TestBPlusTransfer::resumesAPartialDownload() {
   QVERIFY(call.toTerminal.bytesCarried() < library - 40000);
 }
 
-void TestBPlusTransfer::partialThatDoesNotMatchIsDiscarded() {
+// A host that agreed to resume but cannot go on after the partial file: the
+// partial file must not make every later attempt fail the same way. `restarts`:
+// the host sends the whole file in the same session.
+void TestBPlusTransfer::resumeThatCannotSucceedStartsAfresh_data() {
+  using Answer = BPlusHostKnobs::ResumeAnswer;
+  QTest::addColumn<int>("dr");
+  QTest::addColumn<Answer>("answer");
+  QTest::addColumn<bool>("matches");
+  QTest::addColumn<bool>("restarts");
+  QTest::newRow("no match, host restarts") << 2 << Answer::Check << false << true;
+  QTest::newRow("no match, host fails") << 1 << Answer::Check << false << false;
+  QTest::newRow("host refuses resuming") << 2 << Answer::Refuse << true << false;
+  QTest::newRow("host falls silent") << 2 << Answer::Silence << true << false;
+}
+
+void TestBPlusTransfer::resumeThatCannotSucceedStartsAfresh() {
+  QFETCH(int, dr);
+  QFETCH(BPlusHostKnobs::ResumeAnswer, answer);
+  QFETCH(bool, matches);
+  QFETCH(bool, restarts);
+  const LibraryFile& file = newestLibraryFile();
+  const QString name = QString::fromLatin1(file.name);
   VirtualCall call(kLineRate, kRoundTripMs);
-  call.folder.downloads[partialFileName(QStringLiteral("CTRL.BIN"))] =
-      QByteArrayLiteral("not the host's bytes");
+  call.host->knobs.params.dr = dr;
+  call.host->knobs.resumeAnswer = answer;
+  call.folder.downloads[partialFileName(name)] =
+      matches ? file.data.left(1000) : QByteArrayLiteral("not the host's bytes");
   call.run("DOW NEW PROT:BPL");
 
   QCOMPARE(call.ends.size(), size_t{1});
-  QVERIFY(!call.ends.front().ok);
-  QVERIFY(call.folder.downloads.empty());
-  QCOMPARE(call.host->record.sessionsFailed, 1);
+  QCOMPARE(call.ends.back().ok, restarts);
+  QVERIFY(!call.folder.downloads.count(partialFileName(name)));
+  if (!restarts) {
+    // The same host, asked again.
+    call.run("DOW NEW PROT:BPL");
+    QCOMPARE(call.ends.size(), size_t{2});
+    QVERIFY2(call.ends.back().ok, qPrintable(call.ends.back().reason));
+  }
+  QCOMPARE(call.folder.downloads.at(name), file.data);
+  QCOMPARE(call.folder.downloads.size(), size_t{1});
 }
 
 QUORRIN_TEST(TestBPlusTransfer);

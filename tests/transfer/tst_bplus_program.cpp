@@ -225,6 +225,39 @@ class TestBPlusProgram : public QObject {
     QVERIFY(f.written.isEmpty());
   }
 
+  // The host never gets a path it cannot be given in code page 932.
+  void unwritablePathIsNotSent() {
+    MainxFixture f;
+    logIn(f);
+    f.dialogs.chooseNextFile(QDir(f.w().home().upFolder()).filePath(QStringLiteral("日記😀.txt")));
+    f.written.clear();
+    f.w().runCommand(QStringLiteral("M_bplussend"));
+    QVERIFY(f.written.isEmpty());
+    QCOMPARE(f.w().flags().TransferMode, QString());
+    QVERIFY(f.dialogs.records().back().kind == ScriptedDialogs::Record::Kind::Message);
+    QCOMPARE(f.dialogs.records().back().title, QStringLiteral("ＢＰＬＵＳ エラー"));
+    QVERIFY(f.dialogs.records().back().text.contains(QStringLiteral("日記😀.txt")));
+  }
+
+  // A download that cannot be written (a full disk) names the file in the error box.
+  void failedWriteNamesTheFile() {
+    MainxFixture f;
+    logIn(f);
+    const QString part =
+        QDir(f.w().home().downFolder()).filePath(QString::fromLatin1(newestLibraryFile().name + ".part"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), part));
+    StatusLog log(f.w().comm());
+    const QString cwd = QDir::currentPath();
+    f.w().findChild<QAction*>(QStringLiteral("m_bplsnew"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(log.statuses, (QList<int>{3, -1}), 20000);
+    QDir::setCurrent(cwd);
+    QCOMPARE(errorBoxes(f.dialogs), 0);
+    const auto& box = f.dialogs.records().back();
+    QCOMPARE(box.title, QStringLiteral("ＢＰＬＵＳ エラー"));
+    QVERIFY(box.text.startsWith(QStringLiteral("異常終了しました\n")));
+    QVERIFY2(box.text.contains(part), qPrintable(box.text));
+  }
+
   void carrierLostFailsOnceAndComesBack() {
     MainxFixture f;
     logIn(f);

@@ -33,7 +33,9 @@ struct FinishDownload {
 struct KeepPartial {
   QString name;
 };
-// The host could not resume from the partial file: close and remove it.
+// The partial file cannot be resumed from (the host found it does not match,
+// or the session ended before the host went on after it): close and remove it,
+// so the next download of the same name starts afresh.
 struct DiscardPartial {
   QString name;
 };
@@ -45,9 +47,16 @@ struct Finished {};
 struct Failed {
   QString reason;
 };
+// Bytes the line carried after the session's end, in the same piece as its
+// last frame: host output for the terminal again (text, the next session's
+// ENQ). Comes just before Finished or Failed, so whoever hears of the end can
+// already find them.
+struct AfterSession {
+  QByteArray bytes;
+};
 
 using Action = std::variant<SendBytes, OpenDownload, WriteData, FinishDownload, KeepPartial, DiscardPartial,
-                            Progress, Finished, Failed>;
+                            Progress, Finished, Failed, AfterSession>;
 using Actions = std::vector<Action>;
 
 }  // namespace bplus

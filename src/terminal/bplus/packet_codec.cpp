@@ -43,6 +43,18 @@ std::vector<Frame> PacketDecoder::feed(const QByteArray& bytes) {
   return out;
 }
 
+qsizetype PacketDecoder::feed(const QByteArray& bytes, const std::function<bool(const Frame&)>& take) {
+  std::vector<Frame> out;
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    step(static_cast<quint8>(bytes.at(i)), out);
+    for (const Frame& f : out) {
+      if (!take(f)) return i + 1;
+    }
+    out.clear();
+  }
+  return bytes.size();
+}
+
 void PacketDecoder::step(quint8 c, std::vector<Frame>& out) {
   dleRun_ = c == static_cast<quint8>(kDle) ? dleRun_ + 1 : 0;
   if (dleRun_ == kAbortDles) {
@@ -80,9 +92,8 @@ void PacketDecoder::step(quint8 c, std::vector<Frame>& out) {
     case State::BodyDle: {
       const int plain = unquote(c);
       if (plain < 0) return bad(out);
-      body_.append(static_cast<char>(plain));
       state_ = State::Body;
-      return;
+      return bodyByte(static_cast<quint8>(plain), out);
     }
     case State::Check:
       if (c == static_cast<quint8>(kDle)) {
@@ -119,6 +130,12 @@ void PacketDecoder::body(quint8 c, std::vector<Frame>& out) {
     state_ = State::Check;
     return;
   }
+  bodyByte(c, out);
+}
+
+// Quoted or not, a byte past the largest block makes the packet bad: a damaged
+// or hostile stream cannot grow a body without bound.
+void PacketDecoder::bodyByte(quint8 c, std::vector<Frame>& out) {
   if (body_.size() >= kLargestBody) return bad(out);
   body_.append(static_cast<char>(c));
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <vector>
 
 namespace bplus {
@@ -49,6 +50,9 @@ class PacketDecoder {
 
   void setCheckMethod(CheckMethod method) { method_ = method; }
   std::vector<Frame> feed(const QByteArray& bytes);
+  // Hands each frame to `take` as it completes and stops after the first one
+  // `take` returns false for; returns how many bytes it used.
+  qsizetype feed(const QByteArray& bytes, const std::function<bool(const Frame&)>& take);
 
  private:
   enum class State { Idle, AfterDle, Seq, Type, Body, BodyDle, Check, CheckDle };
@@ -56,6 +60,7 @@ class PacketDecoder {
   void step(quint8 c, std::vector<Frame>& out);
   void afterDle(quint8 c, std::vector<Frame>& out);
   void body(quint8 c, std::vector<Frame>& out);
+  void bodyByte(quint8 c, std::vector<Frame>& out);
   void checkByte(quint8 c, std::vector<Frame>& out);
   void startPacket();
   void bad(std::vector<Frame>& out);

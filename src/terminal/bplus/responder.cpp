@@ -5,6 +5,7 @@
 #include "terminal/bplus/file_names.h"
 #include "terminal/cp932.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace bplus {
@@ -43,7 +44,7 @@ TransportParams ResponderOptions::defaultOffer() {
   p.wr = 4;
   p.bs = 16;
   p.cm = 1;
-  p.dr = 1;
+  p.dr = 2;
   p.fi = 1;
   return p;
 }
@@ -69,12 +70,19 @@ void Responder::answerVersion(qint64 now) {
 
 Actions Responder::feed(const QByteArray& bytes, qint64 now) {
   if (!running()) return {};
-  for (const Frame& f : decoder_.feed(bytes)) {
+  const qsizetype used = decoder_.feed(bytes, [&](const Frame& f) {
     frame(f, now);
-    if (!running()) break;
-  }
+    return running();
+  });
   if (running() && link_.gaveUp()) fail(QStringLiteral("the host stopped answering"));
-  return flush();
+  Actions out = flush();
+  if (used < bytes.size()) {
+    const auto end = std::find_if(out.begin(), out.end(), [](const Action& a) {
+      return std::holds_alternative<Finished>(a) || std::holds_alternative<Failed>(a);
+    });
+    out.insert(end, AfterSession{bytes.mid(used)});
+  }
+  return out;
 }
 
 void Responder::frame(const Frame& f, qint64 now) {
@@ -119,10 +127,6 @@ void Responder::packet(const Frame& p, qint64 now) {
       return link_.ack();
     case 'F':
       link_.ack();
-      if (p.body.startsWith('r') && fileOpen_) {
-        actions_.push_back(DiscardPartial{name_});
-        fileOpen_ = false;
-      }
       return fail(failureText(p.body));
     default:
       return refuse('N', QStringLiteral("the host sent an unknown packet type"), now);
@@ -144,6 +148,7 @@ void Responder::transfer(const QByteArray& body, qint64 now) {
   const char what = body.isEmpty() ? 0 : body.at(0);
   if (what == 'D' && state_ == State::Ready) return download(body, now);
   if (what == 'U' && state_ == State::Ready) return upload(body, now);
+  if (what == 'f' && state_ == State::Downloading && resumePending_) return restartDownload();
   if (what == 'I' && state_ == State::Downloading) {
     fileInfo(body);
     return link_.ack();
@@ -155,8 +160,11 @@ void Responder::transfer(const QByteArray& body, qint64 now) {
   refuse('N', QStringLiteral("unexpected transfer request"), now);
 }
 
-// `T D <type> <name>`. Text and binary are both stored as they come.
+// `T D <type> <name>`. Text and binary are both stored as they come. Only a
+// session opened for a receive has a download folder to write in.
 void Responder::download(const QByteArray& body, qint64 now) {
+  if (!options_.chosenUpload.isEmpty())
+    return refuse('E', QStringLiteral("refused a download in a session opened for a send"), now);
   const QString offered = Cp932Decoder().decode(body.mid(2));
   const std::optional<QString> name = downloadFileName(offered);
   if (!name) return refuse('E', QStringLiteral("refused the download name \"%1\"").arg(offered), now);
@@ -168,7 +176,9 @@ void Responder::download(const QByteArray& body, qint64 now) {
   actions_.push_back(OpenDownload{name_, bytes_});
   if (partial.isEmpty()) return link_.ack();
   // `T r <length> <CRC-16>` instead of the ACK: the host checks our partial
-  // copy against its file and continues after it.
+  // copy against its file and continues after it, or answers `Tf` and sends
+  // the whole file, or fails the session.
+  resumePending_ = true;
   link_.send('T', "r" + QByteArray::number(partial.size()) + ' ' + QByteArray::number(crc16(partial)), now);
 }
 
@@ -177,7 +187,17 @@ void Responder::fileInfo(const QByteArray& body) {
   actions_.push_back(Progress{bytes_, total_});
 }
 
+// `Tf`: the partial file does not match the host's; the whole file follows.
+void Responder::restartDownload() {
+  resumePending_ = false;
+  bytes_ = 0;
+  actions_.push_back(DiscardPartial{name_});
+  actions_.push_back(OpenDownload{name_, 0});
+  link_.ack();
+}
+
 void Responder::data(const QByteArray& body) {
+  resumePending_ = false;
   bytes_ += body.size();
   actions_.push_back(WriteData{body});
   actions_.push_back(Progress{bytes_, total_});
@@ -190,16 +210,14 @@ void Responder::complete() {
   actions_.push_back(Finished{});
 }
 
-// `T U <type> <name>`: the host names the file back as the user chose it;
-// the first data packet is the answer.
-void Responder::upload(const QByteArray& body, qint64 now) {
-  const QString named = Cp932Decoder().decode(body.mid(2));
-  if (options_.chosenUpload.isEmpty() || named != options_.chosenUpload) {
-    return refuse('M', QStringLiteral("refused to upload \"%1\", which the user did not choose").arg(named),
-                  now);
-  }
-  const std::optional<qint64> size = files_.openUpload(named);
-  if (!size) return refuse('I', QStringLiteral("cannot read \"%1\"").arg(named), now);
+// `T U <type> <name>`: the host repeats the name the program typed for it,
+// perhaps upper-cased or shortened. The chosen file is the only one a send
+// may read, so it answers whatever the name; the first data packet is the answer.
+void Responder::upload(const QByteArray&, qint64 now) {
+  if (options_.chosenUpload.isEmpty())
+    return refuse('M', QStringLiteral("refused an upload in a session opened for a receive"), now);
+  const std::optional<qint64> size = files_.openUpload(options_.chosenUpload);
+  if (!size) return refuse('I', QStringLiteral("cannot read \"%1\"").arg(options_.chosenUpload), now);
   total_ = *size;
   state_ = State::Uploading;
   fillUpload(now);
@@ -225,8 +243,11 @@ void Responder::refuse(char code, const QString& reason, qint64 now) {
   fail(reason);
 }
 
+// A partial file the host never went on after would only fail the same way
+// next time: it goes, and the next download of the file starts afresh.
 void Responder::fail(const QString& reason) {
-  if (fileOpen_) actions_.push_back(KeepPartial{name_});
+  if (fileOpen_ && resumePending_) actions_.push_back(DiscardPartial{name_});
+  if (fileOpen_ && !resumePending_) actions_.push_back(KeepPartial{name_});
   fileOpen_ = false;
   state_ = State::Failed;
   actions_.push_back(Failed{reason});

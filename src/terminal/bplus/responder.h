@@ -26,14 +26,16 @@ class TransferFiles {
 };
 
 struct ResponderOptions {
-  // The file the user chose to send, as the program sent its path to the
-  // host; a `TU` naming anything else is refused. Empty for a receive.
+  // The file the user chose to send: a session opened for a send answers the
+  // host's `TU` with it, whatever name the `TU` repeats, and refuses a `TD`.
+  // Empty for a receive, which refuses a `TU`.
   QString chosenUpload;
   TransportParams offer = defaultOffer();
   LinkTiming timing;
 
   // Send-ahead both ways, 2048-byte blocks, CRC-16, the minimal quote set,
-  // download resume and file information.
+  // download resume with the restart of a partial file that does not match
+  // (`Tf`), and file information.
   static TransportParams defaultOffer();
 };
 
@@ -69,6 +71,7 @@ class Responder {
   void upload(const QByteArray& body, qint64 now);
   void fileInfo(const QByteArray& body);
   void complete();
+  void restartDownload();
   void data(const QByteArray& body);
   void fillUpload(qint64 now);
   void refuse(char code, const QString& reason, qint64 now);
@@ -85,6 +88,8 @@ class Responder {
   qint64 startDeadline_ = 0;
   QString name_;
   bool fileOpen_ = false;
+  // Our `Tr` went out and the host has not yet gone on after the partial file.
+  bool resumePending_ = false;
   qint64 bytes_ = 0;
   std::optional<qint64> total_;
   Actions actions_;

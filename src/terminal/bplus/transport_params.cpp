@@ -50,6 +50,7 @@ Session negotiate(const TransportParams& own, const TransportParams& other) {
   s.check = std::min(own.cm, other.cm) >= 1 ? CheckMethod::Crc16 : CheckMethod::Checksum;
   s.quotes = own.quotes.united(other.quotes);
   s.downloadResume = std::min(own.dr, other.dr) >= 1;
+  s.restartsOnMismatch = std::min(own.dr, other.dr) >= 2;
   s.fileInfo = std::min(own.fi, other.fi) >= 1;
   return s;
 }

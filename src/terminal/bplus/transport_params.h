@@ -35,6 +35,9 @@ struct Session {
   CheckMethod check = CheckMethod::Checksum;
   QuoteSet quotes = QuoteSet::minimal();
   bool downloadResume = false;
+  // DR 2 on both sides: a partial file that does not match is answered with
+  // `Tf` and the whole file, not with a failed session.
+  bool restartsOnMismatch = false;
   bool fileInfo = false;
 
   bool operator==(const Session&) const = default;
