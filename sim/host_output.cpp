@@ -5,19 +5,26 @@
 namespace {
 
 // 57600 bit/s with start and stop bits is 5760 bytes a second.
+constexpr qint64 kLineBytesPerSecond = 5760;
 constexpr qsizetype kStreamPiece = 256;
 constexpr qint64 kStreamPieceMs = 44;
 
 }  // namespace
 
 void HostOutput::say(qint64 now, const QByteArray& bytes, qint64 delayMs) {
-  pieces_.push_back(Piece{doneAt(now) + delayMs, bytes});
+  freeAt_ = doneAt(now) + delayMs;
+  pieces_.push_back(Piece{freeAt_, bytes});
 }
 
 void HostOutput::stream(qint64 now, const QByteArray& bytes, qint64 delayMs) {
   for (qsizetype at = 0; at < bytes.size(); at += kStreamPiece) {
     say(now, bytes.mid(at, kStreamPiece), at == 0 ? delayMs : kStreamPieceMs);
   }
+}
+
+void HostOutput::paced(qint64 now, const QByteArray& bytes, qint64 delayMs) {
+  say(now, bytes, delayMs);
+  freeAt_ += bytes.size() * 1000 / kLineBytesPerSecond;
 }
 
 QByteArray HostOutput::takeDue(qint64 now) {
@@ -35,5 +42,5 @@ std::optional<qint64> HostOutput::nextDue() const {
 }
 
 qint64 HostOutput::doneAt(qint64 now) const {
-  return pieces_.empty() ? now : std::max(now, pieces_.back().due);
+  return std::max(now, freeAt_);
 }

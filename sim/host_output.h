@@ -16,12 +16,18 @@ class HostOutput {
   void say(qint64 now, const QByteArray& bytes, qint64 delayMs = 0);
   // Like say(), in pieces spaced as a 57600 bit/s line carries them.
   void stream(qint64 now, const QByteArray& bytes, qint64 delayMs = 0);
+  // Like say(), in one piece, and what is queued after it waits until such
+  // a line has carried it: for protocol frames, which must arrive whole.
+  void paced(qint64 now, const QByteArray& bytes, qint64 delayMs = 0);
 
   QByteArray takeDue(qint64 now);
   std::optional<qint64> nextDue() const;
   // When the last queued piece leaves; `now` when nothing waits.
   qint64 doneAt(qint64 now) const;
-  void clear() { pieces_.clear(); }
+  void clear() {
+    pieces_.clear();
+    freeAt_ = 0;
+  }
 
  private:
   struct Piece {
@@ -29,4 +35,6 @@ class HostOutput {
     QByteArray bytes;
   };
   std::deque<Piece> pieces_;
+  // When the line is free for the next piece.
+  qint64 freeAt_ = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QtGlobal>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +19,9 @@ class HostProtocol {
   virtual void tick(qint64 now) = 0;
   virtual std::optional<qint64> nextDeadline() const = 0;
   virtual bool finished() const = 0;
+  // What arrived after the transfer was over, for the service to read as
+  // typed text.
+  virtual QByteArray takeUnread() { return {}; }
 };
 
 // Makes the handler for a transfer command that names a protocol

@@ -243,8 +243,10 @@ void ServiceHost::startTransfer(const QByteArray& command, qint64 now) {
 
 void ServiceHost::endTransferIfDone(qint64 now) {
   if (!transfer_ || !transfer_->finished()) return;
+  const QByteArray unread = transfer_->takeUnread();
   transfer_.reset();
   toMain(now, {});
+  if (!unread.isEmpty()) feed(unread, now);
 }
 
 void ServiceHost::breakSignal(qint64 now) {

@@ -68,7 +68,16 @@ void BPlusHost::feed(const QByteArray& bytes, qint64 now) {
     return;
   }
   if (state_ == State::Done) return;
-  for (const Frame& f : decoder_.feed(bytes)) {
+  const std::vector<Frame> frames = decoder_.feed(bytes);
+  const bool typedText = typedAfterTransfer(bytes, !frames.empty());
+  afterDle_ = bytes.endsWith(kDle);
+  if (typedText) {
+    unread_ = bytes;
+    endSession(true, now);
+    if (state_ != State::Done) unread_.clear();
+    return;
+  }
+  for (const Frame& f : frames) {
     frame(f, now);
     if (state_ == State::Done) return;
   }
@@ -86,6 +95,20 @@ void BPlusHost::typed(char c, qint64 now) {
   if (c == '\n') return;
   uploadName_.append(c);
   out_.say(now, QByteArray(1, c));
+}
+
+// Once the last packet is out the terminal may be back in terminal mode
+// although the last ACK, its own or ours, was lost on the way. Text typed
+// there, outside any frame, ends the transfer at once instead of after the
+// time-outs that wait for that ACK.
+bool BPlusHost::typedAfterTransfer(const QByteArray& bytes, bool framed) const {
+  if ((state_ != State::Closing && state_ != State::Lingering) || framed || afterDle_) return false;
+  bool text = false;
+  for (const char c : bytes) {
+    if (c == kDle || c == kEnq || c == kNak) return false;
+    if (c == '\r' || static_cast<unsigned char>(c) >= 0x20) text = true;
+  }
+  return text;
 }
 
 void BPlusHost::frame(const Frame& f, qint64 now) {
@@ -160,6 +183,10 @@ void BPlusHost::packet(const Frame& p, qint64 now) {
     return link_->ack();
   }
   if (p.type == 'T' && p.body == "C" && state_ == State::Receiving) {
+    if (setup_.keepUpload && !setup_.keepUpload(uploadName_, received_)) {
+      link_->send('F', QByteArrayLiteral("I"), now);
+      return endSession(false, now);
+    }
     link_->ack();
     setup_.record.uploads[uploadName_] = received_;
     // Our ACK of `T C` may be lost: the terminal then asks with ENQ ENQ, and
@@ -312,7 +339,7 @@ void BPlusHost::say(qint64 now, QByteArray bytes) {
     if (hit) bytes[i] = static_cast<char>(bytes.at(i) ^ 0x24);
   }
   sentBytes_ += bytes.size();
-  out_.say(now, bytes, k.delayMs);
+  out_.paced(now, bytes, k.delayMs);
 }
 
 HostProtocolFactory bplusHostProtocols(std::shared_ptr<BPlusHostSetup> setup) {

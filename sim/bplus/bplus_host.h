@@ -9,10 +9,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 // How the simulated host misbehaves, for tests and the tool.
@@ -56,6 +58,9 @@ struct BPlusHostRecord {
 struct BPlusHostSetup {
   BPlusHostKnobs knobs;
   BPlusHostRecord record;
+  // Keeps a complete upload (the name as the terminal gave it) beyond the
+  // record; false when it could not be kept, and the terminal is told.
+  std::function<bool(const QByteArray& name, const QByteArray& data)> keepUpload;
 };
 
 // The service's side of B Plus. "DOW ALL PROT:BPL" downloads every file of
@@ -72,11 +77,13 @@ class BPlusHost : public HostProtocol {
   void tick(qint64 now) override;
   std::optional<qint64> nextDeadline() const override;
   bool finished() const override { return state_ == State::Done; }
+  QByteArray takeUnread() override { return std::exchange(unread_, {}); }
 
  private:
   enum class State { AskName, Enquiring, Params, AwaitAnswer, Sending, Closing, Receiving, Lingering, Done };
 
   void typed(char c, qint64 now);
+  bool typedAfterTransfer(const QByteArray& bytes, bool framed) const;
   void enquire(qint64 now);
   void frame(const bplus::Frame& f, qint64 now);
   void packet(const bplus::Frame& p, qint64 now);
@@ -102,6 +109,8 @@ class BPlusHost : public HostProtocol {
   qint64 enqUntil_ = 0;
   qint64 lingerUntil_ = 0;
   bool plusSeen_ = false;
+  bool afterDle_ = false;
+  QByteArray unread_;
   bplus::PacketDecoder decoder_;
   std::unique_ptr<bplus::PacketLink> link_;
   qint64 offset_ = 0;

@@ -1,10 +1,12 @@
 #include "sim/tool/host_tool.h"
 
 #include "platform/clock.h"
+#include "sim/bplus/bplus_host.h"
 #include "sim/sim_modem_session.h"
 #include "sim/tool/fd_channel.h"
 #include "sim/tool/pty_port.h"
 #include "sim/tool/tcp_listener.h"
+#include "sim/tool/upload_folder.h"
 
 #include <QSocketNotifier>
 
@@ -13,7 +15,13 @@
 #include <unistd.h>
 
 namespace {
+
 constexpr qsizetype kLongestKnob = 1024;
+// A pseudo-terminal tells no one when its settings change, so they are
+// looked at this often (real milliseconds): well within the second of DTR
+// off that makes the modem hang up, at any time scale the tests use.
+constexpr int kDtrWatchMs = 20;
+
 }  // namespace
 
 HostTool::HostTool(const HostToolOptions& options, Clock& clock, QObject* parent)
@@ -22,10 +30,15 @@ HostTool::HostTool(const HostToolOptions& options, Clock& clock, QObject* parent
       clock_(clock),
       powered_(!options.modemOff),
       silent_(options.hostSilent) {
+  bplus_ = std::make_shared<BPlusHostSetup>();
   dropTimer_.setSingleShot(true);
   connect(&dropTimer_, &QTimer::timeout, this, [this] {
     if (session_) session_->dropCarrier();
   });
+  bplus_->keepUpload = [this](const QByteArray& name, const QByteArray& data) {
+    return keepUpload(name, data);
+  };
+  connect(&dtrWatch_, &QTimer::timeout, this, &HostTool::watchDtr);
 }
 
 HostTool::~HostTool() = default;
@@ -38,6 +51,7 @@ QString HostTool::start(QString* error) {
       return {};
     }
     beginSession(pty_->takeMaster());
+    dtrWatch_.start(kDtrWatchMs);
     return pty_->slavePath();
   }
   listener_ = new TcpListener(this);
@@ -60,6 +74,7 @@ void HostTool::beginSession(int fd) {
   session_ = new SimModemSession(clock_, this);
   session_->setModemPowered(powered_);
   session_->setHostSilent(silent_);
+  session_->setProtocols(bplusHostProtocols(bplus_));
   connect(session_, &SimModemSession::toDte, channel_, &FdChannel::write);
   connect(session_, &SimModemSession::callStarted, this, &HostTool::onCallStarted);
   connect(session_, &SimModemSession::lineDropped, channel_, &FdChannel::closeWhenWritten);
@@ -89,6 +104,27 @@ void HostTool::endSession() {
 void HostTool::onCallStarted() {
   if (options_.floodBytes > 0) session_->flood(options_.floodBytes);
   if (options_.dropAfterMs) dropTimer_.start(clock_.realMs(static_cast<int>(*options_.dropAfterMs)));
+}
+
+// A program drops DTR on a terminal device by setting its speed to 0, and
+// that is all a pseudo-terminal carries of the modem lines.
+void HostTool::watchDtr() {
+  const bool on = pty_->dataTerminalReady();
+  if (on == dtr_ || !session_) return;
+  dtr_ = on;
+  session_->setDtr(on);
+}
+
+bool HostTool::keepUpload(const QByteArray& name, const QByteArray& data) {
+  if (options_.uploadDir.isEmpty()) return true;
+  QString error;
+  const std::optional<QString> path = UploadFolder(options_.uploadDir).keep(name, data, &error);
+  if (!path) {
+    std::fprintf(stderr, "quorrin-hostsim: upload not kept: %s\n", error.toUtf8().constData());
+    return false;
+  }
+  std::fprintf(stderr, "quorrin-hostsim: upload kept as %s\n", path->toUtf8().constData());
+  return true;
 }
 
 bool HostTool::knob(const QByteArray& line) {

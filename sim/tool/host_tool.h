@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+struct BPlusHostSetup;
 class Clock;
 class FdChannel;
 class PtyPort;
@@ -27,11 +28,13 @@ struct HostToolOptions {
   bool hostSilent = false;
   qint64 floodBytes = 0;              // at each call's start
   std::optional<qint64> dropAfterMs;  // after each call's start
+  QString uploadDir;                  // where B Plus uploads are kept; empty: nowhere
 };
 
 // quorrin-hostsim: the simulator for another program, one session at a time,
-// on a pseudo-terminal (always the modem) or a TCP port. Knobs arrive as
-// lines on standard input: "drop", "flood MB", "silent on|off", "power on|off".
+// on a pseudo-terminal (always the modem) or a TCP port, its service with
+// B Plus. Knobs arrive as lines on standard input: "drop", "flood MB",
+// "silent on|off", "power on|off".
 class HostTool : public QObject {
   Q_OBJECT
 
@@ -56,6 +59,8 @@ class HostTool : public QObject {
   void endSession();
   void onCallStarted();
   void onKnobInput();
+  void watchDtr();
+  bool keepUpload(const QByteArray& name, const QByteArray& data);
 
   HostToolOptions options_;
   Clock& clock_;
@@ -64,6 +69,9 @@ class HostTool : public QObject {
   QPointer<FdChannel> channel_;
   QPointer<SimModemSession> session_;
   QTimer dropTimer_;
+  std::shared_ptr<BPlusHostSetup> bplus_;
+  QTimer dtrWatch_;
+  bool dtr_ = true;
   bool powered_ = true;
   bool silent_ = false;
   int knobFd_ = -1;

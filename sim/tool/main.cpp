@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <cstdio>
@@ -23,6 +24,11 @@ constexpr const char* kDescription =
     "Phone numbers (digits only count): ending in 2, 3, 4, 5, 7 reach FENICS-ROAD2..5 and\n"
     "NIFTY-ROAD7 (other endings ROAD3); 999... busy, 998... no carrier, 997... no answer,\n"
     "996... no dial tone. Accounts: ABC01234 / PASS, ABC01235 / PASS (unread mail).\n"
+    "\n"
+    "At the service's prompt DOW ALL PROT:BPL, DOW NEW PROT:BPL and UPL PROT:BPL transfer\n"
+    "files by B Plus at the pace of the line. Uploads are kept in --upload-dir DIR, under the\n"
+    "last component of the name the terminal gives (a file of that name is replaced).\n"
+    "A program hangs up on the pseudo-terminal by setting its speed to 0 (DTR off).\n"
     "\n"
     "Knobs while running, one per line on standard input: drop (the far end drops the\n"
     "line), flood MB (the host sends MB megabytes of text), silent on|off, power on|off.";
@@ -77,7 +83,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption dropAfter(QStringLiteral("drop-after"),
                                      QStringLiteral("The far end drops each call SECONDS after it starts."),
                                      QStringLiteral("SECONDS"));
-  parser.addOptions({pty, tcp, modem, access, timeScale, modemOff, silent, flood, dropAfter});
+  const QCommandLineOption uploadDir(QStringLiteral("upload-dir"),
+                                     QStringLiteral("Keep the files users upload by B Plus in DIR."),
+                                     QStringLiteral("DIR"));
+  parser.addOptions({pty, tcp, modem, access, timeScale, modemOff, silent, flood, dropAfter, uploadDir});
   parser.process(app);
 
   if (parser.isSet(pty) == parser.isSet(tcp))
@@ -101,6 +110,10 @@ int main(int argc, char** argv) {
     options.floodBytes = static_cast<qint64>(positiveNumber(parser, flood) * 1024 * 1024);
   if (parser.isSet(dropAfter))
     options.dropAfterMs = static_cast<qint64>(positiveNumber(parser, dropAfter) * 1000);
+  if (parser.isSet(uploadDir)) {
+    options.uploadDir = parser.value(uploadDir);
+    if (!QFileInfo(options.uploadDir).isDir()) fail(QStringLiteral("--upload-dir needs an existing folder"));
+  }
 
   SystemClock clock(positiveNumber(parser, timeScale));
   HostTool tool(options, clock);

@@ -55,3 +55,8 @@ int PtyPort::speed() const {
   }
   return 0;
 }
+
+bool PtyPort::dataTerminalReady() const {
+  termios settings{};
+  return slave_ < 0 || ::tcgetattr(slave_, &settings) != 0 || ::cfgetospeed(&settings) != B0;
+}

@@ -18,6 +18,9 @@ class PtyPort {
   int takeMaster();
   // The speed the program set on the device, in bit/s; 0 when unknown.
   int speed() const;
+  // Off while the program has set the speed to 0, which is how a program
+  // drops DTR on a terminal device.
+  bool dataTerminalReady() const;
 
  private:
   int master_ = -1;

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <utility>
 
 using namespace bplus;
 using service_text::cp932;
@@ -33,6 +34,10 @@ struct ServiceCall {
   qint64 now = 0;
   QByteArray screen;
   std::vector<bool> ends;
+  // How long each transfer's engine ran.
+  std::vector<qint64> durations;
+  qint64 engineStarted = 0;
+  QByteArray answered;
 
   ServiceCall() {
     session.setProtocols(bplusHostProtocols(setup));
@@ -44,11 +49,15 @@ struct ServiceCall {
   void apply(const Actions& actions) {
     for (const Action& a : actions) {
       folder.apply(a);
-      if (const auto* s = std::get_if<SendBytes>(&a)) session.fromDte(s->bytes, now);
+      if (const auto* s = std::get_if<SendBytes>(&a)) {
+        session.fromDte(s->bytes, now);
+        answered += session.takeToDte();
+      }
       if (std::holds_alternative<Finished>(a)) ends.push_back(true);
       if (std::holds_alternative<Failed>(a)) ends.push_back(false);
     }
     if (engine && !engine->running()) {
+      durations.push_back(now - engineStarted);
       engine.reset();
       sending = false;
     }
@@ -59,7 +68,7 @@ struct ServiceCall {
     const qsizetype from = screen.size();
     const qint64 end = now + limitMs;
     while (now <= end) {
-      const QByteArray got = session.takeToDte();
+      const QByteArray got = std::exchange(answered, {}) + session.takeToDte();
       if (engine && !got.isEmpty()) {
         apply(engine->feed(got, now));
       } else if (!got.isEmpty()) {
@@ -70,14 +79,17 @@ struct ServiceCall {
       if (startAt && now >= *startAt) {
         startAt.reset();
         engine = std::make_unique<Responder>(folder, options, now);
+        engineStarted = now;
         apply(engine->start());
       }
       if (engine && engine->nextDeadline() && *engine->nextDeadline() <= now) apply(engine->tick(now));
+      // What the host answered at once is read at once.
+      if (!answered.isEmpty()) continue;
       std::optional<qint64> next = session.nextDeadline();
       for (const std::optional<qint64> t : {engine ? engine->nextDeadline() : std::nullopt, startAt}) {
         if (t) next = next ? std::min(*next, *t) : *t;
       }
-      now = std::max(now + 1, next.value_or(now + 1));
+      now = std::max(now + 1, std::min(next.value_or(now + 1), end + 1));
       session.tick(now);
     }
     return false;
@@ -87,6 +99,20 @@ struct ServiceCall {
     QVERIFY(runUntil("*"));
     type("C NIF\rSVC\rABC01234\rPASS\r");
     QVERIFY(runUntil(cp932("＞")));
+  }
+
+  // Uploads `data` under `path` from the service's prompt until the engine is done.
+  void upload(const QString& path, const QByteArray& data) {
+    options.chosenUpload = path;
+    folder.uploadable[path] = data;
+    type("UPL PROT:BPL\r");
+    QVERIFY(runUntil(cp932("送信するファイル名 > ")));
+    type(encodeCp932(path) + '\r');
+    sending = true;
+    startAt = now + 2000;
+    const qint64 end = now + 120'000;
+    while (ends.empty() && now < end) runUntil("never shown", 100);
+    QCOMPARE(ends.size(), size_t{1});
   }
 };
 
@@ -99,6 +125,9 @@ class TestBPlusService : public QObject {
   void downloadAtTheServicePrompt();
   void uploadAtTheServicePrompt();
   void simulatedLineOffersBPlus();
+  void hostSendsAtTheLinePace();
+  void textAfterAnUploadReachesThePrompt();
+  void uploadTheHostCannotKeepFails();
 };
 
 void TestBPlusService::downloadAtTheServicePrompt() {
@@ -156,6 +185,47 @@ void TestBPlusService::simulatedLineOffersBPlus() {
   QCOMPARE(line->bplusHost().record.sessionsOk, 0);
   comm.SendText(QStringLiteral("DOW NEW PROT:BPL\r"));
   QVERIFY(waitFor(QString(QChar(0x05))));
+}
+
+// 70,000 bytes take the host's 57600 bit/s line over twelve seconds.
+void TestBPlusService::hostSendsAtTheLinePace() {
+  ServiceCall call;
+  call.logIn();
+  call.type("DOW ALL PROT:BPL\r");
+  QVERIFY(call.runUntil(cp932("転送を終了しました。")));
+  QCOMPARE(call.ends, std::vector<bool>(testLibrary().size(), true));
+  QVERIFY2(*std::max_element(call.durations.begin(), call.durations.end()) >= 70000 * 1000 / 5760,
+           qPrintable(QString::number(call.durations.at(1))));
+}
+
+// After an upload the host answers the terminal's ENQ a while in case our
+// last ACK went astray; a line typed meanwhile is a command all the same.
+void TestBPlusService::textAfterAnUploadReachesThePrompt() {
+  ServiceCall call;
+  call.logIn();
+  call.upload(QStringLiteral("NOTE.TXT"), cp932("メモ\r\n").repeated(100));
+  QVERIFY(call.ends.at(0));
+  call.type("MCHK\r");
+  QVERIFY(call.runUntil(cp932("番号またはコマンド＞MCHK\r\n"), 2000));
+  QVERIFY(call.runUntil(cp932("未読メールはありません。"), 2000));
+  QCOMPARE(call.setup->record.uploads.size(), size_t{1});
+}
+
+// The terminal hears of an upload that could not be kept instead of taking it for done.
+void TestBPlusService::uploadTheHostCannotKeepFails() {
+  ServiceCall call;
+  QByteArray offered;
+  call.setup->keepUpload = [&offered](const QByteArray& name, const QByteArray&) {
+    offered = name;
+    return false;
+  };
+  call.logIn();
+  call.upload(QStringLiteral("/tmp/DATA.BIN"), pseudoRandomBytes(5000, 3));
+  QCOMPARE(call.ends, std::vector<bool>{false});
+  QCOMPARE(offered, QByteArray("/tmp/DATA.BIN"));
+  call.runUntil(cp932("＞"), 5000);
+  QVERIFY(call.screen.contains(cp932("転送を中止しました。")));
+  QVERIFY(call.setup->record.uploads.empty());
 }
 
 QUORRIN_TEST(TestBPlusService);

@@ -1,19 +1,35 @@
 #include "common/test_registry.h"
 #include "platform/clock.h"
+#include "sim/bplus/memory_folder.h"
+#include "sim/bplus/test_library.h"
+#include "sim/service_texts.h"
+#include "sim/tool/upload_folder.h"
+#include "terminal/bplus/responder.h"
 #include "terminal/comm.h"
+#include "terminal/cp932.h"
 #include "terminal/serial_line.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
+
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
+
+using service_text::cp932;
 
 namespace {
 
@@ -78,6 +94,88 @@ struct Client {
   }
 };
 
+// Another program on the tool's pseudo-terminal, speaking to it through
+// termios and plain reads and writes, with the terminal's B Plus engine for
+// transfers. Its time runs at the tool's time scale.
+struct PtyUser {
+  int fd = -1;
+  SystemClock clock;
+  QByteArray screen;  // what arrived outside transfers
+  MemoryFolder folder;
+  bplus::ResponderOptions options;
+  std::unique_ptr<bplus::Responder> engine;
+  std::vector<bool> ends;
+
+  PtyUser(const QString& device, double timeScale) : clock(timeScale) {
+    fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) setSpeed(B115200);
+  }
+  ~PtyUser() {
+    if (fd >= 0) ::close(fd);
+  }
+  // B0 is how a program drops DTR on a terminal device.
+  bool setSpeed(speed_t speed) {
+    termios settings{};
+    if (::tcgetattr(fd, &settings) != 0) return false;
+    ::cfmakeraw(&settings);
+    ::cfsetospeed(&settings, speed);
+    return ::tcsetattr(fd, TCSANOW, &settings) == 0;
+  }
+  void send(QByteArray bytes) {
+    const QDeadlineTimer deadline(5000);
+    while (!bytes.isEmpty() && !deadline.hasExpired()) {
+      const ssize_t n = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+      if (n > 0) {
+        bytes.remove(0, n);
+      } else {
+        pollfd ready{fd, POLLOUT, 0};
+        ::poll(&ready, 1, 20);
+      }
+    }
+  }
+  void apply(const bplus::Actions& actions) {
+    for (const bplus::Action& a : actions) {
+      folder.apply(a);
+      if (const auto* bytes = std::get_if<bplus::SendBytes>(&a)) send(bytes->bytes);
+      if (std::holds_alternative<bplus::Finished>(a)) ends.push_back(true);
+      if (std::holds_alternative<bplus::Failed>(a)) ends.push_back(false);
+    }
+    if (engine && !engine->running()) engine.reset();
+  }
+  // Reads until `text` has arrived outside transfers since the call; the
+  // host's ENQ starts the engine at once.
+  bool runUntil(const QByteArray& text, int realLimitMs = 10000) {
+    const qsizetype from = screen.size();
+    const QDeadlineTimer deadline(realLimitMs);
+    while (screen.indexOf(text, from) < 0 && !deadline.hasExpired()) {
+      int waitMs = 20;
+      if (engine && engine->nextDeadline()) {
+        waitMs =
+            std::clamp(clock.realMs(static_cast<int>(*engine->nextDeadline() - clock.elapsedMs())), 0, 20);
+      }
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, waitMs) > 0) {
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) take(QByteArray(buffer, n));
+      }
+      if (engine && engine->nextDeadline() && *engine->nextDeadline() <= clock.elapsedMs()) {
+        apply(engine->tick(clock.elapsedMs()));
+      }
+    }
+    return screen.indexOf(text, from) >= 0;
+  }
+  void take(QByteArray bytes) {
+    if (engine) return apply(engine->feed(bytes, clock.elapsedMs()));
+    const qsizetype enq = bytes.indexOf('\x05');
+    screen += bytes.left(enq < 0 ? bytes.size() : enq);
+    if (enq < 0) return;
+    engine = std::make_unique<bplus::Responder>(folder, options, clock.elapsedMs());
+    apply(engine->start());
+    if (engine && enq + 1 < bytes.size()) apply(engine->feed(bytes.mid(enq + 1), clock.elapsedMs()));
+  }
+};
+
 // What the component receives from the line, gathered until a text has come.
 bool waitFor(Comm& comm, QString& got, const QString& text) {
   const QDeadlineTimer deadline(5000);
@@ -99,6 +197,11 @@ class TestHostSimTool : public QObject {
   void tcpStartsAtTheAccessNetwork();
   void tcpWithTheModem();
   void helpListsEveryOption();
+  void bplusOverThePseudoTerminal();
+  void dtrDropOnThePseudoTerminalHangsUp();
+  void uploadNamesStayInTheFolder_data();
+  void uploadNamesStayInTheFolder();
+  void uploadThatCannotBeWrittenIsReported();
 };
 
 void TestHostSimTool::initTestCase() {
@@ -174,7 +277,7 @@ void TestHostSimTool::helpListsEveryOption() {
   QCOMPARE(help.exitCode(), 0);
   const QByteArray text = help.readAllStandardOutput();
   for (const char* option : {"--pty", "--tcp", "--modem", "--access", "--time-scale", "--modem-off",
-                             "--silent-host", "--flood", "--drop-after", "--help"}) {
+                             "--silent-host", "--flood", "--drop-after", "--upload-dir", "--help"}) {
     QVERIFY2(text.contains(option), option);
   }
 
@@ -183,6 +286,122 @@ void TestHostSimTool::helpListsEveryOption() {
                            QStringLiteral("6")});
   QVERIFY(wrong.waitForFinished(5000));
   QCOMPARE(wrong.exitCode(), 2);
+}
+
+// Another program downloads the library and uploads a file through the
+// pseudo-terminal, every byte value crossing it both ways.
+void TestHostSimTool::bplusOverThePseudoTerminal() {
+  QTemporaryDir uploads;
+  QVERIFY(uploads.isValid());
+  HostSim sim;
+  QVERIFY(sim.start({QStringLiteral("--pty"), QStringLiteral("--time-scale"), QStringLiteral("20"),
+                     QStringLiteral("--upload-dir"), uploads.path()}));
+  PtyUser user(sim.firstLine, 20);
+  QVERIFY(user.fd >= 0);
+  user.send("ATDT03-5471-0003\r");
+  QVERIFY(user.runUntil("FENICS-ROAD3\r\n*"));
+  user.send("C NIF\r");
+  QVERIFY(user.runUntil("> "));
+  user.send("SVC\r");
+  QVERIFY(user.runUntil("> "));
+  user.send("ABC01234\r");
+  QVERIFY(user.runUntil("> "));
+  user.send("PASS\r");
+  QVERIFY(user.runUntil(cp932("＞")));
+
+  user.send("DOW ALL PROT:BPL\r");
+  QVERIFY2(user.runUntil(cp932("転送を終了しました。\r\n\r\n番号またはコマンド＞"), 30000),
+           user.screen.right(200).constData());
+  QCOMPARE(user.ends, std::vector<bool>(testLibrary().size(), true));
+  for (const LibraryFile& file : testLibrary()) {
+    const QString name = QString::fromLatin1(file.name);
+    QVERIFY2(user.folder.downloads.count(name), qPrintable(name));
+    QCOMPARE(user.folder.downloads.at(name), file.data);
+  }
+
+  const QString path = QStringLiteral("/home/user/up/DATA.BIN");
+  QByteArray data = pseudoRandomBytes(20000, 9);
+  for (int b = 0; b < 256; ++b) data.append(static_cast<char>(b));
+  user.options.chosenUpload = path;
+  user.folder.uploadable[path] = data;
+  user.send("UPL PROT:BPL\r");
+  QVERIFY(user.runUntil(cp932("送信するファイル名 > ")));
+  user.send(encodeCp932(path) + '\r');
+  QVERIFY(user.runUntil(cp932("転送を終了しました。"), 30000));
+  QCOMPARE(user.ends.size(), testLibrary().size() + 1);
+  QVERIFY(user.ends.back());
+  QFile kept(uploads.filePath(QStringLiteral("DATA.BIN")));
+  QVERIFY(kept.open(QIODevice::ReadOnly));
+  QCOMPARE(kept.readAll(), data);
+}
+
+// A program hangs up a terminal device by setting its speed to 0; the modem
+// behind the pseudo-terminal takes that as DTR off.
+void TestHostSimTool::dtrDropOnThePseudoTerminalHangsUp() {
+  HostSim sim;
+  QVERIFY(sim.start({QStringLiteral("--pty"), QStringLiteral("--time-scale"), QStringLiteral("20")}));
+  PtyUser user(sim.firstLine, 20);
+  QVERIFY(user.fd >= 0);
+  user.send("ATDT03-5471-0003\r");
+  QVERIFY(user.runUntil("CONNECT 115200\r\n"));
+  QVERIFY(user.setSpeed(B0));
+  QVERIFY2(user.runUntil("\r\nNO CARRIER\r\n"), user.screen.constData());
+  QVERIFY(user.setSpeed(B9600));
+  user.send("ATDT03-5471-0004\r");  // a new call: the modem is back in command mode
+  QVERIFY(user.runUntil("CONNECT 9600\r\n"));
+}
+
+// Rows: the name the terminal gives, and the file made in the folder (empty: refused).
+void TestHostSimTool::uploadNamesStayInTheFolder_data() {
+  QTest::addColumn<QByteArray>("offered");
+  QTest::addColumn<QString>("kept");
+  QTest::newRow("plain") << QByteArray("DATA.BIN") << QStringLiteral("DATA.BIN");
+  QTest::newRow("dos path") << QByteArray("C:\\UP\\DATA.BIN") << QStringLiteral("DATA.BIN");
+  QTest::newRow("climbing out") << QByteArray("../../etc/passwd") << QStringLiteral("passwd");
+  QTest::newRow("absolute") << QByteArray("/etc/passwd") << QStringLiteral("passwd");
+  // 表 is 0x95 0x5C: its second byte is no separator.
+  QTest::newRow("code page 932") << cp932("表.TXT") << QStringLiteral("表.TXT");
+  QTest::newRow("parent") << QByteArray("..") << QString();
+  QTest::newRow("trailing slash") << QByteArray("/tmp/") << QString();
+  QTest::newRow("empty") << QByteArray() << QString();
+  QTest::newRow("control byte") << QByteArray("A\nB") << QString();
+  QTest::newRow("symbolic link") << QByteArray("LINK") << QString();
+}
+
+void TestHostSimTool::uploadNamesStayInTheFolder() {
+  QFETCH(QByteArray, offered);
+  QFETCH(QString, kept);
+  QTemporaryDir root;
+  QVERIFY(root.isValid());
+  QVERIFY(QDir(root.path()).mkdir(QStringLiteral("up")));
+  const QString dir = root.filePath(QStringLiteral("up"));
+  const QString outside = root.filePath(QStringLiteral("outside"));
+  QVERIFY(QFile::link(outside, dir + QStringLiteral("/LINK")));
+
+  QString error;
+  const std::optional<QString> path = UploadFolder(dir).keep(offered, "content", &error);
+  QStringList made = QDir(dir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+  made.removeOne(QStringLiteral("LINK"));
+  QVERIFY(!QFileInfo::exists(outside));
+  if (kept.isEmpty()) {
+    QVERIFY(!path);
+    QVERIFY(!error.isEmpty());
+    QVERIFY2(made.isEmpty(), qPrintable(made.join(u' ')));
+    return;
+  }
+  QCOMPARE(path.value_or(QString()), QDir(dir).filePath(kept));
+  QCOMPARE(made, QStringList{kept});
+  QFile file(*path);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(file.readAll(), QByteArray("content"));
+}
+
+void TestHostSimTool::uploadThatCannotBeWrittenIsReported() {
+  QTemporaryDir root;
+  QVERIFY(root.isValid());
+  QString error;
+  QVERIFY(!UploadFolder(root.filePath(QStringLiteral("missing"))).keep("DATA.BIN", "content", &error));
+  QVERIFY2(error.contains(QStringLiteral("DATA.BIN")), qPrintable(error));
 }
 
 QUORRIN_TEST(TestHostSimTool);
