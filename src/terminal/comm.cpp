@@ -16,11 +16,6 @@ namespace {
 // A Hayes modem takes "+++" as its escape only with this much silence before and after.
 constexpr int kEscapeGuardMs = 1000;
 
-// Reads arriving this close together raise one data event: a serial line hands
-// over a few bytes at a time, and each event shows them on the screen.
-constexpr int kGatherMs = 5;
-constexpr char kEnq = 0x05;
-
 // Characters of DisplayText put on the screen at one go before the event loop gets its turn.
 constexpr qsizetype kDisplaySlice = 64 * 1024;
 
@@ -33,8 +28,6 @@ Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
       terminal_(std::make_unique<Terminal>(rows_, columns_)),
       view_(new TerminalView(*terminal_)) {
   escapeTimer_.setSingleShot(true);
-  gatherTimer_.setSingleShot(true);
-  connect(&gatherTimer_, &QTimer::timeout, this, &Comm::raiseIfDataWaits);
   connect(&escapeTimer_, &QTimer::timeout, this, &Comm::onEscapeTimer);
   connect(view_, &TerminalView::mousePressed, this, &Comm::mouseButton);
   connect(view_, &TerminalView::typed, this, &Comm::typedOnScreen);
@@ -201,29 +194,15 @@ void Comm::onLineReadyRead() {
     capture_->write(bytes);
     capture_->flush();
   }
-  if (!receiveNotify_) return;
-  // The host's ENQ may open a transfer, which takes the bytes after it: its
-  // event is not held back.
-  if (bytes.contains(kEnq)) {
-    gatherTimer_.stop();
-    raise(DataWaiting);
-  } else if (!gatherTimer_.isActive()) {
-    gatherTimer_.start(clock_.realMs(kGatherMs));
-  }
+  if (receiveNotify_) raise(DataWaiting);
 }
 
 void Comm::raiseIfDataWaits() {
-  gatherTimer_.stop();
   if (receiveNotify_ && !received_.isEmpty()) raise(DataWaiting);
 }
 
 void Comm::onModemLinesChanged() {
   const QPointer<Comm> alive(this);
-  // The data that came before the change is told first.
-  if (gatherTimer_.isActive()) {
-    raiseIfDataWaits();
-    if (!alive) return;
-  }
   if (ClearToSend() != lastCts_) {
     lastCts_ = !lastCts_;
     raise(ClearToSendChanged);

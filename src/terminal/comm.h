@@ -156,8 +156,6 @@ class Comm : public QObject {
   bool receiveNotify_ = false;
   int commEvent_ = 0;
   int raising_ = 0;
-  // Holds the data event back while more reads follow closely.
-  QTimer gatherTimer_;
   bool lastCts_ = false;
   bool lastDcd_ = false;
 

@@ -16,7 +16,7 @@ namespace {
 // The component on the simulated modem's line, with a fast clock; records the
 // code of every comm event as its handler would read it.
 struct SimComm {
-  SystemClock clock;
+  SystemClock clock{50};
   SimLine* sim = nullptr;
   QList<int> madeFor;
   Comm comm{[this](int port) {
@@ -28,20 +28,14 @@ struct SimComm {
             clock};
   QList<int> events;
 
-  explicit SimComm(double speed = 50) : clock(speed) {
+  SimComm() {
     QObject::connect(&comm, &Comm::commEvent, &comm, [this] { events.append(comm.CommEvent()); });
   }
 
-  // Hands bytes to the component the way the modem's line does and lets them
-  // arrive, their data event included when one is due.
+  // Hands bytes to the component the way the modem's line does and lets them arrive.
   void arrive(const QByteArray& bytes) {
-    const qsizetype seen = events.size();
     sim->deliverToTerminal(bytes);
-    if (comm.ReceiveNotify()) {
-      QTRY_VERIFY(events.size() > seen);
-    } else {
-      QTest::qWait(1);
-    }
+    QTest::qWait(1);
   }
 };
 
@@ -61,7 +55,6 @@ class TestComm : public QObject {
   void lineSettings();
   void dataEventsFollowReceiveNotify();
   void lineStateEventsAlwaysCome();
-  void readsCloseTogetherRaiseOneDataEvent();
   void discardIncludesWhatTheLineHolds();
   void takeReceivedJoinsSplitCharacter();
   void captureAppendsBytesAsReceived();
@@ -161,36 +154,6 @@ void TestComm::lineStateEventsAlwaysCome() {
   t.sim->setModemPowered(true);
   QCOMPARE(t.events.size(), 3);
   QVERIFY(t.comm.ClearToSend());
-}
-
-// A serial line hands over a few bytes at a time; the reads that follow
-// closely raise one event, which stays before a lamp's and never holds back
-// an ENQ, since a transfer takes the bytes after it.
-void TestComm::readsCloseTogetherRaiseOneDataEvent() {
-  SimComm t(0.01);  // reads within half a second of the first are gathered
-  QVERIFY(!t.comm.OpenPort());
-  t.comm.setReceiveNotify(true);
-  QTest::qWait(1);
-  t.sim->deliverToTerminal("ab");
-  QTest::qWait(1);
-  t.sim->deliverToTerminal("cd");
-  QTest::qWait(1);
-  t.sim->setCarrier(true);
-  QCOMPARE(t.events, (QList<int>{Comm::DataWaiting, Comm::CarrierChanged}));
-  QCOMPARE(t.comm.TakeReceived(), QStringLiteral("abcd"));
-
-  t.events.clear();
-  t.sim->deliverToTerminal("ef");
-  QTest::qWait(1);
-  t.sim->deliverToTerminal("");
-  QTest::qWait(1);
-  QCOMPARE(t.events, QList<int>{Comm::DataWaiting});
-  QCOMPARE(t.comm.TakeReceived(), QStringLiteral("ef\x05"));
-
-  t.events.clear();
-  t.sim->deliverToTerminal("gh");
-  QTRY_COMPARE(t.events, QList<int>{Comm::DataWaiting});
-  QCOMPARE(t.comm.TakeReceived(), QStringLiteral("gh"));
 }
 
 void TestComm::discardIncludesWhatTheLineHolds() {
