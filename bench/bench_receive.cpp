@@ -1,13 +1,14 @@
-// Receive throughput: the same stream of mixed Japanese code page 932 text
-// with escape sequences goes through our receive path (line, capture file,
-// decoder, emulation and screen with scrollback, as the program's comm event
-// drives it) and through iconv + bare libvterm (no scrollback, no capture).
-// Prints both rates and, last, "ratio: N.NN" (ours / reference).
+// Receive throughput without painting: the same stream of mixed Japanese code
+// page 932 text with escape sequences goes through our receive path (line,
+// capture file, decoder, emulation and screen with scrollback, as the
+// program's comm event drives it, the event loop served between reads) and
+// through iconv + bare libvterm (no scrollback, no capture), once in the few
+// bytes a serial line's read hands over and once in large reads of a burst.
+// Prints the medians and, last, "ratio: N.NN" (ours / reference, large reads).
 
+#include "bench/bench_common.h"
 #include "platform/clock.h"
 #include "terminal/comm.h"
-#include "terminal/cp932.h"
-#include "terminal/line.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,114 +18,45 @@
 #include <vterm.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
-#include <utility>
+#include <vector>
 
 namespace {
 
-constexpr qsizetype kStreamBytes = 20 * 1024 * 1024;
-// What one read of the line hands over in a burst.
-constexpr qsizetype kReadBytes = 16 * 1024;
-constexpr int kRows = 25;
 constexpr int kColumns = 80;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
-// A host's output: menus in boxes, forum listings, colours, cursor
-// addressing and now and then a cleared screen.
-QByteArray makeStream() {
-  const std::array<QString, 14> words{QStringLiteral("ニフティサーブへようこそ"),
-                                      QStringLiteral("電子メール"),
-                                      QStringLiteral("掲示板"),
-                                      QStringLiteral("会議室"),
-                                      QStringLiteral("①②③④"),
-                                      QStringLiteral("※注意"),
-                                      QStringLiteral("■○●◆"),
-                                      QStringLiteral("ﾆﾌﾃｨｻｰﾌﾞ"),
-                                      QStringLiteral("Ｎｉｆｔｙ"),
-                                      QStringLiteral("漢字かな交じり文"),
-                                      QStringLiteral("GO TOP"),
-                                      QStringLiteral("FORUM 12"),
-                                      QStringLiteral("αβγ〜－"),
-                                      QStringLiteral("1995/04/01 12:34")};
-  const std::array<QString, 5> pens{QStringLiteral("\x1b[1;33m"), QStringLiteral("\x1b[32m"),
-                                    QStringLiteral("\x1b[7m"), QStringLiteral("\x1b[0m"),
-                                    QStringLiteral("\x1b[m")};
-  std::mt19937 random(1995);
-  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  QByteArray stream;
-  stream.reserve(kStreamBytes + 4096);
-  while (stream.size() < kStreamBytes) {
-    QString block;
-    for (int line = 0; line < 200; ++line) {
-      const int kind = pick(20);
-      if (kind == 0) {
-        block += QStringLiteral("\x1b[2J\x1b[H┌──────────────────┐\r\n");
-      } else if (kind == 1) {
-        block += QStringLiteral("\x1b[%1;%2H%3\x1b[K\r\n")
-                     .arg(pick(kRows) + 1)
-                     .arg(pick(40) + 1)
-                     .arg(words[pick(14)]);
-      } else if (kind == 2) {
-        block += QStringLiteral("│ %1 │\x1b[%2G│\r\n").arg(words[pick(14)]).arg(60);
-      } else {
-        QString text;
-        while (text.size() < 30) text += pens[pick(5)] + words[pick(14)] + QLatin1Char(' ');
-        block += text + QStringLiteral("\x1b[m\r\n");
-      }
-    }
-    stream += encodeCp932(block);
-  }
-  return stream;
-}
-
-// A line that hands over what the benchmark gives it, as a serial port's read does.
-class BenchLine : public Line {
- public:
-  QString deviceName() const override { return QStringLiteral("bench"); }
-  CommResult open(const LineParameters&) override {
-    open_ = true;
-    return std::nullopt;
-  }
-  CommResult setParameters(const LineParameters&) override { return std::nullopt; }
-  void close() override { open_ = false; }
-  bool isOpen() const override { return open_; }
-  void write(const QByteArray&) override {}
-  QByteArray readAll() override { return std::exchange(waiting_, {}); }
-  bool hasModemLines() const override { return true; }
-  void setDtr(bool) override {}
-  void setBreak(bool) override {}
-  bool clearToSend() const override { return open_; }
-  bool carrierDetect() const override { return open_; }
-
-  void deliver(const QByteArray& bytes) {
-    waiting_ += bytes;
-    Q_EMIT readyRead();
-  }
-
- private:
-  bool open_ = false;
-  QByteArray waiting_;
+struct Feed {
+  const char* name;
+  qsizetype streamBytes;
+  qsizetype readBytes;
 };
+// A 16550's FIFO hands over up to 16 bytes a read; a burst from a buffered port comes in 16 KB.
+constexpr Feed kSerialReads{"16-byte reads", 2 * 1024 * 1024, 16};
+constexpr Feed kBurstReads{"16 KB reads", 20 * 1024 * 1024, 16 * 1024};
 
 double megabytesPerSecond(qsizetype bytes, qint64 nanoseconds) {
   return static_cast<double>(bytes) / (1024.0 * 1024.0) / (static_cast<double>(nanoseconds) / 1e9);
 }
 
-double ours(const QByteArray& stream, const QString& capture) {
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double ours(const QByteArray& stream, qsizetype readBytes, const QString& capture) {
   SystemClock clock;
-  BenchLine* line = nullptr;
+  bench::BenchLine* line = nullptr;
   Comm comm(
       [&line](int) {
-        auto made = std::make_unique<BenchLine>();
+        auto made = std::make_unique<bench::BenchLine>();
         line = made.get();
         return made;
       },
       clock);
-  comm.setRows(kRows);
+  comm.setRows(bench::kStreamRows);
   comm.setColumns(kColumns);
   if (comm.OpenPort() || !comm.setCaptureFileName(capture)) {
     std::fputs("bench_receive: the bench line or the capture file did not open\n", stderr);
@@ -135,29 +67,35 @@ double ours(const QByteArray& stream, const QString& capture) {
 
   QElapsedTimer timer;
   timer.start();
-  for (qsizetype at = 0; at < stream.size(); at += kReadBytes) line->deliver(stream.mid(at, kReadBytes));
+  for (qsizetype at = 0; at < stream.size(); at += readBytes) {
+    line->deliver(stream.mid(at, readBytes));
+    QCoreApplication::processEvents();
+  }
+  while (comm.PendingCount() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // Shows what still waits for the screen.
+  comm.ClearScreen();
   const qint64 elapsed = timer.nsecsElapsed();
   comm.setCaptureFileName(QString());
   return megabytesPerSecond(stream.size(), elapsed);
 }
 
-double reference(const QByteArray& stream) {
+double reference(const QByteArray& stream, qsizetype readBytes) {
   iconv_t converter = iconv_open("UTF-8", "CP932");
   if (converter == reinterpret_cast<iconv_t>(-1)) {
     std::fputs("bench_receive: iconv lacks CP932\n", stderr);
     std::exit(1);
   }
-  VTerm* vt = vterm_new(kRows, kColumns);
+  VTerm* vt = vterm_new(bench::kStreamRows, kColumns);
   vterm_set_utf8(vt, 1);
   VTermScreen* screen = vterm_obtain_screen(vt);
   vterm_screen_reset(screen, 1);
 
-  QByteArray utf8(kReadBytes * 3 + 16, Qt::Uninitialized);
+  QByteArray utf8(readBytes * 3 + 16, Qt::Uninitialized);
   QByteArray held;
   QElapsedTimer timer;
   timer.start();
-  for (qsizetype at = 0; at < stream.size(); at += kReadBytes) {
-    QByteArray input = held + stream.mid(at, kReadBytes);
+  for (qsizetype at = 0; at < stream.size(); at += readBytes) {
+    QByteArray input = held + stream.mid(at, readBytes);
     held.clear();
     char* in = input.data();
     std::size_t inLeft = static_cast<std::size_t>(input.size());
@@ -190,20 +128,26 @@ double reference(const QByteArray& stream) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  std::printf(
+      "decoding and emulation without painting: capture, decoder, emulation, screen, scrollback; median of "
+      "%d\n",
+      kRounds);
   QTemporaryDir dir;
-  const QByteArray stream = makeStream();
-  double best = 0;
-  double bestReference = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    QFile::remove(dir.filePath(QStringLiteral("capture.log")));
-    best = std::max(best, ours(stream, dir.filePath(QStringLiteral("capture.log"))));
-    bestReference = std::max(bestReference, reference(stream));
+  const QString capture = dir.filePath(QStringLiteral("capture.log"));
+  double ratio = 0;
+  for (const Feed& feed : {kSerialReads, kBurstReads}) {
+    const QByteArray stream = bench::makeStream(feed.streamBytes);
+    std::vector<double> mine;
+    std::vector<double> theirs;
+    for (int round = 0; round < kRounds; ++round) {
+      QFile::remove(capture);
+      mine.push_back(ours(stream, feed.readBytes, capture));
+      theirs.push_back(reference(stream, feed.readBytes));
+    }
+    ratio = median(mine) / median(theirs);
+    std::printf("%s, %.1f MB: ours %.1f MB/s, iconv + libvterm %.1f MB/s, ratio %.2f\n", feed.name,
+                static_cast<double>(stream.size()) / (1024.0 * 1024.0), median(mine), median(theirs), ratio);
   }
-  std::printf("stream: %.1f MB of code page 932 text, %lld-byte reads, best of %d\n",
-              static_cast<double>(stream.size()) / (1024.0 * 1024.0), static_cast<long long>(kReadBytes),
-              kRounds);
-  std::printf("ours (capture, decode, emulation, screen, scrollback): %.1f MB/s\n", best);
-  std::printf("iconv + libvterm: %.1f MB/s\n", bestReference);
-  std::printf("ratio: %.2f\n", best / bestReference);
+  std::printf("ratio: %.2f\n", ratio);
   return 0;
 }

@@ -5,6 +5,13 @@
 #include <QLabel>
 #include <QTimer>
 
+namespace {
+
+constexpr int kFirstTickMs = 50;
+constexpr qint64 kSecondMs = 1000;
+
+}  // namespace
+
 void ConnectionTimeCount::reset() {
   ClockSeconds = 0;
   ClockMinutes = 0;
@@ -36,12 +43,14 @@ QString ConnectionTimeCount::text() const {
 
 ConnectionClock::ConnectionClock(QTimer* Timer2, Clock& clock, QLabel* Cunter, QObject* parent)
     : QObject(parent), Timer2_(Timer2), clock_(clock), Cunter_(Cunter) {
+  // Never early, so each tick sees the second it waited for.
+  Timer2_->setTimerType(Qt::PreciseTimer);
   connect(Timer2_, &QTimer::timeout, this, &ConnectionClock::tick);
 }
 
 void ConnectionClock::reset() { count_.reset(); }
 
-void ConnectionClock::start() { Timer2_->start(); }
+void ConnectionClock::start() { Timer2_->start(kFirstTickMs); }
 
 void ConnectionClock::stop() {
   Timer2_->stop();
@@ -49,5 +58,7 @@ void ConnectionClock::stop() {
 }
 
 void ConnectionClock::tick() {
-  if (count_.tick(clock_.elapsedMs())) Cunter_->setText(count_.text());
+  const qint64 now = clock_.elapsedMs();
+  if (count_.tick(now)) Cunter_->setText(count_.text());
+  if (Timer2_->isActive()) Timer2_->setInterval(clock_.realMs(static_cast<int>(kSecondMs - now % kSecondMs)));
 }

@@ -30,7 +30,8 @@ class ConnectionTimeCount {
   std::optional<qint64> ClockLastTime;  // the whole second of the last tick that counted
 };
 
-// The connection clock on Cunter, driven by the main window's Timer2 (50 ms).
+// The connection clock on Cunter, driven by the main window's Timer2: its first
+// tick 50 ms after the start, then one tick just after each whole second.
 class ConnectionClock : public QObject {
   Q_OBJECT
 
@@ -44,7 +45,7 @@ class ConnectionClock : public QObject {
   void start();
   // At a hang-up: Timer2 off and Cunter emptied.
   void stop();
-  // One tick of Timer2.
+  // One tick of Timer2; the next comes when the second turns.
   void tick();
 
  private:

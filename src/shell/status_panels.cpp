@@ -2,8 +2,10 @@
 
 #include "platform/caps_lock.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -11,6 +13,12 @@
 #include <QTimer>
 
 #include <algorithm>
+
+namespace {
+
+constexpr int kMinuteMs = 60 * 1000;
+
+}  // namespace
 
 StatusPanels::StatusPanels(QStatusBar* bar)
     : QObject(bar), timer_(new QTimer(this)), progress_(new QProgressBar(bar)) {
@@ -24,9 +32,6 @@ StatusPanels::StatusPanels(QStatusBar* bar)
   }
   // The messages carry the longest texts: they take what the others leave.
   bar->addWidget(panels_[1], 1);
-  // The panels leave mouse presses to the bar, so one filter there sees a
-  // click anywhere on it.
-  bar->installEventFilter(this);
   const QFontMetrics metrics(bar->font());
   const int lamp = metrics.horizontalAdvance(QStringLiteral("WW")) + 12;
   panels_[2]->setMinimumWidth(lamp);
@@ -41,8 +46,11 @@ StatusPanels::StatusPanels(QStatusBar* bar)
   progress_->hide();
   for (int i = 2; i <= kPanels; ++i) bar->addPermanentWidget(panels_.at(static_cast<size_t>(i)));
 
-  connect(timer_, &QTimer::timeout, this, &StatusPanels::refresh);
-  timer_->start(500);
+  timer_->setSingleShot(true);
+  connect(timer_, &QTimer::timeout, this, &StatusPanels::refreshTime);
+  // One filter on the application sees the keys wherever they go, and the
+  // bar's mouse presses: the panels leave them to the bar.
+  qApp->installEventFilter(this);
   refresh();
 }
 
@@ -85,15 +93,40 @@ void StatusPanels::showActivity(const QString& text, int value, int maximum) {
 }
 
 void StatusPanels::refresh() {
+  refreshTime();
+  refreshCapsLock();
+}
+
+void StatusPanels::refreshTime() {
   const QDateTime now = QDateTime::currentDateTime();
   panels_[4]->setText(now.toString(QStringLiteral("yyyy/MM/dd")));
   panels_[5]->setText(now.toString(QStringLiteral("HH:mm")));
+  // Just after the minute turns; a clock set meanwhile is caught up then.
+  const QTime time = now.time();
+  timer_->start(kMinuteMs - (time.second() * 1000 + time.msec()) + 1);
+}
+
+void StatusPanels::refreshCapsLock() {
   const auto caps = capsLockState();
   panels_[6]->setText(QStringLiteral("CAPS"));
   panels_[6]->setEnabled(caps.value_or(false));
 }
 
 bool StatusPanels::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == parent() && event->type() == QEvent::MouseButtonPress) Q_EMIT clicked();
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      if (watched == parent()) Q_EMIT clicked();
+      break;
+    case QEvent::KeyRelease:
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_CapsLock) refreshCapsLock();
+      break;
+    // The key may have been pressed in another program's window meanwhile.
+    case QEvent::ApplicationActivate:
+    case QEvent::KeyboardLayoutChange:
+      refreshCapsLock();
+      break;
+    default:
+      break;
+  }
   return QObject::eventFilter(watched, event);
 }

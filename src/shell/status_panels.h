@@ -11,7 +11,9 @@ class QStatusBar;
 class QTimer;
 
 // StatusBar1's six panels, numbered from 1: messages, "CS" and "CD" lamps set
-// by the program; date, time and Caps Lock kept current by the bar itself.
+// by the program; date, time and Caps Lock kept current by the bar itself,
+// the date and time when the minute turns, Caps Lock when a key or the
+// program's activation may have changed it.
 class StatusPanels : public QObject {
   Q_OBJECT
 
@@ -26,6 +28,8 @@ class StatusPanels : public QObject {
 
   // Refreshes the date, time and Caps Lock panels now.
   void refresh();
+  // Panel 6 anew from the keyboard.
+  void refreshCapsLock();
 
   // A running transfer's progress beside the panels, leaving panel 1's text
   // alone: the bytes so far, and the percentage once the size is known.
@@ -43,6 +47,8 @@ class StatusPanels : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void refreshTime();
+
   std::array<QLabel*, kPanels + 1> panels_{};
   QTimer* timer_;
   QProgressBar* progress_;

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int kWheelLines = 3;
+// Output coming faster than this is shown once per frame, not once per read.
+constexpr int kFrameMs = 16;
 constexpr int kBright = 8;
 
 int widthOf(const Cell& cell) { return cell.half == CellHalf::Left ? 2 : 1; }
@@ -47,6 +49,9 @@ TerminalView::TerminalView(Terminal& terminal, QWidget* parent)
   setAttribute(Qt::WA_InputMethodEnabled);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::IBeamCursor);
+  frame_.setSingleShot(true);
+  frame_.setInterval(kFrameMs);
+  connect(&frame_, &QTimer::timeout, this, &TerminalView::showFrame);
   scrollBar_->setObjectName(QStringLiteral("scrollBar"));
   scrollBar_->setCursor(Qt::ArrowCursor);
   scrollBar_->setFocusPolicy(Qt::NoFocus);
@@ -73,6 +78,7 @@ void TerminalView::setTerminalFont(const QString& face, double points) {
   font.setStyleHint(QFont::TypeWriter);
   font.setKerning(false);
   setFont(font);
+  glyphs_.setFont(font);
   const QFontMetrics metrics(font);
   cell_ = {std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))), std::max(1, metrics.height())};
   ascent_ = metrics.ascent();
@@ -130,25 +136,37 @@ void TerminalView::placeChildren() {
 // --- following the screen ---
 
 void TerminalView::screenChanged() {
-  const Screen& screen = terminal_.screen();
-  const Damage damage = terminal_.screen().takeDamage();
-  const int cursorRow = terminal_.state().cursorRow();
-  const bool wasBack = offset_ != 0;
-  offset_ = 0;
-  syncScrollBar();
-  if (wasBack) {
-    update();
-  } else {
-    int first = std::min(cursorRow, cursorRowPainted_);
-    int last = std::max(cursorRow, cursorRowPainted_);
-    if (!damage.empty()) {
-      first = std::min(first, damage.firstRow);
-      last = std::max(last, damage.lastRow);
-    }
-    update(QRect(0, kMargin + first * cell_.height(), width() - scrollBarWidth(),
-                 (last - first + 1) * cell_.height()));
+  if (offset_ != 0) {
+    offset_ = 0;
+    repaintAll_ = true;
   }
-  cursorRowPainted_ = std::min(cursorRow, screen.rows() - 1);
+  if (!frame_.isActive()) frame_.start();
+}
+
+void TerminalView::showFrame() {
+  Screen& screen = terminal_.screen();
+  const Damage damage = screen.takeDamage();
+  const int cursorRow = std::min(terminal_.state().cursorRow(), screen.rows() - 1);
+  const int cursorBefore = cursorRowPainted_ - damage.scrolled;
+  cursorRowPainted_ = cursorRow;
+  syncScrollBar();
+  // Painted at once, so that output arriving before the paint cannot leave
+  // rows of two different moments on the screen.
+  if (repaintAll_ || offset_ != 0 || damage.scrolled >= screen.rows() || !preedit_.isEmpty()) {
+    repaintAll_ = false;
+    repaint(rowsRect(0, screen.rows() - 1));
+    return;
+  }
+  if (damage.scrolled > 0) scroll(0, -damage.scrolled * cell_.height(), rowsRect(0, screen.rows() - 1));
+  QRegion dirty = rowsRect(cursorRow, cursorRow);
+  if (cursorBefore >= 0) dirty += rowsRect(cursorBefore, cursorBefore);
+  if (!damage.rowsEmpty()) dirty += rowsRect(damage.firstRow, damage.lastRow);
+  repaint(dirty);
+}
+
+QRect TerminalView::rowsRect(int first, int last) const {
+  return {0, kMargin + first * cell_.height(), width() - scrollBarWidth(),
+          (last - first + 1) * cell_.height()};
 }
 
 void TerminalView::syncScrollBar() {
@@ -189,9 +207,12 @@ QColor TerminalView::colour(std::uint8_t index, bool text, bool bold) const {
 }
 
 void TerminalView::paintEvent(QPaintEvent* event) {
+  const Screen& screen = terminal_.screen();
+  // A paint of its own (an exposure, a selection) between a scroll and its
+  // frame shows rows the frame would then move again.
+  if (screen.pendingScroll() > 0) repaintAll_ = true;
   QPainter painter(this);
   painter.fillRect(event->rect(), colour(kDefaultColour, false, false));
-  const Screen& screen = terminal_.screen();
   const QRect area = event->rect();
   const int first = std::max(0, (area.top() - kMargin) / cell_.height());
   const int last = std::min(screen.rows() - 1, (area.bottom() - kMargin) / cell_.height());
@@ -202,13 +223,17 @@ void TerminalView::paintEvent(QPaintEvent* event) {
   }
 }
 
-void TerminalView::paintRow(QPainter& painter, int row) const {
+void TerminalView::paintRow(QPainter& painter, int row) {
   const Screen& screen = terminal_.screen();
   const int index = topLine() + row;
   const std::int64_t number = screen.firstLineNumber() + index;
   const std::span<const Cell> cells = screen.line(index);
   const int columns = std::min<int>(screen.columns(), static_cast<int>(cells.size()));
   const QColor back = colour(kDefaultColour, false, false);
+  const int baseline = kMargin + row * cell_.height() + ascent_;
+  // A run of cells on the same back colour is filled at once.
+  QRect fill;
+  QColor fillColour;
   for (int column = 0; column < columns; ++column) {
     const Cell& cell = cells[static_cast<std::size_t>(column)];
     if (cell.half == CellHalf::Right) continue;
@@ -220,13 +245,24 @@ void TerminalView::paintRow(QPainter& painter, int row) const {
     if (((cell.attributes & kReverse) != 0) != selected) std::swap(fg, bg);
     if (cell.attributes & kConcealed) fg = bg;
     const QRect rect = cellRect(row, column, width);
-    if (bg != back) painter.fillRect(rect, bg);
+    if (bg != fillColour || fill.right() + 1 != rect.left()) {
+      if (fillColour != back && fill.isValid()) painter.fillRect(fill, fillColour);
+      fill = rect;
+      fillColour = bg;
+    } else {
+      fill.setRight(rect.right());
+    }
     if (cell.ch == U' ') continue;
-    painter.setPen(fg);
-    painter.drawText(QPoint(rect.left(), rect.top() + ascent_), characterText(cell.ch));
-    if (cell.attributes & kUnderline)
-      painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    batch_.add(glyphs_.pieces(cell.ch), fg.rgb(), QPointF(rect.left(), baseline));
+    if (cell.attributes & kUnderline) underlines_.emplace_back(rect, fg);
   }
+  if (fillColour != back && fill.isValid()) painter.fillRect(fill, fillColour);
+  batch_.draw(painter, glyphs_);
+  for (const auto& [rect, pen] : underlines_) {
+    painter.setPen(pen);
+    painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+  }
+  underlines_.clear();
 }
 
 QRect TerminalView::cursorRect() const {
@@ -236,7 +272,7 @@ QRect TerminalView::cursorRect() const {
   return cellRect(state.cursorRow(), state.cursorColumn(), width);
 }
 
-void TerminalView::paintCursor(QPainter& painter) const {
+void TerminalView::paintCursor(QPainter& painter) {
   const TerminalState& state = terminal_.state();
   if (!state.cursorVisible() || !preedit_.isEmpty()) return;
   const QRect rect = cursorRect();
@@ -249,8 +285,9 @@ void TerminalView::paintCursor(QPainter& painter) const {
   painter.fillRect(rect, text);
   const Cell& cell = terminal_.screen().row(state.cursorRow())[state.cursorColumn()];
   if (cell.ch == U' ' || cell.half == CellHalf::Right) return;
-  painter.setPen(colour(kDefaultColour, false, false));
-  painter.drawText(QPoint(rect.left(), rect.top() + ascent_), characterText(cell.ch));
+  batch_.add(glyphs_.pieces(cell.ch), colour(kDefaultColour, false, false).rgb(),
+             QPointF(rect.left(), rect.top() + ascent_));
+  batch_.draw(painter, glyphs_);
 }
 
 // What the input method is composing, at the cursor, underlined; the screen keeps its cells.

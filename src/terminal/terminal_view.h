@@ -1,11 +1,16 @@
 #pragma once
 
 #include "terminal/emulation/screen_text.h"
+#include "terminal/glyph_cache.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 
 class FindBar;
 class QScrollBar;
@@ -30,7 +35,8 @@ class TerminalView : public QWidget {
   void setFitToGrid(bool on);
   // The terminal's rows or columns changed.
   void gridChanged();
-  // The emulation took output: repaints what changed and returns to the bottom.
+  // The emulation took output: returns to the bottom and repaints what
+  // changed with the next frame, however many times output came before it.
   void screenChanged();
 
   // A cell in whole pixels: half the width of a double-width character.
@@ -75,8 +81,12 @@ class TerminalView : public QWidget {
   QRect cellRect(int row, int column, int width) const;
   QRect cursorRect() const;
   QColor colour(std::uint8_t index, bool text, bool bold) const;
-  void paintRow(QPainter& painter, int row) const;
-  void paintCursor(QPainter& painter) const;
+  // Brings the pixels up to the screen: moves them when the screen scrolled,
+  // then paints the rows that changed.
+  void showFrame();
+  QRect rowsRect(int first, int last) const;
+  void paintRow(QPainter& painter, int row);
+  void paintCursor(QPainter& painter);
   void paintPreedit(QPainter& painter) const;
   void scrollTo(int offset);
   void syncScrollBar();
@@ -95,6 +105,12 @@ class TerminalView : public QWidget {
   int offset_ = 0;
   bool syncing_ = false;
   int cursorRowPainted_ = 0;
+  QTimer frame_;
+  // The pixels no longer follow the screen line for line: the next frame paints it all.
+  bool repaintAll_ = false;
+  GlyphCache glyphs_;
+  GlyphBatch batch_;
+  std::vector<std::pair<QRect, QColor>> underlines_;
   TextRange selection_;
   TextPosition anchor_;
   bool selecting_ = false;

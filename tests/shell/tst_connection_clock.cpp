@@ -84,7 +84,7 @@ void TestConnectionClock::onCunter() {
   timer2.setInterval(50);
   QLabel cunter(u"ROAD 3"_s);
   StillClock clock;
-  clock.elapsed = 10'000;
+  clock.elapsed = 10'300;
   ConnectionClock connectionClock(&timer2, clock, &cunter);
 
   // Dialling: the counters go to zero while Cunter still shows the access point.
@@ -96,7 +96,9 @@ void TestConnectionClock::onCunter() {
   QVERIFY(timer2.isActive());
   QCOMPARE(timer2.interval(), 50);
   QTRY_COMPARE(cunter.text(), u"00:00:01"_s);
-  QTest::qWait(120);  // more ticks in the same second
+  // The next tick comes when the second turns, not before.
+  QCOMPARE(timer2.interval(), 700);
+  QTest::qWait(120);
   QCOMPARE(cunter.text(), u"00:00:01"_s);
   clock.elapsed += 1000;
   QTRY_COMPARE(cunter.text(), u"00:00:02"_s);

@@ -12,6 +12,8 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -73,6 +75,54 @@ struct Shown {
   }
 };
 
+// The screen drawn the plain way, each cell on its own with the painter's text
+// drawing, in text colour 15 on 0, the cursor as a focused view shows it.
+QImage plainDrawing(const Shown& t) {
+  const Screen& screen = t.comm.terminal().screen();
+  const TerminalState& state = t.comm.terminal().state();
+  const QSize cell = t.view->cellSize();
+  const int ascent = QFontMetrics(t.view->font()).ascent();
+  QImage image(t.view->size(), QImage::Format_RGB32);
+  auto colour = [](int index, int fallback, bool bright) {
+    const int palette = index == kDefaultColour ? fallback : index;
+    return Comm::paletteColour(bright && palette < 8 ? palette + 8 : palette);
+  };
+  QPainter painter(&image);
+  painter.setFont(t.view->font());
+  painter.fillRect(image.rect(), Comm::paletteColour(0));
+  for (int row = 0; row < screen.rows(); ++row) {
+    for (int column = 0; column < screen.columns(); ++column) {
+      const Cell& c = screen.row(row)[column];
+      if (c.half == CellHalf::Right) continue;
+      const int width = c.half == CellHalf::Left ? 2 : 1;
+      const QRect rect(TerminalView::kMargin + column * cell.width(),
+                       TerminalView::kMargin + row * cell.height(), width * cell.width(), cell.height());
+      QColor fg = colour(c.fg, 15, c.attributes & kBold);
+      QColor bg = colour(c.bg, 0, false);
+      const bool cursor = row == state.cursorRow() && column == state.cursorColumn();
+      if (c.attributes & kReverse) std::swap(fg, bg);
+      if (cursor) {
+        fg = Comm::paletteColour(0);
+        bg = Comm::paletteColour(15);
+      }
+      painter.fillRect(rect, bg);
+      if (c.ch == U' ') continue;
+      painter.setPen(fg);
+      painter.drawText(QPoint(rect.left(), rect.top() + ascent), QString::fromUcs4(&c.ch, 1));
+      if (c.attributes & kUnderline)
+        painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    }
+  }
+  return image;
+}
+
+// What the window shows now, without painting it anew.
+QImage shownPixels(QWidget* view) { return view->screen()->grabWindow(view->winId()).toImage(); }
+
+QRect gridArea(const Shown& t) {
+  return {0, 0, t.view->width() - t.view->scrollBarWidth(), t.view->height()};
+}
+
 }  // namespace
 
 class TestTerminalView : public QObject {
@@ -81,6 +131,9 @@ class TestTerminalView : public QObject {
  private Q_SLOTS:
   void initTestCase();
   void paintsOnTheCellGrid();
+  void drawsCellsAsPlainTextDrawingDoes();
+  void shownPixelsFollowTheScreen_data();
+  void shownPixelsFollowTheScreen();
   void selectsWithTheMouse();
   void keysGoToTheLine_data();
   void keysGoToTheLine();
@@ -121,6 +174,65 @@ void TestTerminalView::paintsOnTheCellGrid() {
   t.comm.setTextColour(14);
   t.comm.RedrawScreen();
   QCOMPARE(QColor(t.view->grab().toImage().pixel(t.centre(0, 3))), Comm::paletteColour(14));
+}
+
+// Double-width and half-width characters, colours, bold, reverse, underline,
+// a character the terminal's font lacks, and the cursor.
+void TestTerminalView::drawsCellsAsPlainTextDrawingDoes() {
+  Shown t(4, 40);
+  t.comm.setTextColour(15);
+  t.comm.setBackColour(0);
+  t.comm.DisplayText(QStringLiteral(
+      "\x1b[31m漢字\x1b[mｶﾀｶﾅ■\x1b[1;42mBold\x1b[m \x1b[7mrev\x1b[m \x1b[4;33mun der\x1b[m 한글\r\n"
+      "\x1b[44m  \x1b[36;41m端末\x1b[m Ｆｕｌｌ\r\nabc"));
+  QTRY_VERIFY(t.view->hasFocus());
+  const QImage shown = t.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage plain = plainDrawing(t);
+  QCOMPARE(shown.copy(gridArea(t)), plain.copy(gridArea(t)));
+
+  // The text engine's fallback font drew the Hangul the terminal's font lacks.
+  const QSize cell = t.view->cellSize();
+  const QRect hangul(TerminalView::kMargin + 26 * cell.width(), TerminalView::kMargin, 4 * cell.width(),
+                     cell.height());
+  bool ink = false;
+  for (int y = hangul.top(); y <= hangul.bottom() && !ink; ++y)
+    for (int x = hangul.left(); x <= hangul.right() && !ink; ++x)
+      ink = QColor(shown.pixel(x, y)) != Comm::paletteColour(0);
+  QVERIFY(ink);
+}
+
+void TestTerminalView::shownPixelsFollowTheScreen_data() {
+  QTest::addColumn<QStringList>("pieces");
+  QStringList lines;
+  for (int i = 1; i <= 12; ++i) lines << QStringLiteral("\x1b[3%1m行 %2 ﾃｷｽﾄ\x1b[m\r\n").arg(i % 8).arg(i);
+  QTest::newRow("a line a frame") << lines;
+  QTest::newRow("lines and edits") << QStringList{QStringLiteral("one\r\ntwo\r\nthree\r\n"),
+                                                  QStringLiteral("\x1b[2;3H*\r\n\r\n\r\n\r\n"),
+                                                  QStringLiteral("\x1b[1;1H\x1b[K上\x1b[6;1H\r\n下\r\n")};
+  QTest::newRow("scroll region") << QStringList{QStringLiteral("top\r\n1\r\n2\r\n3\r\n4\r\nbottom"),
+                                                QStringLiteral("\x1b[2;5r\x1b[5;1H\r\nA\r\nB"),
+                                                QStringLiteral("\x1b[r\x1b[6;1H\r\nC")};
+  QTest::newRow("more lines than rows") << QStringList{lines.join(QString()), QStringLiteral("end\r\n")};
+  QTest::newRow("painted between scroll and frame")
+      << QStringList{lines.mid(0, 8).join(QString()), QStringLiteral("paint"), QStringLiteral("c\r\nd\r\n")};
+}
+
+// The view moves the pixels it already shows when the screen scrolls and
+// paints only what changed: what it shows must be what a full paint draws.
+void TestTerminalView::shownPixelsFollowTheScreen() {
+  QFETCH(QStringList, pieces);
+  Shown t;
+  QTest::qWait(50);
+  for (const QString& piece : pieces) {
+    if (piece == QStringLiteral("paint")) {
+      t.comm.DisplayText(QStringLiteral("x\r\n"));
+      t.view->repaint();
+      continue;
+    }
+    t.comm.DisplayText(piece);
+    QTest::qWait(25);
+  }
+  QTRY_COMPARE(shownPixels(t.view).copy(gridArea(t)), t.view->grab().toImage().copy(gridArea(t)));
 }
 
 void TestTerminalView::selectsWithTheMouse() {
@@ -233,7 +345,7 @@ void TestTerminalView::scrollsBackAndReturnsWithOutput() {
   for (int i = 1; i <= 40; ++i) text += QStringLiteral("%1\r\n").arg(i);
   t.comm.DisplayText(text);
   auto* bar = t.view->findChild<QScrollBar*>(QStringLiteral("scrollBar"));
-  QCOMPARE(bar->maximum(), 35);
+  QTRY_COMPARE(bar->maximum(), 35);
   QCOMPARE(bar->value(), 35);
 
   QWheelEvent wheel(t.centre(1, 1), t.view->mapToGlobal(t.centre(1, 1)), {}, QPoint(0, 240), Qt::NoButton, {},
@@ -247,7 +359,7 @@ void TestTerminalView::scrollsBackAndReturnsWithOutput() {
 
   t.comm.DisplayText(QStringLiteral("new"));
   QCOMPARE(t.view->scrollOffset(), 0);
-  QCOMPARE(bar->value(), bar->maximum());
+  QTRY_COMPARE(bar->value(), bar->maximum());
 }
 
 void TestTerminalView::findBarFindsTextInTheScrollback() {

@@ -11,8 +11,9 @@ Screen::Screen(int rows, int columns, int historyLimit)
 }
 
 void Screen::touch(int first, int last) {
-  if (damage_.empty()) {
-    damage_ = {first, last};
+  if (damage_.rowsEmpty()) {
+    damage_.firstRow = first;
+    damage_.lastRow = last;
   } else {
     damage_.firstRow = std::min(damage_.firstRow, first);
     damage_.lastRow = std::max(damage_.lastRow, last);
@@ -68,7 +69,17 @@ void Screen::moveUp(int top, int bottom, int count, const Cell& blank, bool keep
     leaving.assign(static_cast<std::size_t>(columns_), blank);
   }
   std::rotate(first, first + count, rows_.begin() + bottom + 1);
-  touch(top, bottom);
+  if (top == 0 && bottom == rows() - 1) {
+    // Rows changed earlier moved up with the rest; only the new rows at the bottom are fresh.
+    damage_.scrolled += count;
+    if (!damage_.rowsEmpty()) {
+      damage_.firstRow = std::max(0, damage_.firstRow - count);
+      damage_.lastRow -= count;
+    }
+    touch(bottom - count + 1, bottom);
+  } else {
+    touch(top, bottom);
+  }
 }
 
 void Screen::scrollDown(int top, int bottom, int count, const Cell& blank) {

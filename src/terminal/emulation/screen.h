@@ -7,12 +7,16 @@
 #include <span>
 #include <vector>
 
-// Rows of the screen that changed since the view last looked.
+// What changed on the screen since the view last looked: first the whole
+// screen moved up by `scrolled` rows (the view can move its pixels), then the
+// rows firstRow..lastRow changed in place.
 struct Damage {
   int firstRow = 0;
   int lastRow = -1;
+  int scrolled = 0;
 
-  bool empty() const { return lastRow < firstRow; }
+  bool rowsEmpty() const { return lastRow < firstRow; }
+  bool empty() const { return rowsEmpty() && scrolled == 0; }
 };
 
 // The grid of cells the host writes on, with the lines that scrolled off its
@@ -55,6 +59,8 @@ class Screen {
   std::int64_t firstLineNumber() const { return history_.dropped(); }
 
   Damage takeDamage();
+  // Rows the whole screen moved up since the view last took the damage.
+  int pendingScroll() const { return damage_.scrolled; }
 
  private:
   // Blanks the half of a double-width character that an edit at the
