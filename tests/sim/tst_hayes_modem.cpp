@@ -1,5 +1,5 @@
 #include "common/test_registry.h"
-#include "sim/dial_plan.h"
+#include "modem/dial_plan.h"
 #include "sim_driver.h"
 
 #include <QTest>

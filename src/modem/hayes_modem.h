@@ -1,12 +1,11 @@
 #pragma once
 
-#include "sim/dial_plan.h"
-
 #include <QByteArray>
 #include <QtGlobal>
-
 #include <array>
 #include <optional>
+
+#include "modem/dial_plan.h"
 
 // What one step of the modem produced.
 struct ModemOutput {

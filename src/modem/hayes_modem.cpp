@@ -1,4 +1,4 @@
-#include "sim/hayes_modem.h"
+#include "modem/hayes_modem.h"
 
 #include <algorithm>
 #include <utility>
