@@ -14,6 +14,7 @@ class FdChannel;
 class PtyPort;
 class QSocketNotifier;
 class SimModemSession;
+class TelnetEngine;
 class TcpListener;
 
 struct HostToolOptions {
@@ -27,6 +28,8 @@ struct HostToolOptions {
   bool hostSilent = false;
   qint64 floodBytes = 0;              // at each call's start
   std::optional<qint64> dropAfterMs;  // after each call's start
+  // TCP: speak telnet to the caller.
+  bool telnet = false;
 };
 
 // quorrin-hostsim: the simulator for another program, one session at a time,
@@ -55,6 +58,8 @@ class HostTool : public QObject {
   void beginSession(int fd);
   void endSession();
   void onCallStarted();
+  void toCaller(QByteArray bytes);
+  void fromCaller(QByteArray bytes);
   void onKnobInput();
 
   HostToolOptions options_;
@@ -63,6 +68,7 @@ class HostTool : public QObject {
   TcpListener* listener_ = nullptr;
   QPointer<FdChannel> channel_;
   QPointer<SimModemSession> session_;
+  std::unique_ptr<TelnetEngine> telnet_;
   QTimer dropTimer_;
   bool powered_ = true;
   bool silent_ = false;

@@ -12,17 +12,20 @@ struct ModemOutput {
   QByteArray toDte;               // echo and result words, or the far end's data
   QByteArray toRemote;            // the terminal's data, in data mode
   std::optional<int> answeredBy;  // a call came up, answered by this access network
-  bool callEnded = false;         // the modem hung up a call
+  bool callEnded = false;         // the modem hung up a call, or gave up a call being placed
+  // A Placed call to make, with what followed "D".
+  std::optional<QByteArray> placeCall;
 };
 
 // A Hayes-compatible modem as the terminal sees it: command mode with echo and
 // result words (E, V, Q, X, M, L, T, P, D, H, O, Z, S registers, &F, &C, &D;
 // anything else is an "ERROR"), dialling into the simulated telephone network
-// (see DialPlan), data mode left by "+++" between guard times, DTR, carrier.
-// Fed bytes and time; it keeps no timers and tells its next deadline.
+// (see DialPlan) or through its owner to other hosts, data mode left by "+++"
+// between guard times, DTR, carrier. Fed bytes and time; it keeps no timers
+// and tells its next deadline.
 class HayesModem {
  public:
-  HayesModem();
+  explicit HayesModem(NumberPlan plan = dialPlan);
 
   // Bytes from the terminal. A modem that is switched off takes none.
   void feed(const QByteArray& bytes, qint64 now, ModemOutput& out);
@@ -33,6 +36,9 @@ class HayesModem {
   void fromRemote(const QByteArray& bytes, ModemOutput& out);
   // The far end hung up or the line was lost: "NO CARRIER".
   void carrierLost(ModemOutput& out);
+  // How a Placed call went: Answer connects; Busy, NoCarrier and the others
+  // end the dial with their result word. A call that is no longer being placed is left alone.
+  void callOutcome(DialPlan::Outcome outcome, qint64 now, ModemOutput& out);
   // A call comes up at once in data mode, as if dialled and answered, without result words.
   void answerNow(int road, qint64 now, ModemOutput& out);
   // DTR off for about a second acts as &D says; by default the modem hangs up.
@@ -69,7 +75,7 @@ class HayesModem {
   // Runs the commands after "AT"; the result to report, none while a dial goes on.
   std::optional<Result> run(const QByteArray& commands, qint64 now, ModemOutput& out);
   Result setting(char letter, bool ampersand, int value, qint64 now, ModemOutput& out);
-  void startDial(const QByteArray& dialString, qint64 now);
+  void startDial(const QByteArray& dialString, qint64 now, ModemOutput& out);
   void finishDial(qint64 now, ModemOutput& out);
   void onLineByte(char c, qint64 now, ModemOutput& out);
   void flushEscape(ModemOutput& out);
@@ -86,6 +92,7 @@ class HayesModem {
   int dteSpeed_ = 57600;
   QByteArray commandLine_;
 
+  NumberPlan numberPlan_;
   DialPlan plan_;
   std::optional<qint64> dialDoneAt_;
 

@@ -63,8 +63,12 @@ struct MainxFixture {
   QStringList modalWindows;
   std::function<void(QDialog&)> drive;
 
-  explicit MainxFixture(const std::function<void(Settings&)>& change = {}) {
-    LineFactory lines = [this](int) -> std::unique_ptr<Line> {
+  // Makes the line behind every port instead of the simulator, given the clock and the program's directory.
+  using LineMaker = std::function<std::unique_ptr<Line>(Clock& clock, const QString& dir)>;
+
+  explicit MainxFixture(const std::function<void(Settings&)>& change = {}, const LineMaker& makeLine = {}) {
+    LineFactory lines = [this, makeLine](int) -> std::unique_ptr<Line> {
+      if (makeLine) return makeLine(clock, dir.path());
       auto line = std::make_unique<SimLine>(clock);
       sim = line.get();
       QObject::connect(line.get(), &SimLine::written, line.get(), [this](const QByteArray& b) { written += b; });
