@@ -3,7 +3,9 @@
 #include "netmodem/net_line.h"
 #include "platform/clock.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -186,6 +188,26 @@ class TestNetLine : public QObject {
     QTRY_COMPARE(host.received, all);
     QCOMPARE(host.wire.contains("\xFF\xFF\xFF\xFF"), telnet);
     if (!telnet) QCOMPARE(host.wire, all);
+  }
+
+  // quorrin-hostsim --telnet negotiates first; the modem answers and only the service's text comes through.
+  void callsTheToolSpeakingTelnet() {
+    QProcess tool;
+    tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../quorrin-hostsim"),
+               {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--telnet"), QStringLiteral("--time-scale"),
+                QStringLiteral("50")});
+    QVERIFY(tool.waitForReadyRead(5000));
+    const QByteArray address = tool.readLine().trimmed();
+    QVERIFY(address.startsWith("127.0.0.1:"));
+    Rig rig;
+    rig.line.write("ATDT" + address + "\r");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("*"), 10000);
+    rig.line.write("C NIF\r");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("COM"), 10000);
+    QVERIFY(rig.got.contains("CONNECT 57600\r\n"));
+    QVERIFY(!rig.got.contains('\xFF'));
+    tool.kill();
+    tool.waitForFinished();
   }
 };
 
