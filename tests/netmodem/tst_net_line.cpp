@@ -194,8 +194,8 @@ class TestNetLine : public QObject {
   void callsTheToolSpeakingTelnet() {
     QProcess tool;
     tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../quorrin-hostsim"),
-               {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--telnet"), QStringLiteral("--time-scale"),
-                QStringLiteral("50")});
+               {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--telnet"),
+                QStringLiteral("--time-scale"), QStringLiteral("50")});
     QVERIFY(tool.waitForReadyRead(5000));
     const QByteArray address = tool.readLine().trimmed();
     QVERIFY(address.startsWith("127.0.0.1:"));
