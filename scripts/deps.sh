@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-svg-dev qtkeychain-qt6-dev libqt6svg6
   qt6-qpa-plugins qt6-translations-l10n libx11-dev
+  libtelnet-dev  # the network modem and the tool speak telnet through it
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   xvfb xauth
   desktop-file-utils dpkg-dev  # the install test's desktop-file-validate; dpkg-shlibdeps for the .deb

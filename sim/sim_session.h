@@ -1,7 +1,7 @@
 #pragma once
 
+#include "modem/hayes_modem.h"
 #include "sim/access_network.h"
-#include "sim/hayes_modem.h"
 #include "sim/host_protocol.h"
 #include "sim/text_flood.h"
 

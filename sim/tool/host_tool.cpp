@@ -1,5 +1,6 @@
 #include "sim/tool/host_tool.h"
 
+#include "modem/telnet_engine.h"
 #include "platform/clock.h"
 #include "sim/bplus/bplus_host.h"
 #include "sim/sim_modem_session.h"
@@ -75,17 +76,45 @@ void HostTool::beginSession(int fd) {
   session_->setModemPowered(powered_);
   session_->setHostSilent(silent_);
   session_->setProtocols(bplusHostProtocols(bplus_));
-  connect(session_, &SimModemSession::toDte, channel_, &FdChannel::write);
+  if (!pty && options_.telnet) telnet_ = std::make_unique<TelnetEngine>(TelnetEngine::Role::Server);
+  connect(session_, &SimModemSession::toDte, this, &HostTool::toCaller);
   connect(session_, &SimModemSession::callStarted, this, &HostTool::onCallStarted);
   connect(session_, &SimModemSession::lineDropped, channel_, &FdChannel::closeWhenWritten);
   connect(channel_, &FdChannel::received, session_, [this, pty](const QByteArray& bytes) {
     // The program may change the device's speed at any time; "CONNECT" tells the current one.
     if (pty && pty_->speed() > 0) session_->setDteSpeed(pty_->speed());
-    session_->fromDte(bytes);
+    fromCaller(bytes);
   });
   connect(channel_, &FdChannel::closed, this, &HostTool::endSession);
   if (listener_) listener_->setAccepting(false);
+  if (telnet_) {
+    telnet_->start();
+    channel_->write(telnet_->takeToPeer());
+  }
   if (!pty && !options_.modem) session_->startWithoutModem(options_.access);
+}
+
+void HostTool::toCaller(QByteArray bytes) {
+  if (!channel_) return;
+  if (telnet_) {
+    telnet_->send(bytes);
+    bytes = telnet_->takeToPeer();
+  }
+  channel_->write(bytes);
+}
+
+// A telnet caller's break key reaches the host as a break on the line.
+void HostTool::fromCaller(QByteArray bytes) {
+  if (telnet_) {
+    telnet_->fromPeer(bytes);
+    channel_->write(telnet_->takeToPeer());
+    if (telnet_->takeBreak()) {
+      session_->setBreak(true);
+      session_->setBreak(false);
+    }
+    bytes = telnet_->takeData();
+  }
+  if (!bytes.isEmpty()) session_->fromDte(bytes);
 }
 
 void HostTool::endSession() {
@@ -94,6 +123,7 @@ void HostTool::endSession() {
   if (channel_) channel_->deleteLater();
   session_ = nullptr;
   channel_ = nullptr;
+  telnet_.reset();
   if (listener_) {
     listener_->setAccepting(true);
   } else {

@@ -15,6 +15,7 @@ class FdChannel;
 class PtyPort;
 class QSocketNotifier;
 class SimModemSession;
+class TelnetEngine;
 class TcpListener;
 
 struct HostToolOptions {
@@ -29,6 +30,8 @@ struct HostToolOptions {
   qint64 floodBytes = 0;              // at each call's start
   std::optional<qint64> dropAfterMs;  // after each call's start
   QString uploadDir;                  // where B Plus uploads are kept; empty: nowhere
+  // TCP: speak telnet to the caller.
+  bool telnet = false;
 };
 
 // quorrin-hostsim: the simulator for another program, one session at a time,
@@ -58,6 +61,8 @@ class HostTool : public QObject {
   void beginSession(int fd);
   void endSession();
   void onCallStarted();
+  void toCaller(QByteArray bytes);
+  void fromCaller(QByteArray bytes);
   void onKnobInput();
   void watchDtr();
   bool keepUpload(const QByteArray& name, const QByteArray& data);
@@ -68,6 +73,7 @@ class HostTool : public QObject {
   TcpListener* listener_ = nullptr;
   QPointer<FdChannel> channel_;
   QPointer<SimModemSession> session_;
+  std::unique_ptr<TelnetEngine> telnet_;
   QTimer dropTimer_;
   std::shared_ptr<BPlusHostSetup> bplus_;
   QTimer dtrWatch_;

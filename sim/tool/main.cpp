@@ -86,7 +86,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption uploadDir(QStringLiteral("upload-dir"),
                                      QStringLiteral("Keep the files users upload by B Plus in DIR."),
                                      QStringLiteral("DIR"));
-  parser.addOptions({pty, tcp, modem, access, timeScale, modemOff, silent, flood, dropAfter, uploadDir});
+  const QCommandLineOption telnet(
+      QStringLiteral("telnet"),
+      QStringLiteral("TCP: speak telnet (binary, suppress-go-ahead, the host echoes), for a telnet client."));
+  parser.addOptions({pty, tcp, modem, access, timeScale, modemOff, silent, flood, dropAfter, uploadDir, telnet});
   parser.process(app);
 
   if (parser.isSet(pty) == parser.isSet(tcp))
@@ -100,6 +103,8 @@ int main(int argc, char** argv) {
     options.port = static_cast<quint16>(port);
   }
   options.modem = parser.isSet(modem);
+  options.telnet = parser.isSet(telnet);
+  if (options.telnet && !parser.isSet(tcp)) fail(QStringLiteral("--telnet goes with --tcp PORT"));
   const QStringList roads{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
                           QStringLiteral("7")};
   if (!roads.contains(parser.value(access))) fail(QStringLiteral("--access takes 2, 3, 4, 5 or 7"));

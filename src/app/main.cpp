@@ -6,6 +6,7 @@
 #include "platform/keychain_secret_store.h"
 #include "platform/program_home.h"
 #include "platform/qt_dialogs.h"
+#include "netmodem/net_line.h"
 #include "shell/mainx.h"
 #include "shell/settings_store.h"
 #include "sim/sim_line.h"
@@ -21,10 +22,12 @@
 
 namespace {
 
-LineFactory lineFactory(const PortMap& ports) {
-  return [ports](int port) -> std::unique_ptr<Line> {
+LineFactory lineFactory(const PortMap& ports, Clock& clock, const ProgramHome& home) {
+  return [ports, &clock, phoneBook = QDir(home.dir()).filePath(QStringLiteral("phonebook.ini"))](
+             int port) -> std::unique_ptr<Line> {
     const QString device = ports.device(port);
     if (device == PortMap::kSimulator) return std::make_unique<SimLine>();
+    if (device == PortMap::kNetwork) return std::make_unique<NetLine>(clock, phoneBook);
     return std::make_unique<SerialLine>(device);
   };
 }
@@ -74,7 +77,8 @@ int main(int argc, char** argv) {
   SystemDesktop desktop;
   const ProgramHome home(homeDir);
   KeychainSecretStore secrets(SettingsStore::defaultSecretKey(home.settingsFile()));
-  Mainx window(MainxServices{home, dialogs, clock, desktop, secrets, lineFactory(options.ports)});
+  Mainx window(
+      MainxServices{home, dialogs, clock, desktop, secrets, lineFactory(options.ports, clock, home)});
   window.showOnScreen();
   return QApplication::exec();
 }

@@ -24,7 +24,9 @@ struct OptionSet {
       QStringLiteral("DIR")};
   QCommandLineOption port{QStringLiteral("port"),
                           QStringLiteral("Put a device behind port COMn of the settings: a path such as "
-                                         "/dev/ttyUSB0, or 'sim' for the built-in simulated modem. "
+                                         "/dev/ttyUSB0, 'sim' for the built-in simulated modem, or 'net' for a "
+                                         "modem that dials hosts on the Internet (ATDT host:port, or a number of "
+                                         "phonebook.ini in the program's directory). "
                                          "May be given for each port. Default COMn = /dev/ttyS(n-1)."),
                           QStringLiteral("COMn=DEVICE")};
   QCommandLineOption demo{

@@ -88,6 +88,7 @@ CommResult Comm::OpenPort() {
   if (CommResult error = line_->open(parameters_)) return error;
   if (line_->hasModemLines()) line_->setDtr(dtr_);
   if (break_) line_->setBreak(true);
+  line_->setWindowSize(columns_, rows_);
   lastCts_ = line_->clearToSend();
   lastDcd_ = line_->carrierDetect();
   return std::nullopt;
@@ -386,6 +387,7 @@ void Comm::applyGrid() {
   showAll();
   terminal_->resize(rows_, columns_);
   if (view_) view_->gridChanged();
+  if (Line* line = openLine()) line->setWindowSize(columns_, rows_);
 }
 
 void Comm::setTextColour(int paletteIndex) {

@@ -39,6 +39,12 @@ class Line : public QObject {
   virtual void setBreak(bool on) = 0;
   virtual bool clearToSend() const = 0;
   virtual bool carrierDetect() const = 0;
+  // The screen's size in characters, for a far end that asks for it (a
+  // telnet host); a serial line has no use for it.
+  virtual void setWindowSize(int columns, int rows) {
+    Q_UNUSED(columns);
+    Q_UNUSED(rows);
+  }
 
  Q_SIGNALS:
   void readyRead();

@@ -67,10 +67,16 @@ struct MainxFixture {
   std::function<void(QDialog&)> drive;
 
   enum class LineKind { ModemLines, NoModemLines };
+  // Makes the line behind every port instead of the simulator, given the clock and the program's directory.
+  using LineMaker = std::function<std::unique_ptr<Line>(Clock& clock, const QString& dir)>;
+
+  explicit MainxFixture(const std::function<void(Settings&)>& change, const LineMaker& makeLine)
+      : MainxFixture(change, LineKind::ModemLines, makeLine) {}
 
   explicit MainxFixture(const std::function<void(Settings&)>& change = {},
-                        LineKind kind = LineKind::ModemLines) {
-    LineFactory lines = [this, kind](int) -> std::unique_ptr<Line> {
+                        LineKind kind = LineKind::ModemLines, const LineMaker& makeLine = {}) {
+    LineFactory lines = [this, kind, makeLine](int) -> std::unique_ptr<Line> {
+      if (makeLine) return makeLine(clock, dir.path());
       std::unique_ptr<Line> line;
       if (kind == LineKind::NoModemLines) {
         auto made = std::make_unique<ModemlessLine>(clock);

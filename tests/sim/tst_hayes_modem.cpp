@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "common/test_registry.h"
-#include "sim/dial_plan.h"
+#include "modem/dial_plan.h"
 #include "sim_driver.h"
 
 class TestHayesModem : public QObject {

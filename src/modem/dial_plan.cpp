@@ -1,4 +1,4 @@
-#include "sim/dial_plan.h"
+#include "modem/dial_plan.h"
 
 #include <array>
 #include <utility>

@@ -1,32 +1,33 @@
 #pragma once
 
-#include "sim/dial_plan.h"
-
 #include <QByteArray>
 #include <QHash>
 #include <QtGlobal>
-
 #include <array>
 #include <optional>
+
+#include "modem/dial_plan.h"
 
 // What one step of the modem produced.
 struct ModemOutput {
   QByteArray toDte;               // echo and result words, or the far end's data
   QByteArray toRemote;            // the terminal's data, in data mode
   std::optional<int> answeredBy;  // a call came up, answered by this access network
-  bool callEnded = false;         // the modem hung up a call
+  bool callEnded = false;         // the modem hung up a call, or gave up a call being placed
+  // A Placed call to make, with what followed "D".
+  std::optional<QByteArray> placeCall;
 };
 
 // A Hayes-compatible modem as the terminal sees it: command mode with echo and
 // result words (E, V, Q, X, M, L, N, W, Y, T, P, D, H, O, Z, S registers, &F,
 // &C, &D, &K, &S, &W, \N, %C, +IFC, +ES, +DS, +MS and their kin; anything else
 // or out of range is an "ERROR"), dialling into the simulated telephone
-// network (see DialPlan), data mode left by "+++" with the full S12 guard time
+// network (see DialPlan) or through its owner to other hosts, data mode left by "+++" with the full S12 guard time
 // before and after, DTR, carrier.
 // Fed bytes and time; it keeps no timers and tells its next deadline.
 class HayesModem {
  public:
-  HayesModem();
+  explicit HayesModem(NumberPlan plan = dialPlan);
 
   // Bytes from the terminal. A modem that is switched off takes none.
   void feed(const QByteArray& bytes, qint64 now, ModemOutput& out);
@@ -37,6 +38,9 @@ class HayesModem {
   void fromRemote(const QByteArray& bytes, ModemOutput& out);
   // The far end hung up or the line was lost: "NO CARRIER".
   void carrierLost(ModemOutput& out);
+  // How a Placed call went: Answer connects; Busy, NoCarrier and the others
+  // end the dial with their result word. A call that is no longer being placed is left alone.
+  void callOutcome(DialPlan::Outcome outcome, qint64 now, ModemOutput& out);
   // A call comes up at once in data mode, as if dialled and answered, without result words.
   void answerNow(int road, qint64 now, ModemOutput& out);
   // DTR off for about a second acts as &D says; by default the modem hangs up.
@@ -82,7 +86,7 @@ class HayesModem {
   std::optional<Result> run(const QByteArray& commands, qint64 now, ModemOutput& out);
   bool extended(const QByteArray& commands, qsizetype& i, ModemOutput& out);
   Result setting(char letter, char prefix, int value, qint64 now, ModemOutput& out);
-  void startDial(const QByteArray& dialString, qint64 now);
+  void startDial(const QByteArray& dialString, qint64 now, ModemOutput& out);
   void finishDial(qint64 now, ModemOutput& out);
   void onLineByte(char c, qint64 now, ModemOutput& out);
   void flushEscape(ModemOutput& out);
@@ -100,6 +104,7 @@ class HayesModem {
   int dteSpeed_ = 57600;
   QByteArray commandLine_;
 
+  NumberPlan numberPlan_;
   DialPlan plan_;
   std::optional<qint64> dialDoneAt_;
 

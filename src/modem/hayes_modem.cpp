@@ -1,4 +1,4 @@
-#include "sim/hayes_modem.h"
+#include "modem/hayes_modem.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,7 +32,8 @@ std::optional<int> readNumber(const QByteArray& text, qsizetype& at) {
 
 }  // namespace
 
-HayesModem::HayesModem() : profile_(factoryProfile()), stored_(profile_) {}
+HayesModem::HayesModem(NumberPlan plan)
+    : profile_(factoryProfile()), stored_(profile_), numberPlan_(std::move(plan)) {}
 
 HayesModem::Profile HayesModem::factoryProfile() {
   Profile p;
@@ -64,6 +65,7 @@ void HayesModem::feed(const QByteArray& bytes, qint64 now, ModemOutput& out) {
         if (c == static_cast<char>(profile_.s[4])) break;
         dialDoneAt_.reset();
         mode_ = Mode::Command;
+        out.callEnded = true;
         report(Result::NoCarrier, out);
         break;
       case Mode::OnLine:
@@ -161,7 +163,7 @@ std::optional<HayesModem::Result> HayesModem::run(const QByteArray& commands, qi
     const char letter = prefix ? upper(commands.at(i++)) : c;
     if (!prefix && letter == 'D') {
       if (inCall()) return Result::Error;
-      startDial(commands.mid(i), now);
+      startDial(commands.mid(i), now, out);
       return std::nullopt;
     }
     if (!prefix && letter == 'S') {
@@ -273,11 +275,11 @@ HayesModem::Result HayesModem::setting(char letter, char prefix, int value, qint
   }
 }
 
-void HayesModem::startDial(const QByteArray& dialString, qint64 now) {
+void HayesModem::startDial(const QByteArray& dialString, qint64 now, ModemOutput& out) {
+  plan_ = numberPlan_(dialString);
   for (const char c : dialString) {
     if (upper(c) == 'T' || upper(c) == 'P') profile_.pulse = upper(c) == 'P';
   }
-  plan_ = dialPlan(dialString);
   const qint64 dialled = kOffHookMs + plan_.digits * (profile_.pulse ? kPulseDigitMs : kToneDigitMs);
   mode_ = Mode::Dialing;
   switch (plan_.outcome) {
@@ -292,6 +294,11 @@ void HayesModem::startDial(const QByteArray& dialString, qint64 now) {
       break;
     case DialPlan::Outcome::NoAnswer:
       dialDoneAt_.reset();
+      break;
+    case DialPlan::Outcome::Placed:
+      // The owner makes the call; S7 is how long the modem waits for its carrier.
+      dialDoneAt_ = now + profile_.s[7] * 1000;
+      out.placeCall = dialString;
       break;
     case DialPlan::Outcome::NoDialTone:
       // S6 is how long the modem waits for a dial tone.
@@ -315,10 +322,20 @@ void HayesModem::finishDial(qint64 now, ModemOutput& out) {
       return report(profile_.extendedResults == 2 || profile_.extendedResults == 4 ? Result::NoDialTone
                                                                                    : Result::NoCarrier,
                     out);
+    case DialPlan::Outcome::Placed:
+      // No carrier within S7: the call is given up.
+      out.callEnded = true;
+      return report(Result::NoCarrier, out);
     case DialPlan::Outcome::NoCarrier:
     case DialPlan::Outcome::NoAnswer:
       return report(Result::NoCarrier, out);
   }
+}
+
+void HayesModem::callOutcome(DialPlan::Outcome outcome, qint64 now, ModemOutput& out) {
+  if (mode_ != Mode::Dialing || plan_.outcome != DialPlan::Outcome::Placed) return;
+  plan_.outcome = outcome;
+  finishDial(now, out);
 }
 
 void HayesModem::enterDataMode(qint64 now) {
@@ -382,7 +399,7 @@ void HayesModem::actOnDtrDrop(ModemOutput& out) {
 }
 
 void HayesModem::hangUp(ModemOutput& out) {
-  if (mode_ == Mode::OnLine || mode_ == Mode::OnLineCommand) out.callEnded = true;
+  if (mode_ != Mode::Command) out.callEnded = true;
   mode_ = Mode::Command;
   heldEscapes_ = 0;
   escapeDoneAt_.reset();

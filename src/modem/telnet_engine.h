@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <memory>
+
+struct telnet_t;
+union telnet_event_t;
+
+// One end of a telnet connection (RFC 854/855) on libtelnet: fed what the
+// peer sent, it gives the data in it and the answers owed to the peer; data
+// for the peer goes through it, so a 0xFF byte travels as IAC IAC. Both roles
+// want binary transmission both ways (RFC 856) and suppress-go-ahead; the
+// client lets the server echo and tells its terminal type and window size
+// when asked, the server offers to echo. Without binary mode a lone CR is
+// sent as CR NUL and CR NUL arrives as CR, as the network virtual terminal has it.
+class TelnetEngine {
+ public:
+  enum class Role { Client, Server };
+  // What went wrong in the peer's bytes; the engine goes on after it.
+  enum class Fault { None, Protocol };
+
+  explicit TelnetEngine(Role role);
+  ~TelnetEngine();
+  TelnetEngine(const TelnetEngine&) = delete;
+  TelnetEngine& operator=(const TelnetEngine&) = delete;
+
+  // Opens the negotiation: asks for the options the role wants.
+  void start();
+  void fromPeer(const QByteArray& bytes);
+  void send(const QByteArray& data);
+  // The break key (IAC BRK).
+  void sendBreak();
+  // The client's window in characters, told to a server that asked (NAWS).
+  void setWindowSize(int columns, int rows);
+
+  QByteArray takeData();
+  QByteArray takeToPeer();
+  // A break the peer sent (IAC BRK), once.
+  bool takeBreak();
+  Fault fault() const { return fault_; }
+  bool binaryOut() const { return binaryOut_; }
+  bool binaryIn() const { return binaryIn_; }
+
+ private:
+  static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+  void handle(const telnet_event_t& event);
+  void received(const char* bytes, size_t size);
+  void sendWindowSize();
+
+  struct Free {
+    void operator()(telnet_t* telnet) const;
+  };
+
+  Role role_;
+  std::unique_ptr<telnet_t, Free> telnet_;
+  QByteArray data_;
+  QByteArray toPeer_;
+  bool breakReceived_ = false;
+  Fault fault_ = Fault::None;
+  bool binaryOut_ = false;
+  bool binaryIn_ = false;
+  bool nawsOn_ = false;
+  bool afterCr_ = false;
+  int columns_ = 80;
+  int rows_ = 25;
+};

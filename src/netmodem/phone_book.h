@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+// A host the network modem calls.
+struct NetTarget {
+  // Auto: telnet once the host starts negotiating, raw bytes until then.
+  enum class Telnet { Auto, On, Off };
+
+  QString host;
+  quint16 port = 23;
+  Telnet telnet = Telnet::Auto;
+  bool fast = false;  // sent as fast as the network takes it, not at the port's speed
+
+  bool operator==(const NetTarget&) const = default;
+};
+
+// "host", "host:port" or "[IPv6]:port" (port 23 when none): a name of
+// letters, digits, '-' and '.', or an address. Nothing else passes.
+std::optional<NetTarget> parseHostPort(const QString& text);
+
+// What follows "D" in a dial command: a host, or the digits of a number for
+// the phone book (a leading T or P is the dial type, '-', blanks, '(', ')'
+// and ',' are skipped). Neither when it is no number and no host.
+struct DialTarget {
+  std::optional<NetTarget> host;
+  QByteArray number;
+};
+DialTarget parseDialString(const QByteArray& dialString);
+
+// phonebook.ini in the program's directory: lines "number=host:port", each
+// optionally followed by ",telnet" or ",raw" and ",fast"; text from ';' on is
+// a comment; the number's digits alone count. UTF-8 with a byte order mark,
+// code page 932 without. Lines that do not parse are skipped. Read only.
+class PhoneBook {
+ public:
+  static PhoneBook read(const QString& path);
+  static PhoneBook parse(const QByteArray& bytes);
+
+  std::optional<NetTarget> find(const QByteArray& number) const;
+  qsizetype size() const { return entries_.size(); }
+
+ private:
+  QHash<QByteArray, NetTarget> entries_;
+};
