@@ -6,6 +6,7 @@
 #include "terminal/palette.h"
 #include "terminal/terminal_view.h"
 
+#include "terminal/cell_metrics.h"
 #include <QDir>
 
 #include <algorithm>
@@ -342,6 +343,10 @@ void Comm::setColumns(int columns) {
   columns_ = columns;
   applyGrid();
 }
+
+QSize Comm::cellSize() const { return terminalCell(fontName_, fontSize_).size; }
+
+QSize Comm::gridFrame() const { return view_ ? view_->gridFrame() : QSize(); }
 
 void Comm::setFitToGrid(bool on) {
   fitToGrid_ = on;
