@@ -1,6 +1,7 @@
 #include "terminal/cell_metrics.h"
 
 #include <QFontMetrics>
+
 #include <algorithm>
 
 TerminalCell terminalCell(const QString& face, double points) {

@@ -3,10 +3,10 @@
 #include "terminal/bplus_run.h"
 
 #include "platform/clock.h"
+#include "terminal/cell_metrics.h"
 #include "terminal/palette.h"
 #include "terminal/terminal_view.h"
 
-#include "terminal/cell_metrics.h"
 #include <QDir>
 
 #include <algorithm>

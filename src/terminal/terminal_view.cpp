@@ -1,5 +1,6 @@
 #include "terminal/terminal_view.h"
 
+#include "terminal/cell_metrics.h"
 #include "terminal/cp932.h"
 #include "terminal/emulation/cell_width.h"
 #include "terminal/emulation/terminal.h"
@@ -16,7 +17,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include "terminal/cell_metrics.h"
 
 namespace {
 
