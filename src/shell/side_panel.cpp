@@ -45,7 +45,6 @@ SidePanel buildSidePanel(QWidget* parent) {
   // A caption that wrapped would break inside a word: the panel is made wide enough instead.
   panel.ListView1->setWordWrap(false);
   panel.ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  panel.ListView1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   QFont captionFont = panel.ListView1->font();
   captionFont.setPointSizeF(kCaptionPoints);
   panel.ListView1->setFont(captionFont);

@@ -34,7 +34,8 @@ class TestQtDialogs : public QObject {
     QCOMPARE(dialogs.message(&parent, Dialogs::Icon::Exclamation, title, QStringLiteral("OK"), Dialogs::Buttons::Ok),
              Dialogs::Answer::Ok);
     QVERIFY(titleWidth > 0);
-    QVERIFY2(boxWidth >= titleWidth + room, qPrintable(QStringLiteral("%1 < %2 + %3").arg(boxWidth).arg(titleWidth).arg(room)));
+    QVERIFY2(boxWidth >= titleWidth + room,
+             qPrintable(QStringLiteral("%1 < %2 + %3").arg(boxWidth).arg(titleWidth).arg(room)));
   }
 };
 
