@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QStyle>
 
 namespace {
 
@@ -26,6 +28,18 @@ QString startPath(const Dialogs::FileRequest& request) {
   return QDir(request.folder).filePath(request.fileName);
 }
 
+// A box narrower than its title has the title cut by the window manager
+// ("Ｑｕｏｒｒｉ…"): the box is made at least as wide as the title, with room
+// for the title bar's icon and buttons.
+void keepTitleWhole(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  const int titleBar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+  const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 4 * titleBar;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 std::optional<QString> chosen(const QString& path) {
   if (path.isEmpty()) return std::nullopt;
   return path;
@@ -41,6 +55,7 @@ Dialogs::Answer QtDialogs::message(QWidget* parent, Icon icon, const QString& ti
     case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
     case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
   }
+  keepTitleWhole(box);
   switch (box.exec()) {
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;

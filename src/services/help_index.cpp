@@ -1,6 +1,9 @@
 #include "services/help_index.h"
 
 #include <QCollator>
+#include <QHash>
+#include <QPair>
+#include <QSet>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -14,7 +17,10 @@ QString attribute(const QString& tag, const QString& name) {
   return pattern.match(tag).captured(1);
 }
 
-QString folded(const QString& text) { return text.normalized(QString::NormalizationForm_KC).toCaseFolded(); }
+// Half-width and full-width forms as one: ＢＰＬＵＳ as BPLUS, ｺﾏﾝﾄﾞ as コマンド.
+QString widthFolded(const QString& text) { return text.normalized(QString::NormalizationForm_KC); }
+
+QString folded(const QString& text) { return widthFolded(text).toCaseFolded(); }
 
 }  // namespace
 
@@ -35,8 +41,19 @@ QList<HelpKeyword> readHelpKeywords(const QString& html) {
   std::stable_sort(index.begin(), index.end(), [&japanese](const HelpKeyword& a, const HelpKeyword& b) {
     return japanese.compare(a.keyword, b.keyword) < 0;
   });
-  index.erase(std::unique(index.begin(), index.end()), index.end());
-  return index;
+  // Spellings that differ only in width are one keyword, written as the first
+  // of them; it is listed once for each section it leads to.
+  QHash<QString, QString> spelling;
+  QSet<QPair<QString, QString>> listed;
+  QList<HelpKeyword> merged;
+  for (const HelpKeyword& entry : index) {
+    const QString key = widthFolded(entry.keyword);
+    if (!spelling.contains(key)) spelling.insert(key, entry.keyword);
+    if (listed.contains({key, entry.anchor})) continue;
+    listed.insert({key, entry.anchor});
+    merged.append({spelling.value(key), entry.anchor});
+  }
+  return merged;
 }
 
 bool keywordMatches(const QString& keyword, const QString& searchText) {

@@ -16,7 +16,9 @@ struct HelpKeyword {
 // section starts with an anchor such as
 //   <a name="dial" data-keywords="電話をかける;ダイヤル">
 // whose keywords (separated by ";") lead to it. The keywords come back sorted
-// in Japanese order, a keyword named twice once per anchor.
+// in Japanese order, a keyword named twice once per anchor. Spellings that
+// differ only in half-width and full-width forms (BPLUS, ＢＰＬＵＳ) are one
+// keyword, written as the first of them in that order.
 QList<HelpKeyword> readHelpKeywords(const QString& html);
 
 // Whether a keyword is one the search text finds: a part of it, regardless of

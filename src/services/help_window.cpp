@@ -7,13 +7,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSplitter>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kAnchorRole = Qt::UserRole;
+const QSize kUsualSize(900, 640);
 
 }  // namespace
 
@@ -44,7 +48,7 @@ HelpWindow::HelpWindow(QWidget* parent)
   splitter->setSizes({220, 680});
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(splitter);
-  resize(900, 640);
+  resize(kUsualSize);
 
   connect(search_, &QLineEdit::textChanged, this, &HelpWindow::filter);
   connect(search_, &QLineEdit::returnPressed, this, &HelpWindow::goToFirstFound);
@@ -72,6 +76,19 @@ void HelpWindow::startKeywordSearch() {
   search_->clear();
   filter(QString());
   search_->setFocus(Qt::OtherFocusReason);
+}
+
+void HelpWindow::fitInto(const QRect& available) {
+  // The frame is only known once the window is shown; before that, room is
+  // kept for a usual title bar and border.
+  const QSize frame = isVisible() ? frameGeometry().size() - size()
+                                  : QSize(2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8,
+                                          style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8);
+  const QSize inside = kUsualSize.boundedTo(available.size() - frame).expandedTo(minimumSizeHint());
+  resize(inside);
+  const QSize outside = inside + frame;
+  move(available.left() + std::max(0, (available.width() - outside.width()) / 2),
+       available.top() + std::max(0, (available.height() - outside.height()) / 2));
 }
 
 void HelpWindow::filter(const QString& searchText) {

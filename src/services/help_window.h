@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 
 class QLineEdit;
@@ -22,6 +23,10 @@ class HelpWindow : public QWidget {
   // The keyword search with no keyword given: an empty search box with the
   // focus, and the whole index.
   void startKeywordSearch();
+
+  // Sizes and places the window inside a screen's available area, frame and
+  // title bar included: at its usual size where that fits, centred.
+  void fitInto(const QRect& available);
 
  private:
   void filter(const QString& searchText);

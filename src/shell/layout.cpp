@@ -1,5 +1,6 @@
 #include "shell/layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace layout {
@@ -8,12 +9,18 @@ namespace {
 int nearest(double value) { return static_cast<int>(std::lround(value)); }
 }  // namespace
 
-Grid fitGrid(int innerWidth, int innerHeight, int toolbarHeight, int statusHeight, double fontPoints) {
-  // A line of an F-point font is F/72 inch high; a column is F/135 inch wide.
-  const double freeInches = (innerHeight - statusHeight - toolbarHeight) / 1440.0;
-  const double rows = freeInches / (fontPoints / 72.0) - 2;
-  const double columns = (innerWidth - 3 * kKeySize) / 1440.0 / (fontPoints / 135.0) - 1;
-  return {nearest(rows), nearest(columns)};
+Grid fitGrid(int innerWidth, int innerHeight, int toolbarHeight, int statusHeight, const GridPixels& pixels,
+             int sidePanelWidth) {
+  // Rows and columns are counted in the font's real cells. The two rows short
+  // of the free height leave room for the frame; the cap makes sure of it.
+  const int cellHeight = toTwips(pixels.cell.height());
+  const int cellWidth = toTwips(pixels.cell.width());
+  const int freeHeight = innerHeight - statusHeight - toolbarHeight;
+  const int fittingRows = (freeHeight - kTerminalTopGap - toTwips(pixels.frame.height())) / cellHeight;
+  const int rows = std::min(nearest(double(freeHeight) / cellHeight - 2), fittingRows);
+  // The side panel starts 50 right of the terminal and ends 50 short of the window's edge.
+  const int room = innerWidth - kSidePanelGap - sidePanelWidth - toTwips(pixels.frame.width());
+  return {std::max(1, rows), std::max(1, room / cellWidth)};
 }
 
 SidePanelGeometry sidePanelGeometry(int innerWidth, int innerHeight, int toolbarHeight, int statusHeight,

@@ -558,7 +558,9 @@ void Mainx::layoutWindow() {
 
 void Mainx::firstLayout(const InnerSize& inner) {
   InitialWidth = inner.width;
-  const layout::Grid grid = layout::fitGrid(inner.width, inner.height, inner.toolbar, inner.status, Comm1->FontSize());
+  const int panelWidth = layout::toTwips(sidePanelWidth(controls_.side, sidePanelCaptions()));
+  const layout::Grid grid = layout::fitGrid(inner.width, inner.height, inner.toolbar, inner.status,
+                                            {Comm1->cellSize(), Comm1->gridFrame()}, panelWidth);
   Comm1->setRows(grid.rows);
   Comm1->setColumns(grid.columns);
   Comm1->setFitToGrid(true);

@@ -85,6 +85,12 @@ void show(MainControls& controls, State state) {
 
 }  // namespace
 
+QStringList sidePanelCaptions() {
+  QStringList captions;
+  for (const Icon& icon : kIcons) captions << QString::fromUtf8(icon.text);
+  return captions;
+}
+
 void ShowDialingState(MainControls& controls) { show(controls, State::Busy); }
 void ShowOfflineState(MainControls& controls) { show(controls, State::Offline); }
 void ShowOnlineState(MainControls& controls) { show(controls, State::Online); }

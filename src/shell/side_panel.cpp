@@ -1,6 +1,7 @@
 #include "shell/side_panel.h"
 
 #include "commands/ten_key.h"
+#include "shell/layout.h"
 
 #include <algorithm>
 
@@ -11,6 +12,13 @@
 #include <QPushButton>
 
 namespace {
+
+// The icons' captions are smaller than the window's text, so that the longest
+// fits the panel whole while the terminal keeps most of a small screen.
+constexpr double kCaptionPoints = 9;
+// Room beside a caption inside its cell, and what the list takes inside its frame.
+constexpr int kCaptionPadding = 8;
+constexpr int kListInset = 4;
 
 const char* const kImageFiles[SidePanel::kImages + 1] = {"", "capture", "oneline", "break", "remittance",
                                                         "bplussend"};
@@ -34,7 +42,12 @@ SidePanel buildSidePanel(QWidget* parent) {
   panel.ListView1->setIconSize(QSize(32, 32));
   panel.ListView1->setMovement(QListView::Static);
   panel.ListView1->setResizeMode(QListView::Adjust);
-  panel.ListView1->setWordWrap(true);
+  // A caption that wrapped would break inside a word: the panel is made wide enough instead.
+  panel.ListView1->setWordWrap(false);
+  panel.ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QFont captionFont = panel.ListView1->font();
+  captionFont.setPointSizeF(kCaptionPoints);
+  panel.ListView1->setFont(captionFont);
 
   panel.Cunter = new QLabel(panel.SSPanel1);
   panel.Cunter->setObjectName(QStringLiteral("Cunter"));
@@ -55,8 +68,18 @@ SidePanel buildSidePanel(QWidget* parent) {
   return panel;
 }
 
+int sidePanelWidth(const SidePanel& panel, const QStringList& captions) {
+  const QListWidget* list = panel.ListView1;
+  int caption = list->iconSize().width();
+  for (const QString& text : captions)
+    caption = std::max(caption, list->fontMetrics().horizontalAdvance(text));
+  const int listWidth = caption + kCaptionPadding + 2 * list->frameWidth() + kListInset;
+  const int margins = 2 * layout::toPixels(layout::kMargin);
+  return std::max(listWidth, layout::toPixels(3 * layout::kKeySize + 200)) + margins;
+}
+
 void fitIconGrid(QListWidget* list) {
-  const int width = std::max(list->iconSize().width(), list->width() - 2 * list->frameWidth() - 4);
-  const int height = list->iconSize().height() + 2 * list->fontMetrics().height() + 8;
+  const int width = std::max(list->iconSize().width(), list->width() - 2 * list->frameWidth() - kListInset);
+  const int height = list->iconSize().height() + list->fontMetrics().height() + kCaptionPadding;
   list->setGridSize(QSize(width, height));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/ten_key.h"
+#include <QStringList>
 
 #include <QIcon>
 
@@ -11,6 +12,7 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QPushButton;
+
 class QWidget;
 
 // The raised panel at the right edge: the icon list, the Cunter label and the
@@ -31,6 +33,9 @@ struct SidePanel {
 
 SidePanel buildSidePanel(QWidget* parent);
 
-// Gives each icon of the list the list's whole width, so an icon's text wraps
-// at most once instead of a character to a line.
+// The side panel's width, in pixels, that holds the ten-key pad and shows each
+// of the captions whole on one line under its icon.
+int sidePanelWidth(const SidePanel& panel, const QStringList& captions);
+
+// Gives each icon of the list the list's whole width and one line of caption.
 void fitIconGrid(QListWidget* list);

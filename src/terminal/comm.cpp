@@ -3,6 +3,7 @@
 #include "terminal/bplus_run.h"
 
 #include "platform/clock.h"
+#include "terminal/cell_metrics.h"
 #include "terminal/palette.h"
 #include "terminal/terminal_view.h"
 
@@ -425,6 +426,10 @@ void Comm::setColumns(int columns) {
   columns_ = columns;
   applyGrid();
 }
+
+QSize Comm::cellSize() const { return terminalCell(fontName_, fontSize_).size; }
+
+QSize Comm::gridFrame() const { return view_ ? view_->gridFrame() : QSize(); }
 
 void Comm::setFitToGrid(bool on) {
   fitToGrid_ = on;

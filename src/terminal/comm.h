@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 
@@ -121,6 +122,10 @@ class Comm : public QObject {
   void setColumns(int columns);
   bool FitToGrid() const { return fitToGrid_; }
   void setFitToGrid(bool on);
+  // In pixels, for fitting a grid to a window: one cell at the current font,
+  // and what the screen adds around its grid (margins, scroll bar).
+  QSize cellSize() const;
+  QSize gridFrame() const;
   void ClearScreen();
   void RedrawScreen();
   // Shown as host output is: through the emulation, escape sequences and all.

@@ -1,5 +1,6 @@
 #include "terminal/terminal_view.h"
 
+#include "terminal/cell_metrics.h"
 #include "terminal/cp932.h"
 #include "terminal/emulation/cell_width.h"
 #include "terminal/emulation/terminal.h"
@@ -7,7 +8,6 @@
 #include "terminal/key_bytes.h"
 #include "terminal/palette.h"
 
-#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -73,15 +73,11 @@ void TerminalView::setColours(int text, int back) {
 }
 
 void TerminalView::setTerminalFont(const QString& face, double points) {
-  QFont font(face);
-  font.setPointSizeF(points);
-  font.setStyleHint(QFont::TypeWriter);
-  font.setKerning(false);
-  setFont(font);
-  glyphs_.setFont(font);
-  const QFontMetrics metrics(font);
-  cell_ = {std::max(1, metrics.horizontalAdvance(QLatin1Char('M'))), std::max(1, metrics.height())};
-  ascent_ = metrics.ascent();
+  const TerminalCell cell = terminalCell(face, points);
+  setFont(cell.font);
+  cell_ = cell.size;
+  ascent_ = cell.ascent;
+  glyphs_.setFont(cell.font);
   applySize();
   update();
 }
@@ -104,10 +100,11 @@ int TerminalView::scrollBarWidth() const {
   return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
 }
 
+QSize TerminalView::gridFrame() const { return {2 * kMargin + scrollBarWidth(), 2 * kMargin}; }
+
 QSize TerminalView::gridPixels() const {
   const Screen& screen = terminal_.screen();
-  return {screen.columns() * cell_.width() + 2 * kMargin + scrollBarWidth(),
-          screen.rows() * cell_.height() + 2 * kMargin};
+  return QSize(screen.columns() * cell_.width(), screen.rows() * cell_.height()) + gridFrame();
 }
 
 QSize TerminalView::sizeHint() const { return gridPixels(); }
@@ -126,8 +123,9 @@ void TerminalView::applySize() {
 void TerminalView::resizeEvent(QResizeEvent*) { placeChildren(); }
 
 void TerminalView::placeChildren() {
+  followCursor();
   const int bar = scrollBarWidth();
-  scrollBar_->setGeometry(width() - bar, 0, bar, height());
+  scrollBar_->setGeometry(width() - bar, 0, bar, visibleHeight());
   const QSize wanted = findBar_->sizeHint();
   const int findWidth = std::min(wanted.width() + 80, width() - bar);
   findBar_->setGeometry(width() - bar - findWidth, 0, findWidth, wanted.height());
@@ -135,7 +133,33 @@ void TerminalView::placeChildren() {
 
 // --- following the screen ---
 
+int TerminalView::visibleHeight() const {
+  // A grid kept at its own size may reach past the window's edge, which cuts it.
+  const QWidget* parent = parentWidget();
+  return parent ? std::clamp(parent->height() - y(), 0, height()) : height();
+}
+
+int TerminalView::visibleRows() const {
+  return std::max(1, (visibleHeight() - 2 * kMargin) / cell_.height());
+}
+
+void TerminalView::followCursor() {
+  const int rows = terminal_.screen().rows();
+  const int shown = visibleRows();
+  const int cursorRow = terminal_.state().cursorRow();
+  int first = firstRow_;
+  if (cursorRow < first) first = cursorRow;
+  if (cursorRow >= first + shown) first = cursorRow - shown + 1;
+  first = std::clamp(first, 0, std::max(0, rows - shown));
+  if (first == firstRow_) return;
+  firstRow_ = first;
+  update();
+}
+
+int TerminalView::rowAt(int y) const { return firstRow_ + (y - kMargin) / cell_.height(); }
+
 void TerminalView::screenChanged() {
+  followCursor();
   if (offset_ != 0) {
     offset_ = 0;
     repaintAll_ = true;
@@ -165,8 +189,7 @@ void TerminalView::showFrame() {
 }
 
 QRect TerminalView::rowsRect(int first, int last) const {
-  return {0, kMargin + first * cell_.height(), width() - scrollBarWidth(),
-          (last - first + 1) * cell_.height()};
+  return {0, cellRect(first, 0, 1).top(), width() - scrollBarWidth(), (last - first + 1) * cell_.height()};
 }
 
 void TerminalView::syncScrollBar() {
@@ -196,8 +219,8 @@ int TerminalView::topLine() const {
 // --- painting ---
 
 QRect TerminalView::cellRect(int row, int column, int width) const {
-  return {kMargin + column * cell_.width(), kMargin + row * cell_.height(), width * cell_.width(),
-          cell_.height()};
+  return {kMargin + column * cell_.width(), kMargin + (row - firstRow_) * cell_.height(),
+          width * cell_.width(), cell_.height()};
 }
 
 QColor TerminalView::colour(std::uint8_t index, bool text, bool bold) const {
@@ -214,8 +237,8 @@ void TerminalView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.fillRect(event->rect(), colour(kDefaultColour, false, false));
   const QRect area = event->rect();
-  const int first = std::max(0, (area.top() - kMargin) / cell_.height());
-  const int last = std::min(screen.rows() - 1, (area.bottom() - kMargin) / cell_.height());
+  const int first = std::max(0, rowAt(area.top()));
+  const int last = std::min(screen.rows() - 1, rowAt(area.bottom()));
   for (int row = first; row <= last; ++row) paintRow(painter, row);
   if (offset_ == 0) {
     paintCursor(painter);
@@ -230,7 +253,7 @@ void TerminalView::paintRow(QPainter& painter, int row) {
   const std::span<const Cell> cells = screen.line(index);
   const int columns = std::min<int>(screen.columns(), static_cast<int>(cells.size()));
   const QColor back = colour(kDefaultColour, false, false);
-  const int baseline = kMargin + row * cell_.height() + ascent_;
+  const int baseline = cellRect(row, 0, 1).top() + ascent_;
   // A run of cells on the same back colour is filled at once.
   QRect fill;
   QColor fillColour;
@@ -310,7 +333,7 @@ void TerminalView::paintPreedit(QPainter& painter) const {
 
 TextPosition TerminalView::positionAt(QPoint point) const {
   const Screen& screen = terminal_.screen();
-  const int row = std::clamp((point.y() - kMargin) / cell_.height(), 0, screen.rows() - 1);
+  const int row = std::clamp(rowAt(point.y()), 0, screen.rows() - 1);
   const int column = std::clamp(qRound(double(point.x() - kMargin) / cell_.width()), 0, screen.columns());
   return {screen.firstLineNumber() + topLine() + row, column};
 }

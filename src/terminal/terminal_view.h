@@ -42,7 +42,12 @@ class TerminalView : public QWidget {
   // A cell in whole pixels: half the width of a double-width character.
   QSize cellSize() const { return cell_; }
   int scrollBarWidth() const;
+  // What the view adds around its grid: margins and the scroll bar.
+  QSize gridFrame() const;
   QSize sizeHint() const override;
+  // The grid's row shown at the top: a view with less room than its grid
+  // shows the rows around the cursor.
+  int firstShownRow() const { return firstRow_; }
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
   // The user's selection (or the last find's hit); empty when none.
@@ -75,6 +80,11 @@ class TerminalView : public QWidget {
   QSize gridPixels() const;
   void applySize();
   void placeChildren();
+  int visibleHeight() const;
+  int visibleRows() const;
+  void followCursor();
+  // The grid's row at a height in the view.
+  int rowAt(int y) const;
   // Index in Screen::line of the row shown at the top.
   int topLine() const;
   TextPosition positionAt(QPoint point) const;
@@ -103,6 +113,7 @@ class TerminalView : public QWidget {
   int ascent_ = 0;
   bool fitToGrid_ = false;
   int offset_ = 0;
+  int firstRow_ = 0;
   bool syncing_ = false;
   int cursorRowPainted_ = 0;
   QTimer frame_;

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
@@ -190,6 +191,43 @@ class TestHelpWindow : public QObject {
                                       {QStringLiteral("ｂ"), QStringLiteral("a")},
                                       {QStringLiteral("ｃ"), QStringLiteral("c")}};
     QCOMPARE(readHelpKeywords(html), expected);
+  }
+
+  void widthVariantsAreOneKeyword() {
+    const QString html = QStringLiteral(
+        "<a name=\"send\" data-keywords=\"BPLUS送信;ＢＰＬＵＳ送信;ｺﾏﾝﾄﾞ\"><a name=\"account\" data-keywords=\"ID\">"
+        "<a name=\"book\" data-keywords=\"ＩＤ;コマンド\"><a name=\"dial\" data-keywords=\"コマンド\">");
+    const QList<HelpKeyword> index = readHelpKeywords(html);
+    QMultiHash<QString, QString> anchorsOf;
+    QSet<QString> spellings;
+    for (const HelpKeyword& entry : index) {
+      anchorsOf.insert(entry.keyword.normalized(QString::NormalizationForm_KC), entry.anchor);
+      spellings.insert(entry.keyword);
+    }
+    QCOMPARE(anchorsOf.values(QStringLiteral("BPLUS送信")), QStringList{QStringLiteral("send")});
+    // Every section a spelling led to is still found, under one spelling.
+    QStringList idSections = anchorsOf.values(QStringLiteral("ID"));
+    idSections.sort();
+    QCOMPARE(idSections, (QStringList{QStringLiteral("account"), QStringLiteral("book")}));
+    QCOMPARE(anchorsOf.count(QStringLiteral("コマンド")), 3);
+    QCOMPARE(index.size(), 6);
+    QCOMPARE(spellings.size(), 3);
+  }
+
+  // At its usual size the window is wider than a small screen.
+  void windowFitsItsScreen() {
+    HelpFixture f;
+    f.w().show();
+    QWidget* help = f.openManual();
+    QVERIFY(help);
+    const QRect available = help->screen()->availableGeometry();
+    QVERIFY(available.width() < 900);
+    QVERIFY2(available.contains(help->frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(help->frameGeometry().x())
+                            .arg(help->frameGeometry().y())
+                            .arg(help->frameGeometry().width())
+                            .arg(help->frameGeometry().height())));
   }
 
   // The manual that ships: every keyword leads to an anchor that is there, and

@@ -10,25 +10,35 @@ class TestLayout : public QObject {
   void grid_data() {
     QTest::addColumn<int>("widthPx");
     QTest::addColumn<int>("heightPx");
-    QTest::addColumn<double>("font");
+    QTest::addColumn<QSize>("cell");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("columns");
-    // Inner sizes with a 40 px toolbar and a 24 px status bar.
-    QTest::newRow("1024x768 12pt") << 1024 << 768 << 12.0 << 42 << 112;
-    QTest::newRow("1280x1024 12pt") << 1280 << 1024 << 12.0 << 58 << 142;
-    QTest::newRow("640x480 12pt") << 640 << 480 << 12.0 << 24 << 67;
-    QTest::newRow("1024x768 9pt") << 1024 << 768 << 9.0 << 57 << 149;
+    // Inner sizes with a 40 px toolbar, a 24 px status bar, a 110 px side
+    // panel and a screen that adds 20 x 4 px around its grid.
+    QTest::newRow("1024x768 gothic") << 1024 << 768 << QSize(8, 17) << 39 << 110;
+    QTest::newRow("1366x768 mincho") << 1366 << 768 << QSize(8, 18) << 37 << 153;
+    QTest::newRow("640x480 gothic") << 640 << 480 << QSize(8, 17) << 22 << 62;
+    // Cells so small that two rows short of the height would not leave room for the frame.
+    QTest::newRow("tiny cell") << 1024 << 768 << QSize(2, 3) << 232 << 443;
   }
   void grid() {
     QFETCH(int, widthPx);
     QFETCH(int, heightPx);
-    QFETCH(double, font);
+    QFETCH(QSize, cell);
     QFETCH(int, rows);
     QFETCH(int, columns);
+    const QSize frame(20, 4);
+    const int panel = 110;
     const layout::Grid g =
-        layout::fitGrid(layout::toTwips(widthPx), layout::toTwips(heightPx), layout::toTwips(40), layout::toTwips(24), font);
+        layout::fitGrid(layout::toTwips(widthPx), layout::toTwips(heightPx), layout::toTwips(40),
+                        layout::toTwips(24), {cell, frame}, layout::toTwips(panel));
     QCOMPARE(g.rows, rows);
     QCOMPARE(g.columns, columns);
+    // The grid and its frame fit below the toolbar's gap and left of the side panel.
+    QVERIFY(layout::toPixels(layout::kTerminalTopGap) + g.rows * cell.height() + frame.height() <=
+            heightPx - 64);
+    QVERIFY(g.columns * cell.width() + frame.width() + panel + layout::toPixels(layout::kSidePanelGap) <=
+            widthPx);
   }
 
   void sidePanel() {

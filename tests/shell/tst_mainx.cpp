@@ -6,6 +6,7 @@
 #include "platform/null_secret_store.h"
 #include "connection/running_capture.h"
 #include "shell/mainx.h"
+#include "shell/presentation_states.h"
 #include "shell/settings_store.h"
 #include "shell/status_panels.h"
 #include "sim/sim_line.h"
@@ -20,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -290,6 +293,59 @@ class TestMainx : public QObject {
     w.showOnScreen();
     QTRY_VERIFY(panel->isVisible());
     QVERIFY(w.comm().FitToGrid());
+  }
+
+  // The whole grid, scroll bar included, and the whole side panel with every
+  // icon and caption fit the window, at the sizes users run it at, in either font.
+  void gridAndSidePanelFitTheWindow_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("font");
+    for (const QSize size : {QSize(800, 600), QSize(1366, 768), QSize(1920, 1080)}) {
+      for (const QString& font : {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("ＭＳ 明朝")}) {
+        const QString name = QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(font);
+        QTest::newRow(name.toUtf8().constData()) << size << font;
+      }
+    }
+  }
+  void gridAndSidePanelFitTheWindow() {
+    QFETCH(QSize, size);
+    QFETCH(QString, font);
+    Fixture f;
+    f.writeSettings([&](Settings& s) { s.ScreenFont = font; });
+    f.start();
+    Mainx& w = *f.window;
+    w.resize(size);
+    w.show();
+    QTRY_VERIFY(w.firstLayoutDone());
+    const QRect client = w.centralWidget()->rect();
+    QWidget* screen = w.findChild<QWidget*>(QStringLiteral("Comm1"));
+    auto* bar = screen->findChild<QScrollBar*>(QStringLiteral("scrollBar"));
+    QVERIFY2(client.contains(screen->geometry()), qPrintable(QStringLiteral("%1 rows end at %2 of %3")
+                                                                 .arg(w.comm().Rows())
+                                                                 .arg(screen->geometry().bottom())
+                                                                 .arg(client.bottom())));
+    QCOMPARE(bar->geometry().bottom(), screen->height() - 1);
+    QVERIFY(w.comm().Rows() * w.comm().cellSize().height() <= screen->height());
+
+    auto* panel = w.findChild<QWidget*>(QStringLiteral("SSPanel1"));
+    QVERIFY(panel->geometry().left() > screen->geometry().right());
+    QVERIFY(client.contains(panel->geometry()));
+    for (const char* name : {"ListView1", "Cunter", "KeyPane"})
+      QVERIFY2(panel->rect().contains(panel->findChild<QWidget*>(QString::fromLatin1(name))->geometry()), name);
+
+    ShowOnlineState(w.controls());
+    auto* list = w.findChild<QListWidget*>(QStringLiteral("ListView1"));
+    QCOMPARE(list->count(), 5);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < list->count(); ++i) {
+      QListWidgetItem* item = list->item(i);
+      const QRect rect = list->visualItemRect(item);
+      QVERIFY2(list->viewport()->rect().contains(rect), qPrintable(item->text()));
+      // On one line and whole: no caption is cut or broken.
+      QVERIFY2(list->fontMetrics().horizontalAdvance(item->text()) <= rect.width(), qPrintable(item->text()));
+    }
+    QVERIFY(!list->verticalScrollBar()->isVisible());
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
   }
 
   void hostOutputLampsAndRunningCaptureThroughTheCommEvent() {

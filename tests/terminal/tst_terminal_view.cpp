@@ -140,6 +140,7 @@ class TestTerminalView : public QObject {
   void inputMethodTextGoesToTheLine();
   void preeditShowsAtTheCursor();
   void scrollsBackAndReturnsWithOutput();
+  void smallerViewFollowsTheCursor();
   void findBarFindsTextInTheScrollback();
 };
 
@@ -360,6 +361,49 @@ void TestTerminalView::scrollsBackAndReturnsWithOutput() {
   t.comm.DisplayText(QStringLiteral("new"));
   QCOMPARE(t.view->scrollOffset(), 0);
   QTRY_COMPARE(bar->value(), bar->maximum());
+}
+
+// A view with less room than its grid (a window made smaller, or a grid at its
+// own size cut by the window's edge) shows the cursor's row, and all of the
+// grid again once there is room.
+void TestTerminalView::smallerViewFollowsTheCursor() {
+  Shown t(24, 30);
+  const QSize cell = t.view->cellSize();
+  QString text;
+  for (int i = 1; i <= 23; ++i) text += QStringLiteral("%1\r\n").arg(i);
+  t.comm.DisplayText(text + QStringLiteral("prompt>"));
+  auto cursorShown = [&t](const QRect& room) {
+    return room.contains(t.view->inputMethodQuery(Qt::ImCursorRectangle).toRect());
+  };
+
+  t.comm.setFitToGrid(false);
+  t.view->resize(t.view->width(), 8 * cell.height() + 2 * TerminalView::kMargin + cell.height() / 2);
+  QCOMPARE(t.view->firstShownRow(), 16);
+  QVERIFY(cursorShown(t.view->rect()));
+  // The mouse works on the rows shown: the top one holds line 17.
+  t.drag(t.boundary(0, 0), t.boundary(0, 2));
+  QCOMPARE(t.comm.SelectedText(), QStringLiteral("17"));
+  // Output that moves the cursor up brings its row back into view.
+  t.comm.DisplayText(QStringLiteral("\x1b[3;1H"));
+  QCOMPARE(t.view->firstShownRow(), 2);
+
+  t.view->resize(t.view->sizeHint());
+  QCOMPARE(t.view->firstShownRow(), 0);
+  QVERIFY(cursorShown(t.view->rect()));
+
+  // At its grid's size inside a window too low for it: the cursor and both
+  // ends of the scroll bar stay inside the window.
+  QWidget window;
+  window.resize(t.view->sizeHint().width(), 10 * cell.height());
+  t.view->setParent(&window);
+  t.comm.setFitToGrid(true);
+  window.show();
+  t.comm.DisplayText(QStringLiteral("\x1b[24;1Hlast"));
+  QVERIFY(t.view->height() > window.height());
+  QVERIFY(cursorShown(QRect(0, 0, window.width(), window.height())));
+  auto* bar = t.view->findChild<QScrollBar*>(QStringLiteral("scrollBar"));
+  QVERIFY(bar->geometry().bottom() < window.height());
+  t.view->setParent(nullptr);
 }
 
 void TestTerminalView::findBarFindsTextInTheScrollback() {

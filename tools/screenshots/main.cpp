@@ -1,6 +1,9 @@
 // Takes the manual's pictures from the program's real windows: the main window
 // logged in to the simulated host on a fresh demo directory, then each of the
-// main dialogs. Usage: quorrin-screenshots OUTPUT_DIR
+// main dialogs. Usage: quorrin-screenshots [--desktop] OUTPUT_DIR
+// With --desktop it takes the whole screen instead, the main window maximised
+// on it, the help window over it and the main window made smaller, to check
+// how they fit the screen.
 #include "app/demo_home.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
@@ -9,11 +12,14 @@
 #include "platform/qt_dialogs.h"
 #include "shell/mainx.h"
 #include "sim/sim_line.h"
+#include "terminal/comm.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -27,14 +33,22 @@ QString outputDir;
 bool allSaved = true;
 
 // Few colours are on screen, so an indexed picture keeps the files small.
-void save(QWidget& widget, const QString& name) {
-  QCoreApplication::processEvents();
-  const QImage picture =
-      widget.grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+void savePicture(const QPixmap& pixmap, const QString& name) {
+  const QImage picture = pixmap.toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
   const QString path = QDir(outputDir).filePath(name + QStringLiteral(".png"));
   const bool saved = picture.save(path, "PNG", 9);
   allSaved = allSaved && saved;
   std::printf("%s %s\n", saved ? "wrote" : "FAILED", path.toUtf8().constData());
+}
+
+void save(QWidget& widget, const QString& name) {
+  QCoreApplication::processEvents();
+  savePicture(widget.grab(), name);
+}
+
+void saveScreen(const QString& name) {
+  QCoreApplication::processEvents();
+  savePicture(QGuiApplication::primaryScreen()->grabWindow(0), name);
 }
 
 // A window the main window shows without waiting for it.
@@ -68,9 +82,10 @@ int main(int argc, char** argv) {
   qputenv("XDG_DATA_HOME", data.path().toUtf8());
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quorrin"));
-  const QStringList arguments = QApplication::arguments();
+  QStringList arguments = QApplication::arguments();
+  const bool desktopPictures = arguments.removeAll(QStringLiteral("--desktop")) > 0;
   if (arguments.size() != 2) {
-    std::fputs("usage: quorrin-screenshots OUTPUT_DIR\n", stderr);
+    std::fputs("usage: quorrin-screenshots [--desktop] OUTPUT_DIR\n", stderr);
     return 2;
   }
   outputDir = arguments.at(1);
@@ -96,6 +111,30 @@ int main(int argc, char** argv) {
       {QStringLiteral("MAIL ( 電子メール )"), QStringLiteral("MChk"), QStringLiteral("SET PAG ON")});
   s.AddrIdList.assign({QStringLiteral("ABC01235 ( 友人 )")});
   s.AddrList.assign({QStringLiteral("friend@example.jp")});
+
+  if (desktopPictures) {
+    window.showOnScreen();
+    QTest::qWait(500);
+    window.dialCommand();
+    // Empty commands until the host's prompt has reached the bottom row.
+    for (int i = 0; i < window.comm().Rows(); ++i) {
+      window.comm().SendText(QStringLiteral("\r"));
+      QTest::qWait(50);
+    }
+    QTest::qWait(500);
+    saveScreen(QStringLiteral("desktop-main"));
+    window.runCommand(QStringLiteral("m_manual"));
+    QTest::qWait(300);
+    saveScreen(QStringLiteral("desktop-help"));
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == QStringLiteral("HelpWindow")) top->close();
+    // Made smaller by hand: the terminal alone, its newest row in view.
+    window.showNormal();
+    window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(40, 40, -120, -80));
+    QTest::qWait(300);
+    saveScreen(QStringLiteral("desktop-smaller"));
+    return allSaved ? 0 : 1;
+  }
 
   window.resize(1024, 720);
   window.show();
