@@ -1,10 +1,9 @@
 #pragma once
 
-// What the benchmarks share: a host's Japanese output, a line that hands over
-// what the benchmark gives it, and the process's CPU time.
+// What the benchmarks share: a host's Japanese output and the process's CPU
+// time. The line they feed is the tests' RecordingLine.
 
 #include "terminal/cp932.h"
-#include "terminal/line.h"
 
 #include <sys/resource.h>
 
@@ -13,7 +12,6 @@
 
 #include <array>
 #include <random>
-#include <utility>
 
 namespace bench {
 
@@ -67,35 +65,6 @@ inline QByteArray makeStream(qsizetype bytes, bool onlyText = false) {
   }
   return stream;
 }
-
-// A line that hands over what the benchmark gives it, as a serial port's read does.
-class BenchLine : public Line {
- public:
-  QString deviceName() const override { return QStringLiteral("bench"); }
-  CommResult open(const LineParameters&) override {
-    open_ = true;
-    return std::nullopt;
-  }
-  CommResult setParameters(const LineParameters&) override { return std::nullopt; }
-  void close() override { open_ = false; }
-  bool isOpen() const override { return open_; }
-  void write(const QByteArray&) override {}
-  QByteArray readAll() override { return std::exchange(waiting_, {}); }
-  bool hasModemLines() const override { return true; }
-  void setDtr(bool) override {}
-  void setBreak(bool) override {}
-  bool clearToSend() const override { return open_; }
-  bool carrierDetect() const override { return open_; }
-
-  void deliver(const QByteArray& bytes) {
-    waiting_ += bytes;
-    Q_EMIT readyRead();
-  }
-
- private:
-  bool open_ = false;
-  QByteArray waiting_;
-};
 
 inline double cpuSeconds() {
   rusage usage{};

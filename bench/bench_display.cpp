@@ -8,6 +8,7 @@
 // "cpu-share: N.NNN" for the 1366 x 768 grid.
 
 #include "bench/bench_common.h"
+#include "tests/common/recording_line.h"
 #include "platform/clock.h"
 #include "platform/fonts.h"
 #include "terminal/comm.h"
@@ -42,9 +43,9 @@ struct Grid {
 
 struct Shown {
   SystemClock clock;
-  bench::BenchLine* line = nullptr;
+  RecordingLine* line = nullptr;
   Comm comm{[this](int) {
-              auto made = std::make_unique<bench::BenchLine>();
+              auto made = std::make_unique<RecordingLine>();
               line = made.get();
               return made;
             },

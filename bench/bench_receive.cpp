@@ -7,6 +7,7 @@
 // Prints the medians and, last, "ratio: N.NN" (ours / reference, large reads).
 
 #include "bench/bench_common.h"
+#include "tests/common/recording_line.h"
 #include "platform/clock.h"
 #include "terminal/comm.h"
 
@@ -48,10 +49,10 @@ double median(std::vector<double> values) {
 
 double ours(const QByteArray& stream, qsizetype readBytes, const QString& capture) {
   SystemClock clock;
-  bench::BenchLine* line = nullptr;
+  RecordingLine* line = nullptr;
   Comm comm(
       [&line](int) {
-        auto made = std::make_unique<bench::BenchLine>();
+        auto made = std::make_unique<RecordingLine>();
         line = made.get();
         return made;
       },
