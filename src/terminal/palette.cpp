@@ -15,5 +15,7 @@ constexpr std::array<QRgb, 16> kPalette{
 
 QColor textPaletteColour(int index) {
   if (index < 0 || index >= static_cast<int>(kPalette.size())) return {};
-  return QColor::fromRgb(kPalette[static_cast<std::size_t>(index)]);
+  return QColor::fromRgb(textPaletteRgb(index));
 }
+
+QRgb textPaletteRgb(int index) { return kPalette[static_cast<std::size_t>(index)]; }

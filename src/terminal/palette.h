@@ -6,3 +6,5 @@
 // 5 magenta, 6 brown, 7 light grey, 8 dark grey, 9..13 their light forms,
 // 14 yellow, 15 white. Invalid outside 0..15.
 QColor textPaletteColour(int index);
+// The same colour as a plain value, for painting; `index` must be 0..15.
+QRgb textPaletteRgb(int index);

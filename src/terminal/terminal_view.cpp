@@ -22,7 +22,13 @@ namespace {
 
 constexpr int kWheelLines = 3;
 // Output coming faster than this is shown once per frame, not once per read.
-constexpr int kFrameMs = 16;
+constexpr int kFrameMs = 20;
+// The scroll bar follows growing scrollback this often: its slider hardly
+// moves per line, and painting it costs more than a frame of text.
+constexpr int kScrollBarMs = 250;
+// Qt's raster engine hands a fill of more than about 96 pixel lines to its
+// thread pool; waking those threads costs far more than the fill itself.
+constexpr int kFillBand = 64;
 constexpr int kBright = 8;
 
 int widthOf(const Cell& cell) { return cell.half == CellHalf::Left ? 2 : 1; }
@@ -31,6 +37,12 @@ QString characterText(char32_t ch) {
   if (!QChar::requiresSurrogates(ch)) return QString(QChar(static_cast<char16_t>(ch)));
   const QChar pair[2] = {QChar(QChar::highSurrogate(ch)), QChar(QChar::lowSurrogate(ch))};
   return QString(pair, 2);
+}
+
+void fillOnThisThread(QPainter& painter, const QRect& rect, QRgb colour) {
+  for (int y = rect.top(); y <= rect.bottom(); y += kFillBand)
+    painter.fillRect(QRect(rect.left(), y, rect.width(), std::min(kFillBand, rect.bottom() + 1 - y)),
+                     QColor(colour));
 }
 
 int shiftState(Qt::KeyboardModifiers modifiers) {
@@ -52,6 +64,9 @@ TerminalView::TerminalView(Terminal& terminal, QWidget* parent)
   frame_.setSingleShot(true);
   frame_.setInterval(kFrameMs);
   connect(&frame_, &QTimer::timeout, this, &TerminalView::showFrame);
+  scrollBarDue_.setSingleShot(true);
+  scrollBarDue_.setInterval(kScrollBarMs);
+  connect(&scrollBarDue_, &QTimer::timeout, this, &TerminalView::syncScrollBar);
   scrollBar_->setObjectName(QStringLiteral("scrollBar"));
   scrollBar_->setCursor(Qt::ArrowCursor);
   scrollBar_->setFocusPolicy(Qt::NoFocus);
@@ -163,6 +178,7 @@ void TerminalView::screenChanged() {
   if (offset_ != 0) {
     offset_ = 0;
     repaintAll_ = true;
+    syncScrollBar();
   }
   if (!frame_.isActive()) frame_.start();
 }
@@ -173,7 +189,7 @@ void TerminalView::showFrame() {
   const int cursorRow = std::min(terminal_.state().cursorRow(), screen.rows() - 1);
   const int cursorBefore = cursorRowPainted_ - damage.scrolled;
   cursorRowPainted_ = cursorRow;
-  syncScrollBar();
+  if (damage.scrolled > 0 && !scrollBarDue_.isActive()) scrollBarDue_.start();
   // Painted at once, so that output arriving before the paint cannot leave
   // rows of two different moments on the screen.
   if (repaintAll_ || offset_ != 0 || damage.scrolled >= screen.rows() || !preedit_.isEmpty()) {
@@ -223,20 +239,22 @@ QRect TerminalView::cellRect(int row, int column, int width) const {
           width * cell_.width(), cell_.height()};
 }
 
-QColor TerminalView::colour(std::uint8_t index, bool text, bool bold) const {
+QRgb TerminalView::colour(std::uint8_t index, bool text, bool bold) const {
   int palette = index == kDefaultColour ? (text ? textIndex_ : backIndex_) : index;
   if (text && bold && palette < kBright) palette += kBright;
-  return textPaletteColour(palette);
+  return textPaletteRgb(palette);
 }
 
 void TerminalView::paintEvent(QPaintEvent* event) {
   const Screen& screen = terminal_.screen();
+  QPainter painter(this);
+  fillOnThisThread(painter, event->rect(), colour(kDefaultColour, false, false));
+  // Beside the grid only the scroll bar's see-through parts show this view.
+  const QRect area = event->rect() & QRect(0, 0, width() - scrollBarWidth(), height());
+  if (area.isEmpty()) return;
   // A paint of its own (an exposure, a selection) between a scroll and its
   // frame shows rows the frame would then move again.
   if (screen.pendingScroll() > 0) repaintAll_ = true;
-  QPainter painter(this);
-  painter.fillRect(event->rect(), colour(kDefaultColour, false, false));
-  const QRect area = event->rect();
   const int first = std::max(0, rowAt(area.top()));
   const int last = std::min(screen.rows() - 1, rowAt(area.bottom()));
   for (int row = first; row <= last; ++row) paintRow(painter, row);
@@ -252,37 +270,37 @@ void TerminalView::paintRow(QPainter& painter, int row) {
   const std::int64_t number = screen.firstLineNumber() + index;
   const std::span<const Cell> cells = screen.line(index);
   const int columns = std::min<int>(screen.columns(), static_cast<int>(cells.size()));
-  const QColor back = colour(kDefaultColour, false, false);
+  const QRgb back = colour(kDefaultColour, false, false);
   const int baseline = cellRect(row, 0, 1).top() + ascent_;
   // A run of cells on the same back colour is filled at once.
   QRect fill;
-  QColor fillColour;
+  QRgb fillColour = back;
   for (int column = 0; column < columns; ++column) {
     const Cell& cell = cells[static_cast<std::size_t>(column)];
     if (cell.half == CellHalf::Right) continue;
     const int width = std::min(widthOf(cell), columns - column);
     const bool selected = TextPosition{number, column} < selection_.end &&
                           selection_.start < TextPosition{number, column + width};
-    QColor fg = colour(cell.fg, true, cell.attributes & kBold);
-    QColor bg = colour(cell.bg, false, false);
+    QRgb fg = colour(cell.fg, true, cell.attributes & kBold);
+    QRgb bg = colour(cell.bg, false, false);
     if (((cell.attributes & kReverse) != 0) != selected) std::swap(fg, bg);
     if (cell.attributes & kConcealed) fg = bg;
     const QRect rect = cellRect(row, column, width);
     if (bg != fillColour || fill.right() + 1 != rect.left()) {
-      if (fillColour != back && fill.isValid()) painter.fillRect(fill, fillColour);
+      if (fillColour != back && fill.isValid()) painter.fillRect(fill, QColor(fillColour));
       fill = rect;
       fillColour = bg;
     } else {
       fill.setRight(rect.right());
     }
     if (cell.ch == U' ') continue;
-    batch_.add(glyphs_.pieces(cell.ch), fg.rgb(), QPointF(rect.left(), baseline));
+    batch_.add(glyphs_.pieces(cell.ch), fg, QPointF(rect.left(), baseline));
     if (cell.attributes & kUnderline) underlines_.emplace_back(rect, fg);
   }
-  if (fillColour != back && fill.isValid()) painter.fillRect(fill, fillColour);
+  if (fillColour != back && fill.isValid()) painter.fillRect(fill, QColor(fillColour));
   batch_.draw(painter, glyphs_);
   for (const auto& [rect, pen] : underlines_) {
-    painter.setPen(pen);
+    painter.setPen(QColor(pen));
     painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
   }
   underlines_.clear();
@@ -299,7 +317,7 @@ void TerminalView::paintCursor(QPainter& painter) {
   const TerminalState& state = terminal_.state();
   if (!state.cursorVisible() || !preedit_.isEmpty()) return;
   const QRect rect = cursorRect();
-  const QColor text = colour(kDefaultColour, true, false);
+  const QColor text(colour(kDefaultColour, true, false));
   if (!hasFocus()) {
     painter.setPen(text);
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
@@ -308,7 +326,7 @@ void TerminalView::paintCursor(QPainter& painter) {
   painter.fillRect(rect, text);
   const Cell& cell = terminal_.screen().row(state.cursorRow())[state.cursorColumn()];
   if (cell.ch == U' ' || cell.half == CellHalf::Right) return;
-  batch_.add(glyphs_.pieces(cell.ch), colour(kDefaultColour, false, false).rgb(),
+  batch_.add(glyphs_.pieces(cell.ch), colour(kDefaultColour, false, false),
              QPointF(rect.left(), rect.top() + ascent_));
   batch_.draw(painter, glyphs_);
 }
@@ -317,12 +335,11 @@ void TerminalView::paintCursor(QPainter& painter) {
 void TerminalView::paintPreedit(QPainter& painter) const {
   if (preedit_.isEmpty()) return;
   const TerminalState& state = terminal_.state();
-  const QColor text = colour(kDefaultColour, true, false);
-  painter.setPen(text);
+  painter.setPen(QColor(colour(kDefaultColour, true, false)));
   int column = state.cursorColumn();
   for (const char32_t ch : preedit_.toUcs4()) {
     const QRect rect = cellRect(state.cursorRow(), column, cellWidth(ch));
-    painter.fillRect(rect, colour(kDefaultColour, false, false));
+    painter.fillRect(rect, QColor(colour(kDefaultColour, false, false)));
     painter.drawText(QPoint(rect.left(), rect.top() + ascent_), characterText(ch));
     painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
     column += cellWidth(ch);

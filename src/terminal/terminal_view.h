@@ -4,6 +4,7 @@
 #include "terminal/glyph_cache.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QSize>
 #include <QString>
 #include <QTimer>
@@ -90,7 +91,7 @@ class TerminalView : public QWidget {
   TextPosition positionAt(QPoint point) const;
   QRect cellRect(int row, int column, int width) const;
   QRect cursorRect() const;
-  QColor colour(std::uint8_t index, bool text, bool bold) const;
+  QRgb colour(std::uint8_t index, bool text, bool bold) const;
   // Brings the pixels up to the screen: moves them when the screen scrolled,
   // then paints the rows that changed.
   void showFrame();
@@ -117,11 +118,12 @@ class TerminalView : public QWidget {
   bool syncing_ = false;
   int cursorRowPainted_ = 0;
   QTimer frame_;
+  QTimer scrollBarDue_;
   // The pixels no longer follow the screen line for line: the next frame paints it all.
   bool repaintAll_ = false;
   GlyphCache glyphs_;
   GlyphBatch batch_;
-  std::vector<std::pair<QRect, QColor>> underlines_;
+  std::vector<std::pair<QRect, QRgb>> underlines_;
   TextRange selection_;
   TextPosition anchor_;
   bool selecting_ = false;
