@@ -22,7 +22,10 @@ namespace {
 
 constexpr int kWheelLines = 3;
 // Output coming faster than this is shown once per frame, not once per read.
-constexpr int kFrameMs = 20;
+constexpr int kFrameMs = 17;
+// A stream's next read usually comes within this much of its frame falling
+// due and shows the frame itself; the timer waits that long for it.
+constexpr int kFrameSlackMs = 4;
 // The scroll bar follows growing scrollback this often: its slider hardly
 // moves per line, and painting it costs more than a frame of text.
 constexpr int kScrollBarMs = 250;
@@ -62,7 +65,7 @@ TerminalView::TerminalView(Terminal& terminal, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::IBeamCursor);
   frame_.setSingleShot(true);
-  frame_.setInterval(kFrameMs);
+  frame_.setTimerType(Qt::PreciseTimer);
   connect(&frame_, &QTimer::timeout, this, &TerminalView::showFrame);
   scrollBarDue_.setSingleShot(true);
   scrollBarDue_.setInterval(kScrollBarMs);
@@ -180,10 +183,20 @@ void TerminalView::screenChanged() {
     repaintAll_ = true;
     syncScrollBar();
   }
-  if (!frame_.isActive()) frame_.start();
+  // Output after a frame's time shows at once, so a steady stream paints from
+  // within its own reads; the timer wakes the program only for output after
+  // which nothing more came.
+  const qint64 since = lastFrame_.isValid() ? lastFrame_.elapsed() : kFrameMs;
+  if (since >= kFrameMs) {
+    showFrame();
+  } else if (!frame_.isActive()) {
+    frame_.start(static_cast<int>(kFrameMs + kFrameSlackMs - since));
+  }
 }
 
 void TerminalView::showFrame() {
+  frame_.stop();
+  lastFrame_.start();
   Screen& screen = terminal_.screen();
   const Damage damage = screen.takeDamage();
   const int cursorRow = std::min(terminal_.state().cursorRow(), screen.rows() - 1);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QSize>
 #include <QString>
 #include <QTimer>
@@ -36,8 +37,9 @@ class TerminalView : public QWidget {
   void setFitToGrid(bool on);
   // The terminal's rows or columns changed.
   void gridChanged();
-  // The emulation took output: returns to the bottom and repaints what
-  // changed with the next frame, however many times output came before it.
+  // The emulation took output: returns to the bottom and shows what changed,
+  // at once or, when the last frame is less than a frame's time old, with the
+  // next frame, however many times output came before it.
   void screenChanged();
 
   // A cell in whole pixels: half the width of a double-width character.
@@ -118,6 +120,7 @@ class TerminalView : public QWidget {
   bool syncing_ = false;
   int cursorRowPainted_ = 0;
   QTimer frame_;
+  QElapsedTimer lastFrame_;
   QTimer scrollBarDue_;
   // The pixels no longer follow the screen line for line: the next frame paints it all.
   bool repaintAll_ = false;
