@@ -51,6 +51,12 @@ bool mayReadAndWrite(const QString& path) {
 SerialLine::SerialLine(const QString& devicePath, QObject* parent) : Line(parent), devicePath_(devicePath) {
   pollTimer_.setInterval(kModemLinePollMs);
   connect(&pollTimer_, &QTimer::timeout, this, &SerialLine::pollModemLines);
+  // A zero timer, unlike a posted event, hands the bytes on in the next pass
+  // of the event loop without waking it through a file of its own: at line
+  // speed that is three system calls fewer for every read.
+  delivery_.setSingleShot(true);
+  delivery_.setInterval(0);
+  connect(&delivery_, &QTimer::timeout, this, &SerialLine::deliver);
   connect(&port_, &QSerialPort::readyRead, this, &SerialLine::onPortReadyRead);
   connect(&port_, &QSerialPort::errorOccurred, this, &SerialLine::onPortError);
 }
@@ -183,20 +189,22 @@ void SerialLine::onPortReadyRead() {
 }
 
 void SerialLine::queueDelivery() {
-  if (deliveryQueued_) return;
-  deliveryQueued_ = true;
-  QMetaObject::invokeMethod(this, &SerialLine::deliver, Qt::QueuedConnection);
+  if (!delivery_.isActive()) delivery_.start();
 }
 
+// Bytes, then changed modem lines, then the loss of the device: bytes that
+// came just before the device went away are still handed on.
 void SerialLine::deliver() {
-  deliveryQueued_ = false;
-  // Bytes that came just before the device went away are still handed on.
+  const QPointer<SerialLine> alive(this);
   if (!pending_.isEmpty()) {
-    const QPointer<SerialLine> alive(this);
     Q_EMIT readyRead();
     if (!alive) return;
   }
-  if (std::exchange(linesChanged_, false) && open_) Q_EMIT modemLinesChanged();
+  if (std::exchange(linesChanged_, false) && open_) {
+    Q_EMIT modemLinesChanged();
+    if (!alive) return;
+  }
+  if (lostQueued_) reportLost();
 }
 
 void SerialLine::pollModemLines() {
@@ -225,11 +233,10 @@ void SerialLine::onPortError(QSerialPort::SerialPortError error) {
   pollTimer_.stop();
   lostQueued_ = true;
   lostReason_ = QStringLiteral("%1 との接続が切れました（%2）。").arg(devicePath_, port_.errorString());
-  QMetaObject::invokeMethod(this, &SerialLine::reportLost, Qt::QueuedConnection);
+  queueDelivery();
 }
 
 void SerialLine::reportLost() {
-  if (!lostQueued_) return;
   lostQueued_ = false;
   port_.close();
   cts_ = false;

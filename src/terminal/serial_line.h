@@ -52,12 +52,12 @@ class SerialLine final : public Line {
   QString devicePath_;
   QSerialPort port_;
   QTimer pollTimer_;
+  QTimer delivery_;
   bool open_ = false;
   bool hasModemLines_ = false;
   bool cts_ = false;
   bool dcd_ = false;
   QByteArray pending_;
-  bool deliveryQueued_ = false;
   bool linesChanged_ = false;
   WordCarrier words_;
   bool lostQueued_ = false;
