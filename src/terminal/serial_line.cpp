@@ -4,13 +4,22 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace {
 
 constexpr int kModemLinePollMs = 100;
+// After a read the line is not read again for this long. A port hands over
+// a few bytes every millisecond or two at line speed; read that often, the
+// wake-ups would cost far more than the bytes. What arrives meanwhile waits
+// in the driver's buffer and is shown in the same frame.
+constexpr int kReadPauseMs = 8;
+constexpr qsizetype kReadChunk = 4096;
 
 QSerialPort::Parity toQt(LineParameters::Parity parity) {
   switch (parity) {
@@ -46,6 +55,26 @@ bool mayReadAndWrite(const QString& path) {
   return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
 }
 
+CommError missing(const QString& device) {
+  return {CommError::PortMissing, QStringLiteral("%1 が見つかりません。").arg(device)};
+}
+
+CommError busy(const QString& device) {
+  return {CommError::PortUnavailable, QStringLiteral("%1 は他のプログラムが使用中です。").arg(device)};
+}
+
+CommError denied(const QString& device) {
+  return {CommError::PortUnavailable,
+          QStringLiteral("%1 を開く権限がありません。dialout グループに入っているか確かめてください。")
+              .arg(device)};
+}
+
+CommError cannotOpen(const QString& device, const QString& reason) {
+  return {CommError::PortUnavailable, QStringLiteral("%1 を開けません（%2）。").arg(device, reason)};
+}
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
 }  // namespace
 
 SerialLine::SerialLine(const QString& devicePath, QObject* parent) : Line(parent), devicePath_(devicePath) {
@@ -57,8 +86,13 @@ SerialLine::SerialLine(const QString& devicePath, QObject* parent) : Line(parent
   delivery_.setSingleShot(true);
   delivery_.setInterval(0);
   connect(&delivery_, &QTimer::timeout, this, &SerialLine::deliver);
-  connect(&port_, &QSerialPort::readyRead, this, &SerialLine::onPortReadyRead);
   connect(&port_, &QSerialPort::errorOccurred, this, &SerialLine::onPortError);
+  readPause_.setSingleShot(true);
+  readPause_.setInterval(kReadPauseMs);
+  readPause_.setTimerType(Qt::PreciseTimer);
+  connect(&readPause_, &QTimer::timeout, this, [this] {
+    if (readable_) readable_->setEnabled(true);
+  });
 }
 
 SerialLine::~SerialLine() { close(); }
@@ -68,19 +102,27 @@ CommResult SerialLine::open(const LineParameters& parameters) {
   // One device under two names (a symbolic link, /dev/serial/by-id) must still
   // be refused as busy, and the port's lock goes by the name it is opened under.
   const QString canonical = QFileInfo(devicePath_).canonicalFilePath();
-  if (canonical.isEmpty()) {
-    return CommError{CommError::PortMissing, QStringLiteral("%1 が見つかりません。").arg(devicePath_)};
-  }
+  if (canonical.isEmpty()) return missing(devicePath_);
+  // The line is read here, not by QSerialPort, so that reads can be spaced
+  // out; this end is opened first, before the port is made exclusive.
+  readFd_ = ::open(QFile::encodeName(canonical).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (readFd_ < 0) return readSideError(errno);
   port_.setPortName(canonical);
   port_.clearError();
-  if (!port_.open(QIODevice::ReadWrite)) return openError(canonical);
+  if (!port_.open(QIODevice::WriteOnly)) {
+    closeReadSide();
+    return openError(canonical);
+  }
   hasModemLines_ = probeModemLines();
   if (!applyParameters(parameters)) {
     const QString reason = port_.errorString();
     port_.close();
+    closeReadSide();
     return CommError{CommError::PortUnavailable,
                      QStringLiteral("%1 にこの通信設定を使えません（%2）。").arg(devicePath_, reason)};
   }
+  readable_ = std::make_unique<QSocketNotifier>(readFd_, QSocketNotifier::Read);
+  connect(readable_.get(), &QSocketNotifier::activated, this, &SerialLine::onReadable);
   port_.clearError();
   pending_.clear();
   words_.reset();
@@ -99,22 +141,38 @@ CommResult SerialLine::open(const LineParameters& parameters) {
 CommResult SerialLine::openError(const QString& canonical) const {
   switch (port_.error()) {
     case QSerialPort::DeviceNotFoundError:
-      return CommError{CommError::PortMissing, QStringLiteral("%1 が見つかりません。").arg(devicePath_)};
+      return missing(devicePath_);
     case QSerialPort::PermissionError:
       // Qt reports a held lock and a refused open alike; the file's own
       // permissions tell the two apart.
-      if (mayReadAndWrite(canonical)) {
-        return CommError{CommError::PortUnavailable,
-                         QStringLiteral("%1 は他のプログラムが使用中です。").arg(devicePath_)};
-      }
-      return CommError{
-          CommError::PortUnavailable,
-          QStringLiteral("%1 を開く権限がありません。dialout グループに入っているか確かめてください。")
-              .arg(devicePath_)};
+      return mayReadAndWrite(canonical) ? busy(devicePath_) : denied(devicePath_);
     default:
-      return CommError{CommError::PortUnavailable,
-                       QStringLiteral("%1 を開けません（%2）。").arg(devicePath_, port_.errorString())};
+      return cannotOpen(devicePath_, port_.errorString());
   }
+}
+
+CommResult SerialLine::readSideError(int error) const {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return missing(devicePath_);
+    // A device another program holds exclusively.
+    case EBUSY:
+      return busy(devicePath_);
+    case EACCES:
+    case EPERM:
+      return denied(devicePath_);
+    default:
+      return cannotOpen(devicePath_, systemReason(error));
+  }
+}
+
+void SerialLine::closeReadSide() {
+  readPause_.stop();
+  readable_.reset();
+  if (readFd_ >= 0) ::close(readFd_);
+  readFd_ = -1;
 }
 
 bool SerialLine::applyParameters(const LineParameters& parameters) {
@@ -151,6 +209,7 @@ void SerialLine::close() {
   open_ = false;
   lostQueued_ = false;
   if (port_.isOpen()) port_.close();
+  closeReadSide();
   pending_.clear();
   linesChanged_ = false;
   cts_ = false;
@@ -177,15 +236,28 @@ bool SerialLine::clearToSend() const { return open_ && cts_; }
 
 bool SerialLine::carrierDetect() const { return open_ && dcd_; }
 
-void SerialLine::onPortReadyRead() {
-  const QByteArray bytes = port_.readAll();
-  if (bytes.isEmpty() || !open_) return;
-  pending_ += bytes;
-  if (!hasModemLines_ && words_.fromModem(bytes)) {
+// Everything the driver holds, then a pause before the next read. The device
+// said it had something: nothing at all, or an error, means it went away.
+void SerialLine::onReadable() {
+  readable_->setEnabled(false);
+  const qsizetype before = pending_.size();
+  for (;;) {
+    pending_.resize(pending_.size() + kReadChunk);
+    const ssize_t n = ::read(readFd_, pending_.data() + pending_.size() - kReadChunk, kReadChunk);
+    const int error = errno;
+    pending_.resize(pending_.size() - kReadChunk + std::max<ssize_t>(n, 0));
+    if (n == kReadChunk || (n < 0 && error == EINTR)) continue;
+    if (n > 0 || (n < 0 && error == EAGAIN)) break;
+    if (pending_.size() > before) break;
+    markLost(n == 0 ? QStringLiteral("end of file") : systemReason(error));
+    return;
+  }
+  if (!hasModemLines_ && pending_.size() > before && words_.fromModem(pending_.sliced(before))) {
     dcd_ = words_.carrier();
     linesChanged_ = true;
   }
   queueDelivery();
+  readPause_.start();
 }
 
 void SerialLine::queueDelivery() {
@@ -229,16 +301,23 @@ void SerialLine::onPortError(QSerialPort::SerialPortError error) {
                  error != QSerialPort::WriteError)) {
     return;
   }
+  markLost(port_.errorString());
+}
+
+void SerialLine::markLost(const QString& reason) {
   open_ = false;
   pollTimer_.stop();
+  readPause_.stop();
+  if (readable_) readable_->setEnabled(false);
   lostQueued_ = true;
-  lostReason_ = QStringLiteral("%1 との接続が切れました（%2）。").arg(devicePath_, port_.errorString());
+  lostReason_ = QStringLiteral("%1 との接続が切れました（%2）。").arg(devicePath_, reason);
   queueDelivery();
 }
 
 void SerialLine::reportLost() {
   lostQueued_ = false;
   port_.close();
+  closeReadSide();
   cts_ = false;
   dcd_ = false;
   Q_EMIT lost(lostReason_);

@@ -4,7 +4,10 @@
 #include "terminal/modem_words.h"
 
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <memory>
 
 // A serial device: a real port, a USB adapter or a pseudo-terminal.
 //
@@ -13,9 +16,11 @@
 // modem's result words in the received text, down to the "OK" that answers
 // our own hang-up command. Real modem lines are polled, as the serial driver reports no changes.
 //
-// Received bytes and failures are handed on from the event loop, never from
-// inside QSerialPort's own notification, so whoever handles them may close the
-// line or wait in a nested event loop.
+// The line is read at most every few milliseconds, whatever the device hands
+// over, so a stream costs a few wake-ups per frame and not one per handful of
+// bytes. Received bytes and failures are handed on from the event loop, never
+// from inside the read's own notification, so whoever handles them may close
+// the line or wait in a nested event loop.
 class SerialLine final : public Line {
   Q_OBJECT
 
@@ -40,17 +45,24 @@ class SerialLine final : public Line {
 
  private:
   CommResult openError(const QString& canonical) const;
+  CommResult readSideError(int error) const;
+  void closeReadSide();
   bool applyParameters(const LineParameters& parameters);
   bool probeModemLines();
-  void onPortReadyRead();
+  void onReadable();
   void queueDelivery();
   void deliver();
   void pollModemLines();
   void onPortError(QSerialPort::SerialPortError error);
+  void markLost(const QString& reason);
   void reportLost();
 
   QString devicePath_;
+  // Opened for writing, setting and the modem lines; reading has a file of its own.
   QSerialPort port_;
+  int readFd_ = -1;
+  std::unique_ptr<QSocketNotifier> readable_;
+  QTimer readPause_;
   QTimer pollTimer_;
   QTimer delivery_;
   bool open_ = false;

@@ -27,6 +27,7 @@ class TestSerialLine : public QObject {
   void modemWordsStandInForModemLines();
   void hangUpByEscape();
   void vanishingDeviceClosesThePort();
+  void streamArrivesWholeAndInOrder();
 };
 
 void TestSerialLine::missingDevice() {
@@ -170,6 +171,37 @@ void TestSerialLine::vanishingDeviceClosesThePort() {
   comm.SendText(QStringLiteral("into the void"));
   QTest::qWait(50);
   QCOMPARE(lost.size(), 1);
+}
+
+// The line is read in spaced-out gulps: a burst larger than one read and a
+// stream of small pieces arrive byte for byte, in order, and output after a
+// quiet spell still comes.
+void TestSerialLine::streamArrivesWholeAndInOrder() {
+  PseudoTerminal pty;
+  QVERIFY(pty.isValid());
+  SystemClock clock(50);
+  Comm comm(devices(pty.slavePath()), clock);
+  QByteArray received;
+  connect(&comm, &Comm::commEvent, &comm, [&] { received += comm.TakeReceivedRaw().bytes; });
+  QVERIFY(!comm.OpenPort());
+  comm.setReceiveNotify(true);
+
+  QByteArray burst;
+  for (int i = 0; i < 6000; ++i) burst += char((i * 7 + i / 256) & 0xff);
+  pty.send(burst);
+  QByteArray sent = burst;
+  for (int i = 0; i < 200; ++i) {
+    const QByteArray piece = QByteArray::number(i) + '\x81';
+    pty.send(piece);
+    sent += piece;
+    if (i % 20 == 0) QTest::qWait(1);
+  }
+  QTRY_COMPARE(received.size(), sent.size());
+  QCOMPARE(received, sent);
+
+  QTest::qWait(50);
+  pty.send("after a pause");
+  QTRY_VERIFY(received.endsWith("after a pause"));
 }
 
 QUORRIN_TEST(TestSerialLine);
