@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -69,10 +70,11 @@ TerminalView::TerminalView(Terminal& terminal, QWidget* parent)
   connect(&frame_, &QTimer::timeout, this, &TerminalView::showFrame);
   scrollBarDue_.setSingleShot(true);
   scrollBarDue_.setInterval(kScrollBarMs);
-  connect(&scrollBarDue_, &QTimer::timeout, this, &TerminalView::syncScrollBar);
+  connect(&scrollBarDue_, &QTimer::timeout, this, &TerminalView::followScrollback);
   scrollBar_->setObjectName(QStringLiteral("scrollBar"));
   scrollBar_->setCursor(Qt::ArrowCursor);
   scrollBar_->setFocusPolicy(Qt::NoFocus);
+  scrollBar_->installEventFilter(this);
   connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
     if (!syncing_) scrollTo(terminal_.screen().history().size() - value);
   });
@@ -219,6 +221,38 @@ void TerminalView::showFrame() {
 
 QRect TerminalView::rowsRect(int first, int last) const {
   return {0, cellRect(first, 0, 1).top(), width() - scrollBarWidth(), (last - first + 1) * cell_.height()};
+}
+
+// Once the scrollback is long, many new lines move the slider by less than a
+// pixel: the bar is repainted only when its slider would move. It may then
+// count a few lines less than the scrollback holds, so it is brought up to
+// date before the user takes hold of it.
+void TerminalView::followScrollback() {
+  const int history = terminal_.screen().history().size();
+  const int shown = scrollBar_->maximum();
+  if (offset_ == 0 && scrollBar_->value() == shown && sliderRect(history) == sliderRect(shown)) return;
+  syncScrollBar();
+}
+
+QRect TerminalView::sliderRect(int lines) const {
+  QStyleOptionSlider option;
+  option.initFrom(scrollBar_);
+  option.orientation = Qt::Vertical;
+  option.subControls = QStyle::SC_All;
+  option.minimum = 0;
+  option.maximum = lines;
+  option.sliderPosition = lines;
+  option.sliderValue = lines;
+  option.pageStep = terminal_.screen().rows();
+  option.singleStep = 1;
+  return scrollBar_->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider,
+                                             scrollBar_);
+}
+
+bool TerminalView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scrollBar_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel))
+    syncScrollBar();
+  return QWidget::eventFilter(watched, event);
 }
 
 void TerminalView::syncScrollBar() {

@@ -78,6 +78,7 @@ class TerminalView : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   bool focusNextPrevChild(bool next) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QSize gridPixels() const;
@@ -103,6 +104,9 @@ class TerminalView : public QWidget {
   void paintPreedit(QPainter& painter) const;
   void scrollTo(int offset);
   void syncScrollBar();
+  void followScrollback();
+  // Where the slider of a bar over `lines` of scrollback stands at its bottom.
+  QRect sliderRect(int lines) const;
   void send(const QByteArray& bytes);
   void find(const QString& text, bool backwards);
   void reveal(std::int64_t lineNumber);
