@@ -140,6 +140,7 @@ class TestTerminalView : public QObject {
   void inputMethodTextGoesToTheLine();
   void preeditShowsAtTheCursor();
   void scrollsBackAndReturnsWithOutput();
+  void scrollBarIsCurrentWhenTakenHoldOf();
   void smallerViewFollowsTheCursor();
   void findBarFindsTextInTheScrollback();
 };
@@ -361,6 +362,28 @@ void TestTerminalView::scrollsBackAndReturnsWithOutput() {
   t.comm.DisplayText(QStringLiteral("new"));
   QCOMPARE(t.view->scrollOffset(), 0);
   QTRY_COMPARE(bar->value(), bar->maximum());
+}
+
+// Past a long scrollback a new line does not move the slider, so the bar is
+// left as it was; taking hold of it brings it up to date.
+void TestTerminalView::scrollBarIsCurrentWhenTakenHoldOf() {
+  Shown t;
+  QString text;
+  for (int i = 1; i <= 3000; ++i) text += QStringLiteral("%1\r\n").arg(i);
+  t.comm.DisplayText(text);
+  auto* bar = t.view->findChild<QScrollBar*>(QStringLiteral("scrollBar"));
+  const Screen& screen = t.comm.terminal().screen();
+  QTRY_COMPARE(bar->maximum(), screen.history().size());
+
+  t.comm.DisplayText(QStringLiteral("one more\r\n"));
+  QTest::qWait(400);
+  // On the slider, at the bottom above the arrow: a press that moves nothing.
+  const QPoint slider(bar->width() / 2, bar->height() - bar->width() - 3);
+  QTest::mousePress(bar, Qt::LeftButton, {}, slider);
+  QVERIFY(bar->isSliderDown());
+  QCOMPARE(bar->maximum(), screen.history().size());
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, slider);
+  QCOMPARE(t.view->scrollOffset(), 0);
 }
 
 // A view with less room than its grid (a window made smaller, or a grid at its
