@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,6 +113,12 @@ CommResult SerialLine::open(const LineParameters& parameters) {
   if (!port_.open(QIODevice::WriteOnly)) {
     closeReadSide();
     return openError(canonical);
+  }
+  // QSerialPort switches the receiver on only when it reads itself.
+  termios settings{};
+  if (::tcgetattr(readFd_, &settings) == 0 && !(settings.c_cflag & CREAD)) {
+    settings.c_cflag |= CREAD;
+    ::tcsetattr(readFd_, TCSANOW, &settings);
   }
   hasModemLines_ = probeModemLines();
   if (!applyParameters(parameters)) {
