@@ -49,7 +49,7 @@ CommResult NetLine::open(const LineParameters& parameters) {
 }
 
 CommResult NetLine::setParameters(const LineParameters& parameters) {
-  bytesPerSecond_ = std::max(1, parameters.speed / 10);
+  bytesPerSecond_ = std::max(1, parameters.speed / bitsPerCharacter(parameters));
   modem_.setDteSpeed(parameters.speed);
   return std::nullopt;
 }

@@ -15,12 +15,10 @@
 
 namespace {
 
-// How long `bytes` characters take on the line: start bit, data, parity, stop bits.
+// How long `bytes` characters take on the line.
 qint64 lineMs(qsizetype bytes, const LineParameters& p) {
-  const int bits = 1 + p.dataBits + (p.parity == LineParameters::Parity::None ? 0 : 1) +
-                   (p.stopBits == LineParameters::StopBits::One ? 1 : 2);
   const qint64 speed = std::max(p.speed, 1);
-  return (qint64{bytes} * bits * 1000 + speed - 1) / speed;
+  return (qint64{bytes} * bitsPerCharacter(p) * 1000 + speed - 1) / speed;
 }
 
 // Program milliseconds that received bytes may wait in the capture file's buffer.

@@ -66,3 +66,8 @@ std::optional<LineParameters> parseLineSettings(const QString& text) {
   if (!speed || !parity || !dataBits || !stopBits) return std::nullopt;
   return LineParameters{*speed, *parity, *dataBits, *stopBits};
 }
+
+int bitsPerCharacter(const LineParameters& p) {
+  return 1 + p.dataBits + (p.parity == LineParameters::Parity::None ? 0 : 1) +
+         (p.stopBits == LineParameters::StopBits::One ? 1 : 2);
+}

@@ -17,5 +17,8 @@ struct LineParameters {
   bool operator==(const LineParameters&) const = default;
 };
 
+// The bits one character takes on the line: start bit, data, parity, stop bits.
+int bitsPerCharacter(const LineParameters& parameters);
+
 // Nothing for a text that does not name a usable setting.
 std::optional<LineParameters> parseLineSettings(const QString& text);
