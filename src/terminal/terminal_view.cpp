@@ -204,7 +204,8 @@ void TerminalView::showFrame() {
   const int cursorRow = std::min(terminal_.state().cursorRow(), screen.rows() - 1);
   const int cursorBefore = cursorRowPainted_ - damage.scrolled;
   cursorRowPainted_ = cursorRow;
-  if (damage.scrolled > 0 && !scrollBarDue_.isActive()) scrollBarDue_.start();
+  // Lines also reach the scrollback from a scrolling region at the top, which scrolls no pixels.
+  if (screen.history().size() != scrollBar_->maximum() && !scrollBarDue_.isActive()) scrollBarDue_.start();
   // Painted at once, so that output arriving before the paint cannot leave
   // rows of two different moments on the screen.
   if (repaintAll_ || offset_ != 0 || damage.scrolled >= screen.rows() || !preedit_.isEmpty()) {

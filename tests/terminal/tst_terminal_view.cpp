@@ -141,6 +141,7 @@ class TestTerminalView : public QObject {
   void preeditShowsAtTheCursor();
   void scrollsBackAndReturnsWithOutput();
   void scrollBarIsCurrentWhenTakenHoldOf();
+  void scrollBarCountsLinesFromATopScrollingRegion();
   void smallerViewFollowsTheCursor();
   void findBarFindsTextInTheScrollback();
 };
@@ -384,6 +385,19 @@ void TestTerminalView::scrollBarIsCurrentWhenTakenHoldOf() {
   QCOMPARE(bar->maximum(), screen.history().size());
   QTest::mouseRelease(bar, Qt::LeftButton, {}, slider);
   QCOMPARE(t.view->scrollOffset(), 0);
+}
+
+// Lines leaving a scrolling region at the top of the screen go to the
+// scrollback, though no pixels of the whole screen moved.
+void TestTerminalView::scrollBarCountsLinesFromATopScrollingRegion() {
+  Shown t(25, 80);
+  QString text = QStringLiteral("\x1b[1;10r\x1b[10;1H");
+  for (int i = 1; i <= 30; ++i) text += QStringLiteral("%1\r\n").arg(i);
+  t.comm.DisplayText(text);
+  const int history = t.comm.terminal().screen().history().size();
+  QVERIFY(history > 0);
+  auto* bar = t.view->findChild<QScrollBar*>(QStringLiteral("scrollBar"));
+  QTRY_COMPARE(bar->maximum(), history);
 }
 
 // A view with less room than its grid (a window made smaller, or a grid at its
