@@ -32,9 +32,6 @@ class LoginClock final : public Clock {
  public:
   qint64 elapsedMs() const override { return startMs_ + static_cast<qint64>(since_.elapsed() * speed_); }
   QDateTime now() const override { return QDateTime::currentDateTime(); }
-  int realMs(int programMs) const override {
-    return programMs <= 0 ? 0 : std::max(1, static_cast<int>(programMs / speed_));
-  }
   void sleepBlocking(int programMs) override {
     QThread::msleep(static_cast<unsigned long>(realMs(programMs)));
   }
@@ -45,6 +42,12 @@ class LoginClock final : public Clock {
   }
 
  private:
+  int realMs(qint64 programMs) const {
+    return programMs <= 0 ? 0 : std::max(1, static_cast<int>(static_cast<double>(programMs) / speed_));
+  }
+  void arm(ClockTimer& timer, qint64 dueMs) override { timer.wallTimer().start(realMs(dueMs - elapsedMs())); }
+  void disarm(ClockTimer& timer) override { timer.wallTimer().stop(); }
+
   QElapsedTimer since_ = [] {
     QElapsedTimer t;
     t.start();

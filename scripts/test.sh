@@ -17,12 +17,15 @@ run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  # QUORRIN_BUILD_ONLY=1 builds the suites for another runner (scripts/test-under-load.sh).
+  [ -n "${QUORRIN_BUILD_ONLY:-}" ] || QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
 run_suite build/test -DCMAKE_BUILD_TYPE=Debug -DQUORRIN_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORRIN_WERROR=ON -DQUORRIN_SANITIZE=ON
+
+[ -z "${QUORRIN_BUILD_ONLY:-}" ] || exit 0
 
 # The B Plus packet decoder and engine under libFuzzer (clang), for a bounded time.
 cmake -S . -B build/fuzz -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \

@@ -6,10 +6,8 @@
 
 #include <algorithm>
 
-SimModemSession::SimModemSession(Clock& clock, QObject* parent) : QObject(parent), clock_(clock) {
-  timer_.setSingleShot(true);
-  timer_.setTimerType(Qt::PreciseTimer);
-  connect(&timer_, &QTimer::timeout, this, [this] { run([](SimSession& s, qint64 now) { s.tick(now); }); });
+SimModemSession::SimModemSession(Clock& clock, QObject* parent) : QObject(parent), clock_(clock), timer_(clock) {
+  connect(&timer_, &ClockTimer::timeout, this, [this] { run([](SimSession& s, qint64 now) { s.tick(now); }); });
   cts_ = session_.clearToSend();
   dcd_ = session_.carrierDetect();
 }
@@ -18,7 +16,7 @@ template <typename Step>
 void SimModemSession::run(Step step) {
   const qint64 now = clock_.elapsedMs();
   step(session_, now);
-  publish(now);
+  publish();
 }
 
 void SimModemSession::startWithoutModem(int road) {
@@ -66,7 +64,7 @@ void SimModemSession::flood(qint64 bytes) {
 // Hands on what the session produced and sets the timer for its next
 // deadline. A receiver may delete the session from a signal: then nothing
 // more is touched.
-void SimModemSession::publish(qint64 now) {
+void SimModemSession::publish() {
   const QPointer<SimModemSession> alive(this);
   const QByteArray bytes = session_.takeToDte();
   if (!bytes.isEmpty()) Q_EMIT toDte(bytes);
@@ -87,10 +85,5 @@ void SimModemSession::publish(qint64 now) {
     Q_EMIT lineDropped();
     if (!alive) return;
   }
-  const std::optional<qint64> deadline = session_.nextDeadline();
-  if (!deadline) {
-    timer_.stop();
-    return;
-  }
-  timer_.start(clock_.realMs(static_cast<int>(std::clamp<qint64>(*deadline - now, 0, 24 * 3600 * 1000))));
+  timer_.startAt(session_.nextDeadline());
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "sim/sim_session.h"
 
 #include <QObject>
-#include <QTimer>
 
-class Clock;
 
 // Runs a SimSession in real time: one timer honours its next deadline, and
 // its time comes from a Clock, so a test clock speeds the whole far side up
@@ -45,11 +44,11 @@ class SimModemSession : public QObject {
  private:
   template <typename Step>
   void run(Step step);
-  void publish(qint64 now);
+  void publish();
 
   Clock& clock_;
   SimSession session_;
-  QTimer timer_;
+  ClockTimer timer_;
   bool cts_ = true;
   bool dcd_ = false;
   bool inCall_ = false;

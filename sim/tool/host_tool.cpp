@@ -33,7 +33,7 @@ HostTool::HostTool(const HostToolOptions& options, Clock& clock, QObject* parent
       silent_(options.hostSilent) {
   bplus_ = std::make_shared<BPlusHostSetup>();
   dropTimer_.setSingleShot(true);
-  connect(&dropTimer_, &QTimer::timeout, this, [this] {
+  connect(&dropTimer_, &ClockTimer::timeout, this, [this] {
     if (session_) session_->dropCarrier();
   });
   bplus_->keepUpload = [this](const QByteArray& name, const QByteArray& data) {
@@ -133,7 +133,7 @@ void HostTool::endSession() {
 
 void HostTool::onCallStarted() {
   if (options_.floodBytes > 0) session_->flood(options_.floodBytes);
-  if (options_.dropAfterMs) dropTimer_.start(clock_.realMs(static_cast<int>(*options_.dropAfterMs)));
+  if (options_.dropAfterMs) dropTimer_.start(*options_.dropAfterMs);
 }
 
 // A program drops DTR on a terminal device by setting its speed to 0, and

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/clock.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -10,7 +12,6 @@
 #include <optional>
 
 struct BPlusHostSetup;
-class Clock;
 class FdChannel;
 class PtyPort;
 class QSocketNotifier;
@@ -74,7 +75,7 @@ class HostTool : public QObject {
   QPointer<FdChannel> channel_;
   QPointer<SimModemSession> session_;
   std::unique_ptr<TelnetEngine> telnet_;
-  QTimer dropTimer_;
+  ClockTimer dropTimer_{clock_};
   std::shared_ptr<BPlusHostSetup> bplus_;
   QTimer dtrWatch_;
   bool dtr_ = true;

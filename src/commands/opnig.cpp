@@ -7,9 +7,9 @@
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "platform/window_placement.h"
@@ -85,10 +85,10 @@ void Opnig::build() {
                                   kButtonWidth, kButtonHeight));
   connect(Command1, &QPushButton::clicked, this, &Opnig::close);
 
-  Timer1 = new QTimer(this);
+  Timer1 = new ClockTimer(comm_.clock(), this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(kTickMs);
-  connect(Timer1, &QTimer::timeout, this, &Opnig::tick);
+  connect(Timer1, &ClockTimer::timeout, this, &Opnig::tick);
 }
 
 void Opnig::start() { Timer1->start(); }

@@ -4,12 +4,12 @@
 #include <QWidget>
 #include <functional>
 
+class ClockTimer;
 class Comm;
 class Dialogs;
 class QCloseEvent;
 class QLabel;
 class QPushButton;
-class QTimer;
 
 // The diagnostics monitor: a frameless window that shows four live values of
 // the connection twice a second. It stays open only for the monitor's user ID;
@@ -44,5 +44,5 @@ class Opnig : public QWidget {
   QLabel* Label3 = nullptr;
   QLabel* Label4 = nullptr;
   QPushButton* Command1 = nullptr;
-  QTimer* Timer1 = nullptr;
+  ClockTimer* Timer1 = nullptr;
 };

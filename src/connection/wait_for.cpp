@@ -45,10 +45,10 @@ bool LineWait::sleep(qint64 programMs) {
   connect(&comm_, &Comm::commEvent, &loop, wakeUp);
   connect(&comm_, &Comm::hangUpEnded, &loop, wakeUp);
   connect(this, &LineWait::wakeRequested, &loop, wakeUp);
-  QTimer deadline;
+  ClockTimer deadline(clock_);
   deadline.setSingleShot(true);
-  connect(&deadline, &QTimer::timeout, &loop, wakeUp);
-  if (programMs >= 0) deadline.start(clock_.realMs(static_cast<int>(programMs)));
+  connect(&deadline, &ClockTimer::timeout, &loop, wakeUp);
+  if (programMs >= 0) deadline.start(programMs);
   const int how = loop.exec();
   return alive && how == kWoken;
 }

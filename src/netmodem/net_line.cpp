@@ -26,13 +26,13 @@ NetLine::NetLine(Clock& clock, QString phoneBookPath, QObject* parent)
     : Line(parent),
       clock_(clock),
       phoneBookPath_(std::move(phoneBookPath)),
-      modem_([this](const QByteArray& dialString) { return plan(dialString); }) {
-  modemTimer_.setSingleShot(true);
-  modemTimer_.setTimerType(Qt::PreciseTimer);
-  connect(&modemTimer_, &QTimer::timeout, this,
+      modem_([this](const QByteArray& dialString) { return plan(dialString); }),
+      modemTimer_(clock),
+      pacer_(clock) {
+  connect(&modemTimer_, &ClockTimer::timeout, this,
           [this] { run([](HayesModem& m, qint64 now, ModemOutput& out) { m.tick(now, out); }); });
   pacer_.setSingleShot(true);
-  connect(&pacer_, &QTimer::timeout, this, &NetLine::sendPaced);
+  connect(&pacer_, &ClockTimer::timeout, this, &NetLine::sendPaced);
 }
 
 NetLine::~NetLine() { endCall(); }
@@ -111,12 +111,7 @@ void NetLine::run(Step step) {
   const qint64 now = clock_.elapsedMs();
   step(modem_, now, out);
   apply(out);
-  if (const std::optional<qint64> deadline = modem_.nextDeadline()) {
-    modemTimer_.start(
-        clock_.realMs(static_cast<int>(std::clamp<qint64>(*deadline - now, 0, 24 * 3600 * 1000))));
-  } else {
-    modemTimer_.stop();
-  }
+  modemTimer_.startAt(modem_.nextDeadline());
   if (open_ && (clearToSend() != lastCts_ || carrierDetect() != lastDcd_)) {
     lastCts_ = clearToSend();
     lastDcd_ = carrierDetect();
@@ -259,7 +254,7 @@ void NetLine::sendPaced() {
     toSocket(outgoing_.left(n));
     outgoing_.remove(0, n);
   }
-  if (!outgoing_.isEmpty()) pacer_.start(std::max(1, clock_.realMs(static_cast<int>(kPacerStepMs))));
+  if (!outgoing_.isEmpty()) pacer_.start(kPacerStepMs);
 }
 
 void NetLine::toSocket(const QByteArray& data) {

@@ -2,17 +2,16 @@
 
 #include "modem/hayes_modem.h"
 #include "netmodem/phone_book.h"
+#include "platform/clock.h"
 #include "terminal/line.h"
 
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
 
-class Clock;
 class QTcpSocket;
 class TelnetEngine;
 
@@ -71,7 +70,7 @@ class NetLine : public Line {
   Clock& clock_;
   QString phoneBookPath_;
   HayesModem modem_;
-  QTimer modemTimer_;
+  ClockTimer modemTimer_;
 
   std::optional<NetTarget> target_;
   QPointer<QTcpSocket> socket_;
@@ -80,7 +79,7 @@ class NetLine : public Line {
   bool sniffing_ = false;
 
   QByteArray outgoing_;
-  QTimer pacer_;
+  ClockTimer pacer_;
   double credit_ = 0;
   qint64 creditAt_ = 0;
 

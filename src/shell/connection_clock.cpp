@@ -3,7 +3,6 @@
 #include "platform/clock.h"
 
 #include <QLabel>
-#include <QTimer>
 
 namespace {
 
@@ -41,11 +40,9 @@ QString ConnectionTimeCount::text() const {
   return two(ClockHours) + QLatin1Char(':') + two(ClockMinutes) + QLatin1Char(':') + two(ClockSeconds);
 }
 
-ConnectionClock::ConnectionClock(QTimer* Timer2, Clock& clock, QLabel* Cunter, QObject* parent)
+ConnectionClock::ConnectionClock(ClockTimer* Timer2, Clock& clock, QLabel* Cunter, QObject* parent)
     : QObject(parent), Timer2_(Timer2), clock_(clock), Cunter_(Cunter) {
-  // Never early, so each tick sees the second it waited for.
-  Timer2_->setTimerType(Qt::PreciseTimer);
-  connect(Timer2_, &QTimer::timeout, this, &ConnectionClock::tick);
+  connect(Timer2_, &ClockTimer::timeout, this, &ConnectionClock::tick);
 }
 
 void ConnectionClock::reset() { count_.reset(); }
@@ -60,5 +57,5 @@ void ConnectionClock::stop() {
 void ConnectionClock::tick() {
   const qint64 now = clock_.elapsedMs();
   if (count_.tick(now)) Cunter_->setText(count_.text());
-  if (Timer2_->isActive()) Timer2_->setInterval(clock_.realMs(static_cast<int>(kSecondMs - now % kSecondMs)));
+  if (Timer2_->isActive()) Timer2_->setInterval(kSecondMs - now % kSecondMs);
 }

@@ -7,7 +7,7 @@
 
 class Clock;
 class QLabel;
-class QTimer;
+class ClockTimer;
 
 // How long the login has lasted, counted from the ticks that saw it: each tick
 // that sees a new whole second counts one second, however many went by since
@@ -36,7 +36,7 @@ class ConnectionClock : public QObject {
   Q_OBJECT
 
  public:
-  ConnectionClock(QTimer* Timer2, Clock& clock, QLabel* Cunter, QObject* parent = nullptr);
+  ConnectionClock(ClockTimer* Timer2, Clock& clock, QLabel* Cunter, QObject* parent = nullptr);
 
   // At a dial, before the busy state: the counters to zero. Cunter keeps the
   // access point until the first tick.
@@ -49,7 +49,7 @@ class ConnectionClock : public QObject {
   void tick();
 
  private:
-  QTimer* Timer2_;
+  ClockTimer* Timer2_;
   Clock& clock_;
   QLabel* Cunter_;
   ConnectionTimeCount count_;

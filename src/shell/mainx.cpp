@@ -129,14 +129,14 @@ void Mainx::buildControls() {
   bar->setSizeGripEnabled(false);
   setStatusBar(bar);
 
-  firstLayoutTimer_ = new QTimer(this);
+  firstLayoutTimer_ = new ClockTimer(services_.clock, this);
   firstLayoutTimer_->setSingleShot(true);
   firstLayoutTimer_->setInterval(150);
-  connect(firstLayoutTimer_, &QTimer::timeout, this, [this] {
+  connect(firstLayoutTimer_, &ClockTimer::timeout, this, [this] {
     if (FirstLayout && isVisible() && !isMinimized()) firstLayout(innerSize());
   });
 
-  Timer2 = new QTimer(this);
+  Timer2 = new ClockTimer(services_.clock, this);
   Timer2->setObjectName(QStringLiteral("Timer2"));
   Timer2->setInterval(50);
   connectionClock_ = new ConnectionClock(Timer2, services_.clock, controls_.side.Cunter, this);
@@ -518,9 +518,9 @@ void Mainx::showClosing() {
                               : QStringLiteral("終了中: 回線を切っています（%1 秒）");
     StatusBar1->showActivity(doing.arg(seconds), seconds, kClosingSeconds);
   };
-  auto* ticker = new QTimer(this);
-  connect(ticker, &QTimer::timeout, this, show);
-  ticker->start(services_.clock.realMs(500));
+  auto* ticker = new ClockTimer(services_.clock, this);
+  connect(ticker, &ClockTimer::timeout, this, show);
+  ticker->start(500);
   show();
 }
 

@@ -18,6 +18,7 @@
 class AccessPointMenu;
 class BPlusCommands;
 class Clock;
+class ClockTimer;
 class Comm;
 class CommEventHandler;
 class ConnectionClock;
@@ -29,7 +30,6 @@ class Opnig;
 class Desktop;
 class Dialogs;
 class HelpViewer;
-class QTimer;
 class QToolBar;
 class RunningCapture;
 class ScreenUtilities;
@@ -154,8 +154,8 @@ class Mainx : public QMainWindow {
   static constexpr int kClosingSeconds = 16;
   bool closing_ = false;
   StatusPanels* StatusBar1 = nullptr;
-  QTimer* Timer2 = nullptr;
-  QTimer* firstLayoutTimer_ = nullptr;
+  ClockTimer* Timer2 = nullptr;
+  ClockTimer* firstLayoutTimer_ = nullptr;
   QWidget* client_ = nullptr;
   MainControls controls_;
   std::unique_ptr<HelpViewer> help_;

@@ -1,7 +1,6 @@
 #include "shell/wait_feedback.h"
 
 #include <QLocale>
-#include <QTimer>
 #include <algorithm>
 
 #include "platform/clock.h"
@@ -21,11 +20,11 @@ WaitFeedback::WaitFeedback(StatusPanels& panels, Clock& clock, QObject* parent)
     : QObject(parent),
       panels_(panels),
       clock_(clock),
-      ticks_(new QTimer(this)),
-      noticeEnd_(new QTimer(this)) {
-  connect(ticks_, &QTimer::timeout, this, &WaitFeedback::tick);
+      ticks_(new ClockTimer(clock, this)),
+      noticeEnd_(new ClockTimer(clock, this)) {
+  connect(ticks_, &ClockTimer::timeout, this, &WaitFeedback::tick);
   noticeEnd_->setSingleShot(true);
-  connect(noticeEnd_, &QTimer::timeout, &panels_, &StatusPanels::hideTransferProgress);
+  connect(noticeEnd_, &ClockTimer::timeout, &panels_, &StatusPanels::hideTransferProgress);
 }
 
 QString WaitFeedback::waitText(const QString& expected, qint64 elapsedMs, qint64 limitMs) {
@@ -41,7 +40,7 @@ void WaitFeedback::begin(const QString& expected, qint64 limitMs) {
   limitMs_ = limitMs;
   startedMs_ = clock_.elapsedMs();
   shown_ = false;
-  ticks_->start(clock_.realMs(kTickMs));
+  ticks_->start(kTickMs);
 }
 
 void WaitFeedback::end() {
@@ -54,7 +53,7 @@ void WaitFeedback::notice(const QString& text, int programMs) {
   ticks_->stop();
   shown_ = false;
   panels_.showActivity(text, 1, 1);
-  noticeEnd_->start(clock_.realMs(programMs));
+  noticeEnd_->start(programMs);
 }
 
 void WaitFeedback::tick() {

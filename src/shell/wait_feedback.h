@@ -4,8 +4,8 @@
 #include <QString>
 
 class Clock;
+class ClockTimer;
 class StatusPanels;
-class QTimer;
 
 // The progress area beside the status panels during a long wait: what the
 // program waits for and how long of its limit has passed, so a dial that
@@ -32,8 +32,8 @@ class WaitFeedback : public QObject {
 
   StatusPanels& panels_;
   Clock& clock_;
-  QTimer* ticks_;
-  QTimer* noticeEnd_;
+  ClockTimer* ticks_;
+  ClockTimer* noticeEnd_;
   QString expected_;
   qint64 startedMs_ = 0;
   qint64 limitMs_ = 0;

@@ -39,9 +39,9 @@ BPlusRun::BPlusRun(Setup setup, Clock& clock, std::function<void(const QByteArra
       clock_(clock),
       write_(std::move(write)),
       responder_(*this, sendingOnly(setup_.chosenUpload), clock.elapsedMs()),
+      timer_(clock),
       fileName_(setup_.chosenUpload) {
-  timer_.setSingleShot(true);
-  connect(&timer_, &QTimer::timeout, this, &BPlusRun::onTimer);
+  connect(&timer_, &ClockTimer::timeout, this, &BPlusRun::onTimer);
 }
 
 BPlusRun::~BPlusRun() = default;
@@ -61,13 +61,7 @@ void BPlusRun::onTimer() {
 }
 
 void BPlusRun::armTimer() {
-  const std::optional<qint64> deadline = responder_.nextDeadline();
-  if (ended_ || !deadline) {
-    timer_.stop();
-    return;
-  }
-  const qint64 wait = std::max<qint64>(0, *deadline - clock_.elapsedMs());
-  timer_.start(clock_.realMs(static_cast<int>(std::min<qint64>(wait, 24 * 3600 * 1000))));
+  timer_.startAt(ended_ ? std::nullopt : responder_.nextDeadline());
 }
 
 void BPlusRun::perform(const bplus::Actions& actions) {

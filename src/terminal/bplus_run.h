@@ -1,18 +1,16 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "terminal/bplus/responder.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <optional>
-
-class Clock;
 
 // One B Plus transfer of the component: the engine fed from the line and the
 // clock, its file operations done in the download folder (a receive) or on the
@@ -68,7 +66,7 @@ class BPlusRun : public QObject, private bplus::TransferFiles {
   Clock& clock_;
   std::function<void(const QByteArray&)> write_;
   bplus::Responder responder_;
-  QTimer timer_;
+  ClockTimer timer_;
   QFile download_;
   QFile upload_;
   QString fileName_;

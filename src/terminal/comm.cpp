@@ -33,14 +33,14 @@ Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
     : QObject(parent),
       lines_(std::move(lines)),
       clock_(clock),
+      escapeTimer_(clock),
+      captureFlush_(clock),
       terminal_(std::make_unique<Terminal>(rows_, columns_)),
-      view_(new TerminalView(*terminal_)) {
-  escapeTimer_.setSingleShot(true);
-  escapeTimer_.setTimerType(Qt::PreciseTimer);
+      view_(new TerminalView(*terminal_, clock)) {
   // The engine checks the time itself: a timer that fires early only re-arms.
-  connect(&escapeTimer_, &QTimer::timeout, this, [this] { applyEscape(escape_.tick(clock_.elapsedMs())); });
+  connect(&escapeTimer_, &ClockTimer::timeout, this, [this] { applyEscape(escape_.tick(clock_.elapsedMs())); });
   captureFlush_.setSingleShot(true);
-  connect(&captureFlush_, &QTimer::timeout, this, &Comm::flushCapture);
+  connect(&captureFlush_, &ClockTimer::timeout, this, &Comm::flushCapture);
   connect(view_, &TerminalView::mousePressed, this, &Comm::mouseButton);
   connect(view_, &TerminalView::typed, this, &Comm::typedOnScreen);
   applyLook();
@@ -220,7 +220,7 @@ bool Comm::setCaptureFileName(const QString& path) {
 void Comm::capture(const QByteArray& bytes) {
   if (!capture_) return;
   if (capture_->write(bytes) != bytes.size()) captureFailure(captureFileName_, capture_->errorString());
-  if (!captureFlush_.isActive()) captureFlush_.start(clock_.realMs(kCaptureFlushMs));
+  if (!captureFlush_.isActive()) captureFlush_.start(kCaptureFlushMs);
 }
 
 void Comm::flushCapture() {
@@ -356,10 +356,7 @@ void Comm::applyEscape(const HayesEscape::Step& step) {
     Q_EMIT hangUpEnded(*step.outcome == HayesEscape::Outcome::OnHook);
     return;
   }
-  const std::optional<qint64> deadline = escape_.nextDeadline();
-  if (!deadline) return;
-  const qint64 left = std::max<qint64>(0, *deadline - clock_.elapsedMs());
-  escapeTimer_.start(clock_.realMs(static_cast<int>(left)));
+  if (const std::optional<qint64> deadline = escape_.nextDeadline()) escapeTimer_.startAt(deadline);
 }
 
 void Comm::endEscape(bool onHook) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "terminal/comm_error.h"
 #include "terminal/cp932.h"
 #include "terminal/emulation/terminal.h"
@@ -13,12 +14,10 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 
 class BPlusRun;
-class Clock;
 class TerminalView;
 class QWidget;
 
@@ -34,6 +33,9 @@ class Comm : public QObject {
 
   Comm(LineFactory lines, Clock& clock, QObject* parent = nullptr);
   ~Comm() override;
+
+  // The time the component and everything on its line keep.
+  Clock& clock() const { return clock_; }
 
   // --- the line ---
   int PortNumber() const { return portNumber_; }
@@ -201,7 +203,7 @@ class Comm : public QObject {
   // When the last byte written has left the line, at its speed.
   qint64 lineQuietAt_ = 0;
   HayesEscape escape_;
-  QTimer escapeTimer_;
+  ClockTimer escapeTimer_;
 
   QString captureFileName_;
   QString xferSource_;
@@ -213,7 +215,7 @@ class Comm : public QObject {
   bool captureReported_ = false;
   // Received bytes reach the capture file at most this timer's interval late,
   // and at once when the capture, the port or the carrier ends.
-  QTimer captureFlush_;
+  ClockTimer captureFlush_;
 
   int textColour_ = 15;
   int backColour_ = 0;

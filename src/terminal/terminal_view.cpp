@@ -56,9 +56,10 @@ int shiftState(Qt::KeyboardModifiers modifiers) {
 
 }  // namespace
 
-TerminalView::TerminalView(Terminal& terminal, QWidget* parent)
+TerminalView::TerminalView(Terminal& terminal, Clock& clock, QWidget* parent)
     : QWidget(parent),
       terminal_(terminal),
+      clock_(clock),
       scrollBar_(new QScrollBar(Qt::Vertical, this)),
       findBar_(new FindBar(this)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -66,11 +67,10 @@ TerminalView::TerminalView(Terminal& terminal, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::IBeamCursor);
   frame_.setSingleShot(true);
-  frame_.setTimerType(Qt::PreciseTimer);
-  connect(&frame_, &QTimer::timeout, this, &TerminalView::showFrame);
+  connect(&frame_, &ClockTimer::timeout, this, &TerminalView::showFrame);
   scrollBarDue_.setSingleShot(true);
   scrollBarDue_.setInterval(kScrollBarMs);
-  connect(&scrollBarDue_, &QTimer::timeout, this, &TerminalView::followScrollback);
+  connect(&scrollBarDue_, &ClockTimer::timeout, this, &TerminalView::followScrollback);
   scrollBar_->setObjectName(QStringLiteral("scrollBar"));
   scrollBar_->setCursor(Qt::ArrowCursor);
   scrollBar_->setFocusPolicy(Qt::NoFocus);
@@ -188,17 +188,17 @@ void TerminalView::screenChanged() {
   // Output after a frame's time shows at once, so a steady stream paints from
   // within its own reads; the timer wakes the program only for output after
   // which nothing more came.
-  const qint64 since = lastFrame_.isValid() ? lastFrame_.elapsed() : kFrameMs;
+  const qint64 since = lastFrameAt_ < 0 ? kFrameMs : clock_.elapsedMs() - lastFrameAt_;
   if (since >= kFrameMs) {
     showFrame();
   } else if (!frame_.isActive()) {
-    frame_.start(static_cast<int>(kFrameMs + kFrameSlackMs - since));
+    frame_.start(kFrameMs + kFrameSlackMs - since);
   }
 }
 
 void TerminalView::showFrame() {
   frame_.stop();
-  lastFrame_.start();
+  lastFrameAt_ = clock_.elapsedMs();
   Screen& screen = terminal_.screen();
   const Damage damage = screen.takeDamage();
   const int cursorRow = std::min(terminal_.state().cursorRow(), screen.rows() - 1);

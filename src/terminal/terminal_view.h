@@ -1,14 +1,13 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "terminal/emulation/screen_text.h"
 #include "terminal/glyph_cache.h"
 
 #include <QByteArray>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QSize>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <utility>
@@ -29,7 +28,7 @@ class TerminalView : public QWidget {
  public:
   static constexpr int kMargin = 2;
 
-  explicit TerminalView(Terminal& terminal, QWidget* parent = nullptr);
+  TerminalView(Terminal& terminal, Clock& clock, QWidget* parent = nullptr);
 
   // Palette indices of the text and back colours, which text written without colours takes.
   void setColours(int text, int back);
@@ -112,6 +111,7 @@ class TerminalView : public QWidget {
   void reveal(std::int64_t lineNumber);
 
   Terminal& terminal_;
+  Clock& clock_;
   QScrollBar* scrollBar_;
   FindBar* findBar_;
   int textIndex_ = 15;
@@ -123,9 +123,9 @@ class TerminalView : public QWidget {
   int firstRow_ = 0;
   bool syncing_ = false;
   int cursorRowPainted_ = 0;
-  QTimer frame_;
-  QElapsedTimer lastFrame_;
-  QTimer scrollBarDue_;
+  ClockTimer frame_{clock_};
+  qint64 lastFrameAt_ = -1;
+  ClockTimer scrollBarDue_{clock_};
   // The pixels no longer follow the screen line for line: the next frame paints it all.
   bool repaintAll_ = false;
   GlyphCache glyphs_;

@@ -8,9 +8,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/window_placement.h"
 #include "terminal/comm.h"
@@ -102,10 +102,10 @@ void Stsbar::build() {
   cancel_->setGeometry(twipsRect(3960, 1740, 1320, 420));
   connect(cancel_, &QPushButton::clicked, this, &Stsbar::finish);
 
-  Timer1 = new QTimer(this);
+  Timer1 = new ClockTimer(comm_.clock(), this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(kTickMs);
-  connect(Timer1, &QTimer::timeout, this, &Stsbar::tick);
+  connect(Timer1, &ClockTimer::timeout, this, &Stsbar::tick);
 }
 
 void Stsbar::showEvent(QShowEvent* event) {

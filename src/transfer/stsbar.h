@@ -8,13 +8,13 @@
 
 #include "transfer/upload_lines.h"
 
+class ClockTimer;
 class Comm;
 class Dialogs;
 class QIODevice;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTimer;
 
 // What a text upload reaches outside itself; the main window owns all of it.
 struct TextUploadParts {
@@ -64,5 +64,5 @@ class Stsbar : public QDialog {
   QProgressBar* ProgressBar1 = nullptr;
   QLabel* percent_ = nullptr;
   QPushButton* cancel_ = nullptr;
-  QTimer* Timer1 = nullptr;
+  ClockTimer* Timer1 = nullptr;
 };

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "addressbook/add.h"
-#include "common/recording_line.h"
+#include "common/recorded_comm.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
 #include "platform/window_placement.h"

@@ -1,4 +1,4 @@
-#include "common/recording_line.h"
+#include "common/recorded_comm.h"
 #include "common/test_registry.h"
 #include "sim/bplus/test_library.h"
 #include "terminal/bplus/packet_codec.h"

@@ -1,5 +1,5 @@
+#include "common/virtual_clock.h"
 #include "common/test_registry.h"
-#include "platform/clock.h"
 #include "sim/bplus/bplus_host.h"
 #include "sim/bplus/memory_folder.h"
 #include "sim/bplus/test_library.h"
@@ -160,7 +160,7 @@ void TestBPlusService::uploadAtTheServicePrompt() {
 
 // Every SimLine's service has the B Plus host, its knobs at hand.
 void TestBPlusService::simulatedLineOffersBPlus() {
-  SystemClock clock{50};
+  VirtualClock clock;
   SimLine* line = nullptr;
   Comm comm{[&](int) {
               auto made = std::make_unique<SimLine>(clock);
@@ -172,12 +172,12 @@ void TestBPlusService::simulatedLineOffersBPlus() {
   line->setCarrier(true);
   QString got;
   const auto waitFor = [&](const QString& text) {
-    const QDeadlineTimer deadline(5000);
-    while (!got.contains(text) && !deadline.hasExpired()) {
-      QTest::qWait(2);
-      got += comm.TakeReceived();
-    }
-    return got.contains(text);
+    return clock.runUntil(
+        [&] {
+          got += comm.TakeReceived();
+          return got.contains(text);
+        },
+        120'000);
   };
   QVERIFY(waitFor(QStringLiteral("*")));
   comm.SendText(QStringLiteral("C NIF\rSVC\rABC01234\rPASS\r"));

@@ -9,7 +9,7 @@
 
 #include "commands/gogo.h"
 #include "commands/registered_commands.h"
-#include "common/recording_line.h"
+#include "common/recorded_comm.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
 #include "platform/window_placement.h"

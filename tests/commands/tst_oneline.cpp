@@ -9,7 +9,7 @@
 
 #include "commands/monitor_settings.h"
 #include "commands/oneline.h"
-#include "common/recording_line.h"
+#include "common/recorded_comm.h"
 #include "common/test_registry.h"
 #include "platform/twips.h"
 #include "platform/window_placement.h"

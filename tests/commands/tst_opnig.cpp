@@ -4,11 +4,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
 #include "commands/opnig.h"
-#include "common/recording_line.h"
+#include "common/virtual_clock.h"
+#include "common/recorded_comm.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
 #include "platform/twips.h"
@@ -31,7 +31,7 @@ class LoopingDialogs final : public Dialogs {
   Answer message(QWidget*, Icon icon, const QString& title, const QString& text, Buttons buttons) override {
     boxes.push_back({icon, title, text, buttons});
     QEventLoop open;
-    QTimer::singleShot(1200, &open, &QEventLoop::quit);
+    VirtualClock::current().at(1200, &open, [&open] { open.quit(); });
     open.exec();
     return Answer::Ok;
   }
@@ -55,7 +55,7 @@ struct Rig {
     monitor->show();
   }
   QLabel* label(const char* name) const { return monitor->findChild<QLabel*>(QString::fromLatin1(name)); }
-  QTimer* timer() const { return monitor->findChild<QTimer*>(u"Timer1"_s); }
+  ClockTimer* timer() const { return monitor->findChild<ClockTimer*>(u"Timer1"_s); }
 };
 
 }  // namespace
@@ -135,7 +135,7 @@ void TestOpnig::labelsAfterATick() {
 
   rig.monitor->start();
 
-  QTRY_COMPARE(rig.label("Label1")->text(), u"Up_Down = B_RD"_s);
+  VTRY_COMPARE(rig.label("Label1")->text(), u"Up_Down = B_RD"_s);
   QCOMPARE(rig.label("Label2")->text(), u"CaptureFil = "_s + capture);
   QCOMPARE(rig.label("Label3")->text(), u"XferSource = "_s + rig.line.comm.XferSource());
   QCOMPARE(rig.label("Label4")->text(), u"CommEvent = 2"_s);
@@ -148,18 +148,18 @@ void TestOpnig::refreshesUntilEnd() {
   ScriptedDialogs dialogs;
   Rig rig(dialogs);
   rig.monitor->start();
-  QTRY_COMPARE(rig.label("Label1")->text(), u"Up_Down = "_s);
+  VTRY_COMPARE(rig.label("Label1")->text(), u"Up_Down = "_s);
   QCOMPARE(rig.label("Label2")->text(), u"CaptureFil = "_s);
   QCOMPARE(rig.label("Label4")->text(), u"CommEvent = 0"_s);
 
   for (const QString& mode : {u"T_RD"_s, u"B_SD"_s, QString()}) {
     rig.transferMode = mode;
-    QTRY_COMPARE(rig.label("Label1")->text(), u"Up_Down = "_s + mode);
+    VTRY_COMPARE(rig.label("Label1")->text(), u"Up_Down = "_s + mode);
     QVERIFY(rig.monitor->isVisible());
   }
   rig.line.comm.setReceiveNotify(true);
   rig.line.line->deliver("x"_ba);
-  QTRY_COMPARE(rig.label("Label4")->text(), u"CommEvent = 2"_s);
+  VTRY_COMPARE(rig.label("Label4")->text(), u"CommEvent = 2"_s);
   QCOMPARE(dialogs.count(), 0);
   QVERIFY(rig.timer()->isActive());
 
@@ -167,7 +167,7 @@ void TestOpnig::refreshesUntilEnd() {
   QVERIFY(!rig.monitor->isVisible());
   QVERIFY(!rig.timer()->isActive());
   rig.transferMode = u"T_RD"_s;
-  QTest::qWait(1200);
+  rig.line.clock.runFor(1200);
   QCOMPARE(rig.label("Label1")->text(), u"Up_Down = "_s);
 }
 
@@ -176,12 +176,12 @@ void TestOpnig::otherUserSeesOneBoxAndTheMonitorCloses() {
   Rig rig(dialogs);
   rig.transferMode = u"T_RD"_s;
   rig.monitor->start();
-  QTRY_COMPARE(rig.label("Label1")->text(), u"Up_Down = T_RD"_s);
+  VTRY_COMPARE(rig.label("Label1")->text(), u"Up_Down = T_RD"_s);
   QVERIFY(rig.monitor->isVisible());
 
   // The user ID is read at every tick: a change shows at the next one.
   rig.userId = u"ABC01234"_s;
-  QTRY_VERIFY(!rig.monitor->isVisible());
+  VTRY_VERIFY(!rig.monitor->isVisible());
   QCOMPARE(dialogs.boxes.size(), 1);
   const LoopingDialogs::Box& box = dialogs.boxes.first();
   QCOMPARE(box.icon, Dialogs::Icon::Critical);
@@ -189,7 +189,7 @@ void TestOpnig::otherUserSeesOneBoxAndTheMonitorCloses() {
   QCOMPARE(box.text, QString());
   QCOMPARE(box.buttons, Dialogs::Buttons::Ok);
   QVERIFY(!rig.timer()->isActive());
-  QTest::qWait(1200);
+  rig.line.clock.runFor(1200);
   QCOMPARE(dialogs.boxes.size(), 1);
 }
 
@@ -204,7 +204,7 @@ void TestOpnig::deletedOnCloseAfterTheBox() {
   monitor->show();
   monitor->start();
 
-  QTRY_VERIFY(!monitor);
+  VTRY_VERIFY(!monitor);
   QCOMPARE(dialogs.count(), 1);
   QCOMPARE(dialogs.records().first().title, u"qzh46027"_s);
   QVERIFY(!dialogs.anyUnscripted());

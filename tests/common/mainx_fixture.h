@@ -2,6 +2,7 @@
 
 #include "common/modemless_line.h"
 #include "common/scripted_dialogs.h"
+#include "common/virtual_clock.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/null_secret_store.h"
@@ -34,26 +35,12 @@ class CountingDesktop final : public Desktop {
   QStringList shiftJisOpened;
 };
 
-// The system's clock, fast, with a date that a test can move on.
-class TestClock final : public Clock {
- public:
-  qint64 elapsedMs() const override { return inner_.elapsedMs(); }
-  QDateTime now() const override { return inner_.now().addDays(daysAhead); }
-  int realMs(int programMs) const override { return inner_.realMs(programMs); }
-  void sleepBlocking(int programMs) override { inner_.sleepBlocking(programMs); }
-
-  int daysAhead = 0;
-
- private:
-  SystemClock inner_{50.0};
-};
-
 // A main window on the simulated modem with an account the simulated host
 // knows; everything the program writes to the line is kept.
 struct MainxFixture {
   QTemporaryDir dir;
   ScriptedDialogs dialogs;
-  TestClock clock;
+  VirtualClock clock;
   CountingDesktop desktop;
   NullSecretStore secrets;
   SimLine* sim = nullptr;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QPointer>
-#include <QTimer>
 #include <utility>
 
 #include "platform/clock.h"
@@ -50,7 +49,7 @@ class ModemlessLine final : public Line {
  private:
   void arrive(const QByteArray& bytes) {
     if (answerDelayMs <= 0) return hand(bytes);
-    QTimer::singleShot(clock_.realMs(answerDelayMs), Qt::PreciseTimer, this, [this, bytes] { hand(bytes); });
+    ClockTimer::singleShot(clock_, answerDelayMs, this, [this, bytes] { hand(bytes); });
   }
   void hand(const QByteArray& bytes) {
     if (!isOpen() || bytes.isEmpty()) return;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/clock.h"
 #include "terminal/comm.h"
 #include "terminal/line.h"
 
@@ -42,26 +41,4 @@ class RecordingLine final : public Line {
  private:
   QByteArray incoming_;
   bool open_ = false;
-};
-
-// The component on an open recording line, as a window under test uses it.
-struct RecordedComm {
-  SystemClock clock{50.0};
-  RecordingLine* line = nullptr;
-  Comm comm{[this](int) {
-              auto made = std::make_unique<RecordingLine>();
-              line = made.get();
-              return made;
-            },
-            clock};
-
-  RecordedComm() {
-    const CommResult failure = comm.OpenPort();
-    Q_ASSERT(!failure);
-    Q_UNUSED(failure);
-  }
-  QByteArray written() const { return line ? line->written : QByteArray(); }
-  void clearWritten() {
-    if (line) line->written.clear();
-  }
 };

@@ -12,6 +12,10 @@ std::vector<Factory>& factories() {
 }  // namespace testing_registry
 
 int main(int argc, char** argv) {
+  // The tests' virtual clock tells an idle event loop from a busy one by the
+  // events it sees; Qt's own dispatcher sends every ready source through them
+  // in a fixed order, which the GLib one does not promise.
+  qputenv("QT_NO_GLIB", "1");
   QApplication app(argc, argv);
   installFontSubstitutions();
   // QUORRIN_TEST_CLASS=TestFoo runs that class alone, with the usual Qt Test arguments.

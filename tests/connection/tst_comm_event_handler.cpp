@@ -1,8 +1,8 @@
+#include "common/virtual_clock.h"
 #include "common/every_cp932_byte.h"
 #include "common/test_registry.h"
 #include "connection/comm_event_handler.h"
 #include "connection/running_capture.h"
-#include "platform/clock.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
 #include "terminal/emulation/screen_text.h"
@@ -27,7 +27,7 @@ class RecordingCapture final : public RunningCapture {
 // A real component on the simulated modem's line, with the handler given
 // flags, a count and panels of its own.
 struct Fixture {
-  SystemClock clock{50.0};
+  VirtualClock clock;
   SimLine* sim = nullptr;
   std::unique_ptr<Comm> comm;
   QString transferMode;
@@ -39,7 +39,7 @@ struct Fixture {
   Fixture() {
     comm = std::make_unique<Comm>(
         [this](int) {
-          auto line = std::make_unique<SimLine>();
+          auto line = std::make_unique<SimLine>(clock);
           sim = line.get();
           return line;
         },
@@ -72,10 +72,10 @@ class TestCommEventHandler : public QObject {
     Fixture f;
     // The double-byte "あ" (82 A0) is split between two deliveries.
     f.sim->deliverToTerminal(QByteArrayLiteral("Welcome\r\n\x82"));
-    QTRY_COMPARE(f.screenText(), QStringLiteral("Welcome"));
+    VTRY_COMPARE(f.screenText(), QStringLiteral("Welcome"));
     f.sim->deliverToTerminal(QByteArrayLiteral("\xA0\x05 ok"));
     // The ENQ is a control for the screen, so only the text around it shows.
-    QTRY_COMPARE(f.screenText(), QStringLiteral("Welcome\nあ ok"));
+    VTRY_COMPARE(f.screenText(), QStringLiteral("Welcome\nあ ok"));
     QCOMPARE(f.comm->PendingCount(), 0);
     QVERIFY(f.panels.isEmpty());
   }
@@ -104,8 +104,8 @@ class TestCommEventHandler : public QObject {
     f.capturedBytes = 5;
     // Pieces of 7 bytes split double-byte characters between two reads.
     for (qsizetype i = 0; i < bytes.size(); i += 7) f.sim->deliverToTerminal(bytes.mid(i, 7));
-    QTRY_COMPARE(f.comm->PendingCount(), 0);
-    QTRY_VERIFY(!f.screenText().isEmpty());
+    VTRY_COMPARE(f.comm->PendingCount(), 0);
+    VTRY_VERIFY(!f.screenText().isEmpty());
     QCOMPARE(capture.bytes_, captured ? bytes : QByteArray());
     QCOMPARE(f.capturedBytes, 5 + (captured ? bytes.size() : 0));
     if (captured) QCOMPARE(capture.counts_.constLast(), 5 + bytes.size());
@@ -117,18 +117,18 @@ class TestCommEventHandler : public QObject {
     f.handler->setRunningCapture(&capture);
     f.transferMode = QStringLiteral("T_RD");
     f.sim->deliverToTerminal(QByteArrayLiteral("\x82\xA0"));
-    QTRY_COMPARE(capture.counts_, (QList<qint64>{2}));
+    VTRY_COMPARE(capture.counts_, (QList<qint64>{2}));
     f.sim->deliverToTerminal(QByteArrayLiteral("\x82"));  // a lead byte alone is counted at once
-    QTRY_COMPARE(capture.counts_, (QList<qint64>{2, 3}));
+    VTRY_COMPARE(capture.counts_, (QList<qint64>{2, 3}));
     f.sim->deliverToTerminal(QByteArrayLiteral("\xA2xyz"));
-    QTRY_COMPARE(capture.counts_, (QList<qint64>{2, 3, 7}));
+    VTRY_COMPARE(capture.counts_, (QList<qint64>{2, 3, 7}));
     QCOMPARE(capture.bytes_, QByteArrayLiteral("\x82\xA0\x82\xA2xyz"));
-    QTRY_COMPARE(f.screenText(), QStringLiteral("あいxyz"));
+    VTRY_COMPARE(f.screenText(), QStringLiteral("あいxyz"));
 
     // The window closed: the count goes on in the main window, nothing is appended.
     f.handler->setRunningCapture(nullptr);
     f.sim->deliverToTerminal(QByteArrayLiteral("end"));
-    QTRY_COMPARE(f.capturedBytes, qint64(10));
+    VTRY_COMPARE(f.capturedBytes, qint64(10));
     QCOMPARE(capture.bytes_, QByteArrayLiteral("\x82\xA0\x82\xA2xyz"));
   }
 

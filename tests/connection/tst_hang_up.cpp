@@ -1,6 +1,5 @@
 #include <QProgressBar>
 #include <QTest>
-#include <QTimer>
 
 #include "common/mainx_fixture.h"
 #include "common/test_registry.h"
@@ -137,7 +136,7 @@ void TestHangUp::quittingShowsProgressAndTakesNoCommands() {
   QVERIFY(progress);
   QString shown;
   bool visible = false;
-  QTimer::singleShot(f.clock.realMs(4000), f.window.get(), [&] {
+  f.clock.at(4000, f.window.get(), [&] {
     shown = progress->text();
     visible = progress->isVisible();
     f.written.clear();

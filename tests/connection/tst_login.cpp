@@ -14,7 +14,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -44,7 +43,7 @@ class TestLogin : public QObject {
     QCOMPARE(f.panel(1), QStringLiteral("ニフティーに接続しました"));
     QCOMPARE(f.panel(3), QStringLiteral("CD"));
     QVERIFY(f.w().comm().ReceiveNotify());
-    QVERIFY(f.w().findChild<QTimer*>(QStringLiteral("Timer2"))->isActive());
+    QVERIFY(f.w().findChild<ClockTimer*>(QStringLiteral("Timer2"))->isActive());
     QVERIFY(f.w().findChild<QAction*>(QStringLiteral("M_close"))->isEnabled());
     QVERIFY(f.modalWindows.isEmpty());
     const QFileInfo log(f.w().comm().CaptureFileName());
@@ -124,13 +123,13 @@ class TestLogin : public QObject {
     QProgressBar* area = f.w().statusPanels().transferProgress();
     QStringList shown;
     QString panelMeanwhile;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
+    ClockTimer look(f.clock);
+    QObject::connect(&look, &ClockTimer::timeout, [&] {
       if (area->isHidden()) return;
       if (!shown.contains(area->format())) shown << area->format();
       if (area->format().startsWith(u"「CONNECT」"_s)) panelMeanwhile = f.panel(1);
     });
-    look.start(5);
+    look.start(250);
     f.w().dialCommand();
     look.stop();
     const QRegularExpression text(u"^「CONNECT」を待っています  ([0-9]+) / 60 秒$"_s);
@@ -244,10 +243,10 @@ class TestLogin : public QObject {
   void hangUpWhileWaitingForConnect() {
     MainxFixture f([](Settings& s) { s.PhoneRoad3 = QStringLiteral("997"); });
     bool dtrDropped = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { dtrDropped = dtrDropped || !f.sim->dtr(); });
-    watch.start(2);
-    QTimer::singleShot(100, [&f] {
+    ClockTimer watch(f.clock);
+    QObject::connect(&watch, &ClockTimer::timeout, [&] { dtrDropped = dtrDropped || !f.sim->dtr(); });
+    watch.start(100);
+    f.clock.at(5000, [&f] {
       f.dialogs.answerNext(Dialogs::Answer::Ok);
       f.w().findChild<QAction*>(QStringLiteral("Toolbar1_3"))->trigger();
     });
@@ -277,7 +276,7 @@ class TestLogin : public QObject {
     QCOMPARE(f.written, QByteArray("Bye\r"));
     QVERIFY(f.offline());
     QCOMPARE(f.w().flags().UnreadMail, QStringLiteral("No"));
-    QVERIFY(!f.w().findChild<QTimer*>(QStringLiteral("Timer2"))->isActive());
+    QVERIFY(!f.w().findChild<ClockTimer*>(QStringLiteral("Timer2"))->isActive());
     QCOMPARE(f.w().findChild<QLabel*>(QStringLiteral("Cunter"))->text(), QString());
     QCOMPARE(f.panel(1), QString());
     QVERIFY(!f.w().comm().CarrierDetect());

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
-#include <QTimer>
 
 class TestShutdown : public QObject {
   Q_OBJECT
@@ -84,12 +83,12 @@ class TestShutdown : public QObject {
     MainxFixture f([](Settings& s) { s.PhoneRoad3 = QStringLiteral("997"); });
     f.w().show();
     bool closed = false;
-    QTimer::singleShot(100, f.window.get(), [&] {
+    f.clock.at(5000, f.window.get(), [&] {
       f.dialogs.answerNext(Dialogs::Answer::Ok);
       closed = f.w().close();
     });
     // Asked again while the first close is still dropping the line: no second question.
-    QTimer::singleShot(120, f.window.get(), [&] { f.w().close(); });
+    f.clock.at(6000, f.window.get(), [&] { f.w().close(); });
     f.w().dialCommand();
     QVERIFY(closed);
     QCOMPARE(f.dialogs.count(), 1);
@@ -100,7 +99,7 @@ class TestShutdown : public QObject {
 
   void windowDestroyedWhileALoginWaits() {
     MainxFixture f([](Settings& s) { s.PhoneRoad3 = QStringLiteral("997"); });
-    QTimer::singleShot(100, [&f] { f.window.reset(); });
+    f.clock.at(5000, [&f] { f.window.reset(); });
     Mainx* w = f.window.get();
     w->dialCommand();
     QVERIFY(!f.window);
@@ -171,7 +170,7 @@ class TestShutdown : public QObject {
     QCOMPARE(open.size(), 1);
     QVERIFY(open.constFirst()->isVisible());
     open.constFirst()->reject();
-    QTRY_VERIFY(f.w().findChildren<QDialog*>(dialog).isEmpty());
+    VTRY_VERIFY(f.w().findChildren<QDialog*>(dialog).isEmpty());
   }
 };
 

@@ -1,7 +1,7 @@
 #include "common/test_registry.h"
+#include "common/virtual_clock.h"
 #include "connection/line_activity.h"
 #include "connection/wait_for.h"
-#include "platform/clock.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
 #include "terminal/cp932.h"
@@ -10,31 +10,15 @@
 
 #include <QMap>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
 namespace {
 
-// The system's clock, fast, that a test can also move forward at a stroke.
-class ShiftableClock final : public Clock {
- public:
-  explicit ShiftableClock(double speed) : inner_(speed) {}
-  qint64 elapsedMs() const override { return inner_.elapsedMs() + shift; }
-  QDateTime now() const override { return inner_.now(); }
-  int realMs(int programMs) const override { return inner_.realMs(programMs); }
-  void sleepBlocking(int programMs) override { inner_.sleepBlocking(programMs); }
-
-  qint64 shift = 0;
-
- private:
-  SystemClock inner_;
-};
-
 // A wait on a real component over the simulated modem's line; bytes "from the
-// modem" are handed over at chosen real-time moments.
+// modem" are handed over at chosen moments of program time.
 struct Fixture {
-  explicit Fixture(double speed = 50.0) : clock(speed) {
+  Fixture() {
     comm = std::make_unique<Comm>(activity.watch([this](int) {
       auto line = std::make_unique<SimLine>(clock);
       sim = line.get();
@@ -48,11 +32,11 @@ struct Fixture {
                     [this](int panel, const QString& text) { panels[panel] = text; }});
   }
 
-  void arriveAt(int realMs, const QString& text) {
-    QTimer::singleShot(realMs, sim, [this, text] { sim->deliverToTerminal(encodeCp932(text)); });
+  void arriveAt(qint64 programMs, const QString& text) {
+    clock.at(programMs, sim, [this, text] { sim->deliverToTerminal(encodeCp932(text)); });
   }
 
-  ShiftableClock clock;
+  VirtualClock clock;
   LineActivity activity;
   SimLine* sim = nullptr;
   std::unique_ptr<Comm> comm;
@@ -78,7 +62,7 @@ class TestWaitFor : public QObject {
 
  private Q_SLOTS:
   void results_data() {
-    QTest::addColumn<QStringList>("arrivals");  // handed over 30 ms apart
+    QTest::addColumn<QStringList>("arrivals");  // handed over 1.5 s apart
     QTest::addColumn<QString>("result");
     const auto row = [](const char* name, QStringList arrivals, const char* result) {
       QTest::newRow(name) << arrivals << QString::fromUtf8(result);
@@ -97,7 +81,7 @@ class TestWaitFor : public QObject {
     QFETCH(QStringList, arrivals);
     QFETCH(QString, result);
     Fixture f;
-    for (int i = 0; i < arrivals.size(); ++i) f.arriveAt(30 * i, arrivals.at(i));
+    for (int i = 0; i < arrivals.size(); ++i) f.arriveAt(1500 * i, arrivals.at(i));
     QCOMPARE(f.wait->WaitFor(QStringLiteral("CONNECT"), 3), result);
     QCOMPARE(f.abortFlag, QString());
   }
@@ -105,22 +89,22 @@ class TestWaitFor : public QObject {
   void errorDecidedAsSoonAsItArrives() {
     Fixture f;
     f.arriveAt(0, QStringLiteral("ERROR\r\n"));
-    f.arriveAt(300, QStringLiteral("CONNECT\r\n"));
+    f.arriveAt(15'000, QStringLiteral("CONNECT\r\n"));
     QCOMPARE(f.wait->WaitFor(QStringLiteral("CONNECT"), 60), QStringLiteral("ER"));
     QCOMPARE(f.comm->PendingCount(), 0);
-    QTRY_VERIFY(f.comm->PendingCount() > 0);  // the later text was left for whoever reads next
+    VTRY_VERIFY_WITH_TIMEOUT(f.comm->PendingCount() > 0, 20'000);  // the later text was left for whoever reads next
   }
 
   void textKeepsComingPastTheTimeLimit() {
-    Fixture f;  // 3 s are 60 ms here; pieces every 2 ms (100 ms of the program) for 300 ms
-    for (int ms = 0; ms < 300; ms += 2) f.arriveAt(ms, QStringLiteral("."));
+    Fixture f;  // a piece every 100 ms for 15 s
+    for (int ms = 0; ms < 15'000; ms += 100) f.arriveAt(ms, QStringLiteral("."));
     QCOMPARE(f.wait->WaitFor(QStringLiteral("*"), 3), QStringLiteral("TO"));
   }
 
   void hangUpRequestEndsAWaitWhileTextKeepsComing() {
     Fixture f;
-    for (int ms = 0; ms < 300; ms += 2) f.arriveAt(ms, QStringLiteral("."));
-    QTimer::singleShot(30, [&f] {
+    for (int ms = 0; ms < 15'000; ms += 100) f.arriveAt(ms, QStringLiteral("."));
+    f.clock.at(1500, f.sim, [&f] {
       f.abortFlag = QStringLiteral("ON");
       f.wait->wake();
     });
@@ -130,7 +114,7 @@ class TestWaitFor : public QObject {
 
   void hangUpRequestEndsAnIdleWait() {
     Fixture f;
-    QTimer::singleShot(30, [&f] {
+    f.clock.at(1500, f.sim, [&f] {
       f.abortFlag = QStringLiteral("ON");
       f.wait->wake();
     });
@@ -141,9 +125,9 @@ class TestWaitFor : public QObject {
   void hangUpRequestWinsOverTimeout() {
     Fixture f;
     // Both come to hold at once, so the next cycle sees them together.
-    QTimer::singleShot(5, [&f] {
+    f.clock.at(250, f.sim, [&f] {
       f.abortFlag = QStringLiteral("ON");
-      f.clock.shift = 60'000;
+      f.clock.skip(60'000);
       f.wait->wake();
     });
     QCOMPARE(f.wait->WaitFor(QStringLiteral("CONNECT"), 30), QString());
@@ -164,7 +148,7 @@ class TestWaitFor : public QObject {
     QCOMPARE(f.wait->WaitFor(QStringLiteral("う"), 4), QStringLiteral("GD"));
     QCOMPARE(f.wait->WaitFor(QStringLiteral("＞"), 7), second);
     // On the screen once.
-    QTRY_COMPARE(screenText(*f.comm), host.trimmed().remove(u'\r'));
+    VTRY_COMPARE(screenText(*f.comm), host.trimmed().remove(u'\r'));
 
     // A new dialogue does not inherit it.
     f.arriveAt(0, QStringLiteral("ようこそ\r\n＞"));
@@ -177,7 +161,7 @@ class TestWaitFor : public QObject {
     Fixture f;
     f.panels[1] = QStringLiteral("ログイン中");
     f.arriveAt(0, QStringLiteral("未読メールがあります\r\n"));
-    f.arriveAt(30, QStringLiteral("Ready\r\n"));
+    f.arriveAt(1500, QStringLiteral("Ready\r\n"));
     QCOMPARE(f.wait->WaitFor(QStringLiteral("Ready"), 5), QStringLiteral("GD"));
     QCOMPARE(f.unreadMail, QStringLiteral("Yes"));
     QCOMPARE(f.panels.value(1), QStringLiteral("未読メールあり"));
@@ -186,7 +170,7 @@ class TestWaitFor : public QObject {
   void lampsFollowTheModemLines() {
     Fixture f;
     f.panels[3] = QString();
-    QTimer::singleShot(10, f.sim, [&f] { f.sim->setCarrier(true); });
+    f.clock.at(500, f.sim, [&f] { f.sim->setCarrier(true); });
     f.wait->WaitFor(QStringLiteral("never"), 1);
     QCOMPARE(f.panels.value(2), QStringLiteral("CS"));
     QCOMPARE(f.panels.value(3), QStringLiteral("CD"));

@@ -22,9 +22,9 @@
 
 namespace {
 
-// The network modem on a fast clock, with what it hands the terminal kept.
+// The network modem on the wall clock, with what it hands the terminal kept.
 struct Rig {
-  SystemClock clock{50.0};
+  SystemClock clock;
   QTemporaryDir dir;
   NetLine line{clock, dir.filePath(QStringLiteral("phonebook.ini"))};
   QByteArray got;
@@ -195,7 +195,7 @@ class TestNetLine : public QObject {
     QProcess tool;
     tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../quorrin-hostsim"),
                {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--telnet"),
-                QStringLiteral("--time-scale"), QStringLiteral("50")});
+                });
     QVERIFY(tool.waitForReadyRead(5000));
     const QByteArray address = tool.readLine().trimmed();
     QVERIFY(address.startsWith("127.0.0.1:"));

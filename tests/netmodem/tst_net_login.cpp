@@ -70,9 +70,9 @@ class TestNetLogin : public QObject {
 
     const QString cwd = QDir::currentPath();
     f.w().findChild<QAction*>(QStringLiteral("m_bplsnew"))->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(hosts[road]->bplus->record.sessionsOk, 1, 30000);
+    VTRY_COMPARE_WITH_TIMEOUT(hosts[road]->bplus->record.sessionsOk, 1, 600'000);
     const LibraryFile& newest = newestLibraryFile();
-    QTRY_COMPARE(fileBytes(QDir(f.w().home().downFolder()).filePath(QString::fromLatin1(newest.name))),
+    VTRY_COMPARE(fileBytes(QDir(f.w().home().downFolder()).filePath(QString::fromLatin1(newest.name))),
                  newest.data);
     QDir::setCurrent(cwd);
 
@@ -85,7 +85,7 @@ class TestNetLogin : public QObject {
       capturing = true;
       f.w().findChild<QAction*>(QStringLiteral("m_textnew"))->trigger();
       const QString temp = QDir(f.w().home().logFolder()).filePath(QStringLiteral("temp.txt"));
-      QTRY_VERIFY_WITH_TIMEOUT(fileBytes(temp).contains(service_text::forumMessages(false)), 20000);
+      VTRY_VERIFY_WITH_TIMEOUT(fileBytes(temp).contains(service_text::forumMessages(false)), 600'000);
       window->close();
     });
     f.w().findChild<QAction*>(QStringLiteral("M_textrec"))->trigger();
@@ -94,9 +94,9 @@ class TestNetLogin : public QObject {
 
     f.dialogs.answerNext(Dialogs::Answer::Ok);
     f.w().findChild<QAction*>(QStringLiteral("M_close"))->trigger();
-    QTRY_VERIFY(f.offline());
+    VTRY_VERIFY(f.offline());
     QVERIFY(!f.w().comm().CarrierDetect());
-    QTRY_VERIFY(hosts[road]->callerGone());
+    VTRY_VERIFY(hosts[road]->callerGone());
   }
 };
 

@@ -1,6 +1,6 @@
+#include "common/virtual_clock.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
-#include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/null_secret_store.h"
 #include "settings/set_etc.h"
@@ -35,7 +35,7 @@ class QuietDesktop final : public Desktop {
 struct Fixture {
   QTemporaryDir dir;
   ScriptedDialogs dialogs;
-  SystemClock clock{50.0};
+  VirtualClock clock;
   QuietDesktop desktop;
   NullSecretStore secrets;
   std::unique_ptr<Mainx> window;
@@ -47,7 +47,7 @@ struct Fixture {
     s.ScreenFont = font;
     if (!SettingsStore(settingsFile(), secrets).save(s).ok) qFatal("settings not written");
     window = std::make_unique<Mainx>(MainxServices{ProgramHome(dir.path()), dialogs, clock, desktop, secrets,
-                                                   [](int) { return std::make_unique<SimLine>(); }});
+                                                   [this](int) { return std::make_unique<SimLine>(clock); }});
   }
 
   QString settingsFile() const { return ProgramHome(dir.path()).settingsFile(); }

@@ -51,7 +51,7 @@ struct Rig {
   std::array<Device, 5> devices{Sim, Sim, Sim, Sim, Sim};  // by port number; 0 unused
   std::unique_ptr<PseudoTerminal> pty;
   std::unique_ptr<SerialLine> otherOwner;  // holds the pseudo-terminal of a busy port
-  SystemClock clock{50.0};
+  SystemClock clock;
   ScriptedDialogs dialogs;
   Settings settings = Settings::defaults();
   int simOpens = 0;

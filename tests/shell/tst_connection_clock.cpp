@@ -1,25 +1,13 @@
 #include "common/test_registry.h"
-#include "platform/clock.h"
+#include "common/virtual_clock.h"
 #include "shell/connection_clock.h"
 
 #include <QLabel>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Time stands still until the test moves it.
-class StillClock final : public Clock {
- public:
-  qint64 elapsedMs() const override { return elapsed; }
-  QDateTime now() const override { return QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addMSecs(elapsed); }
-  int realMs(int programMs) const override { return programMs; }
-  void sleepBlocking(int) override {}
-
-  qint64 elapsed = 0;
-};
 
 // One tick in each of the first n seconds.
 QList<qint64> everySecond(int n) {
@@ -80,11 +68,11 @@ void TestConnectionClock::aNewLoginCountsItsFirstTickAtOnce() {
 }
 
 void TestConnectionClock::onCunter() {
-  QTimer timer2;
+  VirtualClock clock;
+  clock.skip(10'250);
+  ClockTimer timer2(clock);
   timer2.setInterval(50);
   QLabel cunter(u"ROAD 3"_s);
-  StillClock clock;
-  clock.elapsed = 10'300;
   ConnectionClock connectionClock(&timer2, clock, &cunter);
 
   // Dialling: the counters go to zero while Cunter still shows the access point.
@@ -95,19 +83,19 @@ void TestConnectionClock::onCunter() {
   connectionClock.start();
   QVERIFY(timer2.isActive());
   QCOMPARE(timer2.interval(), 50);
-  QTRY_COMPARE(cunter.text(), u"00:00:01"_s);
+  clock.runFor(50);
+  QCOMPARE(cunter.text(), u"00:00:01"_s);
   // The next tick comes when the second turns, not before.
   QCOMPARE(timer2.interval(), 700);
-  QTest::qWait(120);
+  clock.runFor(650);
   QCOMPARE(cunter.text(), u"00:00:01"_s);
-  clock.elapsed += 1000;
-  QTRY_COMPARE(cunter.text(), u"00:00:02"_s);
+  clock.runFor(50);
+  QCOMPARE(cunter.text(), u"00:00:02"_s);
 
   connectionClock.stop();
   QVERIFY(!timer2.isActive());
   QCOMPARE(cunter.text(), QString());
-  clock.elapsed += 1000;
-  QTest::qWait(120);
+  clock.runFor(2000);
   QCOMPARE(cunter.text(), QString());
 
   // The next login starts from zero and shows its first second at once.

@@ -36,7 +36,7 @@ QString screenText(Comm& comm) {
 void showOnline(MainxFixture& f) {
   f.w().showOnScreen();
   QVERIFY(QTest::qWaitForWindowExposed(&f.w()));
-  QTRY_VERIFY(f.w().firstLayoutDone());
+  VTRY_VERIFY(f.w().firstLayoutDone());
   ShowOnlineState(f.w().controls());
 }
 
@@ -180,20 +180,20 @@ class TestMainCommands : public QObject {
   void sidePanelBreakAfterLogin() {
     MainxFixture f;
     f.w().showOnScreen();
-    QTRY_VERIFY(f.w().firstLayoutDone());
+    VTRY_VERIFY(f.w().firstLayoutDone());
     f.w().dialCommand();
     QVERIFY(f.w().flags().online());
     QListWidget* list = f.w().controls().side.ListView1;
     QCOMPARE(list->item(3)->text(), QStringLiteral("ブレイク送信"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, iconCentre(list, 3));
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, emptyPlace(list));
-    QTRY_VERIFY(screenText(f.w().comm()).contains(QStringLiteral("（中断しました）")));
+    VTRY_VERIFY(screenText(f.w().comm()).contains(QStringLiteral("（中断しました）")));
   }
 
   void statusBarOpensOnelineInEveryState() {
     MainxFixture f;
     f.w().showOnScreen();
-    QTRY_VERIFY(f.w().firstLayoutDone());
+    VTRY_VERIFY(f.w().firstLayoutDone());
     QVERIFY(!action(f, QStringLiteral("m_one"))->isEnabled() || !action(f, QStringLiteral("M_comm"))->isEnabled());
     QTest::mouseClick(f.w().statusPanels().panel(1), Qt::LeftButton);
     QTest::mouseClick(f.w().statusPanels().panel(5), Qt::LeftButton);
@@ -299,9 +299,9 @@ class TestMainCommands : public QObject {
     elsewhere.show();
     auto awayAndBack = [&](const std::function<void()>& touch) {
       elsewhere.setFocus();
-      QTRY_COMPARE(QApplication::focusWidget(), &elsewhere);
+      VTRY_COMPARE(QApplication::focusWidget(), &elsewhere);
       touch();
-      QTRY_COMPARE(QApplication::focusWidget(), terminal);
+      VTRY_COMPARE(QApplication::focusWidget(), terminal);
     };
     awayAndBack([&] { f.w().controls().side.ListView1->setFocus(); });
     awayAndBack([&] { QTest::mouseClick(f.w().controls().side.KeyPane, Qt::LeftButton, {}, QPoint(1, 1)); });
@@ -330,7 +330,7 @@ class TestMainCommands : public QObject {
     QVERIFY(f.w().controls().toolbar.button(7)->isEnabled());
     QCOMPARE(f.w().flags().OnlineFlag, QStringLiteral("NO"));
     monitor->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
-    QTRY_VERIFY(!f.w().findChild<Opnig*>(QStringLiteral("Opnig")));
+    VTRY_VERIFY(!f.w().findChild<Opnig*>(QStringLiteral("Opnig")));
   }
 
   // A new GO entry is added, sent and kept; the host answers on the screen.
@@ -349,7 +349,7 @@ class TestMainCommands : public QObject {
     action(f, QStringLiteral("M_gogo"))->trigger();
     QCOMPARE(f.written, QByteArray("Go NEWS\r"));
     QCOMPARE(f.w().settings().GoList.used(), QStringList{QStringLiteral("NEWS")});
-    QTRY_VERIFY(screenText(f.w().comm()).contains(QStringLiteral("国内ニュース")));
+    VTRY_VERIFY(screenText(f.w().comm()).contains(QStringLiteral("国内ニュース")));
     Settings reread;
     SettingsStore(f.w().home().settingsFile(), f.secrets).load(reread);
     QCOMPARE(reread.GoList.used(), QStringList{QStringLiteral("NEWS")});

@@ -1,7 +1,7 @@
+#include "common/virtual_clock.h"
 #include "common/pseudo_terminal.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
-#include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/null_secret_store.h"
 #include "connection/running_capture.h"
@@ -68,7 +68,7 @@ class RecordingCapture final : public RunningCapture {
 struct Fixture {
   QTemporaryDir dir;
   ScriptedDialogs dialogs;
-  SystemClock clock{50.0};
+  VirtualClock clock;
   QuietDesktop desktop;
   NullSecretStore secrets;
   int linesMade = 0;
@@ -117,8 +117,8 @@ class TestMainx : public QObject {
     QCOMPARE(w.findChild<QAction*>(QStringLiteral("Toolbar1_6"))->toolTip(), QStringLiteral("ＧＯコマンド"));
     QVERIFY(!w.findChild<QAction*>(QStringLiteral("Toolbar1_2"))->icon().isNull());
     QVERIFY(w.findChild<QWidget*>(QStringLiteral("Comm1")));
-    QVERIFY(!w.findChild<QTimer*>(QStringLiteral("Timer2"))->isActive());
-    QCOMPARE(w.findChild<QTimer*>(QStringLiteral("Timer2"))->interval(), 50);
+    QVERIFY(!w.findChild<ClockTimer*>(QStringLiteral("Timer2"))->isActive());
+    QCOMPARE(w.findChild<ClockTimer*>(QStringLiteral("Timer2"))->interval(), 50);
     QCOMPARE(w.flags().OnlineFlag, QStringLiteral("NO"));
     QCOMPARE(w.flags().UnreadMail, QStringLiteral("No"));
     QVERIFY(f.dialogs.records().isEmpty());
@@ -162,7 +162,7 @@ class TestMainx : public QObject {
     QSignalSpy dials(f.window.get(), &Mainx::dialRequested);
     QCOMPARE(f.window->statusPanels().text(2), QString());
     f.window->showOnScreen();
-    QTRY_VERIFY(f.window->firstLayoutDone());
+    VTRY_VERIFY(f.window->firstLayoutDone());
     QCOMPARE(dials.count(), 0);
     QVERIFY(f.window->findChild<QAction*>(QStringLiteral("M_tel"))->isEnabled());
   }
@@ -173,7 +173,7 @@ class TestMainx : public QObject {
     f.start();
     QSignalSpy dials(f.window.get(), &Mainx::dialRequested);
     f.window->showOnScreen();
-    QTRY_VERIFY(f.window->firstLayoutDone());
+    VTRY_VERIFY(f.window->firstLayoutDone());
     QCOMPARE(dials.count(), 1);
   }
 
@@ -193,7 +193,7 @@ class TestMainx : public QObject {
 
     QSignalSpy dials(f.window.get(), &Mainx::dialRequested);
     f.window->showOnScreen();
-    QTRY_VERIFY(f.window->firstLayoutDone());
+    VTRY_VERIFY(f.window->firstLayoutDone());
     QCOMPARE(dials.count(), 0);
     QVERIFY(f.window->findChild<QAction*>(QStringLiteral("m_set"))->isEnabled());
   }
@@ -207,7 +207,7 @@ class TestMainx : public QObject {
     QVERIFY(f.window->comm().PortOpen());
     QCOMPARE(f.window->statusPanels().text(2), QStringLiteral("CS"));
     pty.closeMaster();
-    QTRY_COMPARE(f.dialogs.count(), 1);
+    VTRY_COMPARE(f.dialogs.count(), 1);
     QVERIFY(f.dialogs.records().constFirst().text.contains(pty.slavePath()));
     QVERIFY(!f.window->comm().PortOpen());
     QCOMPARE(f.window->statusPanels().text(2), QString());
@@ -233,7 +233,7 @@ class TestMainx : public QObject {
     QCOMPARE(f.portAsked, 1);
     QVERIFY(f.window->comm().PortOpen());
     f.window->showOnScreen();
-    QTRY_VERIFY(f.window->firstLayoutDone());
+    VTRY_VERIFY(f.window->firstLayoutDone());
     QCOMPARE(f.dialogs.count(), 1);
   }
 
@@ -265,7 +265,7 @@ class TestMainx : public QObject {
     auto* panel = w.findChild<QWidget*>(QStringLiteral("SSPanel1"));
     QVERIFY(panel->isHidden());
     w.showOnScreen();
-    QTRY_VERIFY(w.firstLayoutDone());
+    VTRY_VERIFY(w.firstLayoutDone());
     QVERIFY(panel->isVisible());
     QVERIFY(w.comm().FitToGrid());
     QVERIFY(w.comm().Rows() > 0);
@@ -286,12 +286,12 @@ class TestMainx : public QObject {
     // Another width: the terminal fills the window, the panel hides.
     w.showNormal();
     w.resize(w.initialWidth() / 15 - 200, 400);
-    QTRY_VERIFY(panel->isHidden());
+    VTRY_VERIFY(panel->isHidden());
     QVERIFY(!w.comm().FitToGrid());
     QCOMPARE(screen->width(), w.centralWidget()->width());
     // Back to the first width: the fitted grid and the panel return.
     w.showOnScreen();
-    QTRY_VERIFY(panel->isVisible());
+    VTRY_VERIFY(panel->isVisible());
     QVERIFY(w.comm().FitToGrid());
   }
 
@@ -316,7 +316,7 @@ class TestMainx : public QObject {
     Mainx& w = *f.window;
     w.resize(size);
     w.show();
-    QTRY_VERIFY(w.firstLayoutDone());
+    VTRY_VERIFY(w.firstLayoutDone());
     const QRect client = w.centralWidget()->rect();
     QWidget* screen = w.findChild<QWidget*>(QStringLiteral("Comm1"));
     auto* bar = screen->findChild<QScrollBar*>(QStringLiteral("scrollBar"));
@@ -358,7 +358,7 @@ class TestMainx : public QObject {
     w.capturedBytes() = 0;
 
     f.sim->deliverToTerminal(QByteArrayLiteral("\x82\xA0\x41"));
-    QTRY_COMPARE(screenRows(w.comm()), QStringList{QStringLiteral("あA")});
+    VTRY_COMPARE(screenRows(w.comm()), QStringList{QStringLiteral("あA")});
     QCOMPARE(capture.bytes_, QByteArrayLiteral("\x82\xA0\x41"));
     QCOMPARE(w.capturedBytes(), qint64(3));
     QCOMPARE(capture.count_, qint64(3));
@@ -385,16 +385,16 @@ class TestMainx : public QObject {
     auto prompt = [](const char* utf8) { return encodeCp932(QString::fromUtf8(utf8)); };
 
     f.sim->setCarrier(true);
-    QTRY_VERIFY(logged().endsWith("*"));
+    VTRY_VERIFY(logged().endsWith("*"));
     w.comm().SendText(QStringLiteral("C NIF\r"));
-    QTRY_VERIFY(logged().endsWith(prompt("サービスコード > ")));
+    VTRY_VERIFY(logged().endsWith(prompt("サービスコード > ")));
     w.comm().SendText(QStringLiteral("SVC\r"));
-    QTRY_VERIFY(logged().endsWith(prompt("利用者ＩＤ > ")));
+    VTRY_VERIFY(logged().endsWith(prompt("利用者ＩＤ > ")));
     w.comm().SendText(QStringLiteral("ABC01234\r"));
-    QTRY_VERIFY(logged().endsWith(prompt("パスワード > ")));
+    VTRY_VERIFY(logged().endsWith(prompt("パスワード > ")));
     const qsizetype beforePassword = logged().size();
     w.comm().SendText(QStringLiteral("PASS\r"));
-    QTRY_VERIFY(logged().endsWith(prompt("番号またはコマンド＞")));
+    VTRY_VERIFY(logged().endsWith(prompt("番号またはコマンド＞")));
     const QByteArray afterPassword = logged().mid(beforePassword);
     QVERIFY(afterPassword.contains(prompt("ABC01234 さん、")));
     QVERIFY(!afterPassword.contains("PASS"));
@@ -403,9 +403,9 @@ class TestMainx : public QObject {
     const QByteArray odd = QByteArrayLiteral("\x82");
     const QByteArray rest = QByteArrayLiteral("\xA0\xFF\r\n");
     f.sim->deliverToTerminal(odd);
-    QTRY_VERIFY(logged().endsWith(odd));
+    VTRY_VERIFY(logged().endsWith(odd));
     f.sim->deliverToTerminal(rest);
-    QTRY_VERIFY(logged().endsWith(odd + rest));
+    VTRY_VERIFY(logged().endsWith(odd + rest));
   }
 
   void screenAndDesktopCommandsAreWired() {

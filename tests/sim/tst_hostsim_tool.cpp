@@ -44,7 +44,7 @@ struct HostSim {
   bool start(const QStringList& arguments) {
     process.start(toolPath(), arguments);
     if (!process.waitForStarted(5000)) return false;
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(60000);
     while (!process.canReadLine() && !deadline.hasExpired()) process.waitForReadyRead(50);
     firstLine = QString::fromUtf8(process.readLine()).trimmed();
     return !firstLine.isEmpty();
@@ -78,7 +78,7 @@ struct Client {
   // Reads until the text has come, the other end has closed or five seconds have passed.
   QByteArray readUntil(const QByteArray& text, bool* closed = nullptr) {
     QByteArray got;
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(60000);
     while (!got.contains(text) && !deadline.hasExpired()) {
       pollfd ready{fd, POLLIN, 0};
       if (::poll(&ready, 1, 20) <= 0) continue;
@@ -96,7 +96,7 @@ struct Client {
 
 // Another program on the tool's pseudo-terminal, speaking to it through
 // termios and plain reads and writes, with the terminal's B Plus engine for
-// transfers. Its time runs at the tool's time scale.
+// transfers, on the wall clock as the tool is.
 struct PtyUser {
   int fd = -1;
   SystemClock clock;
@@ -106,7 +106,7 @@ struct PtyUser {
   std::unique_ptr<bplus::Responder> engine;
   std::vector<bool> ends;
 
-  PtyUser(const QString& device, double timeScale) : clock(timeScale) {
+  explicit PtyUser(const QString& device) {
     fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd >= 0) setSpeed(B115200);
   }
@@ -122,7 +122,7 @@ struct PtyUser {
     return ::tcsetattr(fd, TCSANOW, &settings) == 0;
   }
   void send(QByteArray bytes) {
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(60000);
     while (!bytes.isEmpty() && !deadline.hasExpired()) {
       const ssize_t n = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
       if (n > 0) {
@@ -144,14 +144,13 @@ struct PtyUser {
   }
   // Reads until `text` has arrived outside transfers since the call; the
   // host's ENQ starts the engine at once.
-  bool runUntil(const QByteArray& text, int realLimitMs = 10000) {
+  bool runUntil(const QByteArray& text, int realLimitMs = 60000) {
     const qsizetype from = screen.size();
     const QDeadlineTimer deadline(realLimitMs);
     while (screen.indexOf(text, from) < 0 && !deadline.hasExpired()) {
       int waitMs = 20;
       if (engine && engine->nextDeadline()) {
-        waitMs =
-            std::clamp(clock.realMs(static_cast<int>(*engine->nextDeadline() - clock.elapsedMs())), 0, 20);
+        waitMs = static_cast<int>(std::clamp<qint64>(*engine->nextDeadline() - clock.elapsedMs(), 0, 20));
       }
       pollfd ready{fd, POLLIN, 0};
       if (::poll(&ready, 1, waitMs) > 0) {
@@ -178,7 +177,7 @@ struct PtyUser {
 
 // What the component receives from the line, gathered until a text has come.
 bool waitFor(Comm& comm, QString& got, const QString& text) {
-  const QDeadlineTimer deadline(5000);
+  const QDeadlineTimer deadline(60000);
   while (!got.contains(text) && !deadline.hasExpired()) {
     QTest::qWait(5);
     got += comm.TakeReceived();
@@ -212,10 +211,9 @@ void TestHostSimTool::initTestCase() {
 // whose carrier follows the result words and whose hang-up is the escape.
 void TestHostSimTool::modemOnAPseudoTerminal() {
   HostSim sim;
-  // A gentle speed-up: the escape's guard times are measured in another process.
-  QVERIFY(sim.start({QStringLiteral("--pty"), QStringLiteral("--time-scale"), QStringLiteral("5")}));
+  QVERIFY(sim.start({QStringLiteral("--pty")}));
   QVERIFY2(sim.firstLine.startsWith(QStringLiteral("/dev/")), qPrintable(sim.firstLine));
-  SystemClock clock(5);
+  SystemClock clock;
   const QString device = sim.firstLine;
   Comm comm([device](int) { return std::make_unique<SerialLine>(device); }, clock);
   QVERIFY(!comm.OpenPort());
@@ -240,7 +238,7 @@ void TestHostSimTool::modemOnAPseudoTerminal() {
 void TestHostSimTool::tcpStartsAtTheAccessNetwork() {
   HostSim sim;
   QVERIFY(sim.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--access"),
-                     QStringLiteral("2"), QStringLiteral("--time-scale"), QStringLiteral("20")}));
+                     QStringLiteral("2")}));
   QVERIFY2(sim.firstLine.startsWith(QStringLiteral("127.0.0.1:")), qPrintable(sim.firstLine));
   for (int session = 0; session < 2; ++session) {
     Client client(sim.firstLine);
@@ -260,8 +258,7 @@ void TestHostSimTool::tcpStartsAtTheAccessNetwork() {
 
 void TestHostSimTool::tcpWithTheModem() {
   HostSim sim;
-  QVERIFY(sim.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--modem"),
-                     QStringLiteral("--time-scale"), QStringLiteral("20")}));
+  QVERIFY(sim.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--modem")}));
   Client client(sim.firstLine);
   QVERIFY(client.fd >= 0);
   client.send("ATE1V1\r");
@@ -294,9 +291,11 @@ void TestHostSimTool::bplusOverThePseudoTerminal() {
   QTemporaryDir uploads;
   QVERIFY(uploads.isValid());
   HostSim sim;
-  QVERIFY(sim.start({QStringLiteral("--pty"), QStringLiteral("--time-scale"), QStringLiteral("20"),
+  // The tool's rings, prompts and line pace four times as fast; the terminal's side keeps the wall
+  // clock, so it is the more patient one.
+  QVERIFY(sim.start({QStringLiteral("--pty"), QStringLiteral("--time-scale"), QStringLiteral("4"),
                      QStringLiteral("--upload-dir"), uploads.path()}));
-  PtyUser user(sim.firstLine, 20);
+  PtyUser user(sim.firstLine);
   QVERIFY(user.fd >= 0);
   user.send("ATDT03-5471-0003\r");
   QVERIFY(user.runUntil("FENICS-ROAD3\r\n*"));
@@ -310,7 +309,7 @@ void TestHostSimTool::bplusOverThePseudoTerminal() {
   QVERIFY(user.runUntil(cp932("＞")));
 
   user.send("DOW ALL PROT:BPL\r");
-  QVERIFY2(user.runUntil(cp932("転送を終了しました。\r\n\r\n番号またはコマンド＞"), 30000),
+  QVERIFY2(user.runUntil(cp932("転送を終了しました。\r\n\r\n番号またはコマンド＞"), 120000),
            user.screen.right(200).constData());
   QCOMPARE(user.ends, std::vector<bool>(testLibrary().size(), true));
   for (const LibraryFile& file : testLibrary()) {
@@ -327,7 +326,7 @@ void TestHostSimTool::bplusOverThePseudoTerminal() {
   user.send("UPL PROT:BPL\r");
   QVERIFY(user.runUntil(cp932("送信するファイル名 > ")));
   user.send(encodeCp932(path) + '\r');
-  QVERIFY(user.runUntil(cp932("転送を終了しました。"), 30000));
+  QVERIFY(user.runUntil(cp932("転送を終了しました。"), 120000));
   QCOMPARE(user.ends.size(), testLibrary().size() + 1);
   QVERIFY(user.ends.back());
   QFile kept(uploads.filePath(QStringLiteral("DATA.BIN")));
@@ -339,8 +338,8 @@ void TestHostSimTool::bplusOverThePseudoTerminal() {
 // behind the pseudo-terminal takes that as DTR off.
 void TestHostSimTool::dtrDropOnThePseudoTerminalHangsUp() {
   HostSim sim;
-  QVERIFY(sim.start({QStringLiteral("--pty"), QStringLiteral("--time-scale"), QStringLiteral("20")}));
-  PtyUser user(sim.firstLine, 20);
+  QVERIFY(sim.start({QStringLiteral("--pty"), QStringLiteral("--time-scale"), QStringLiteral("4")}));
+  PtyUser user(sim.firstLine);
   QVERIFY(user.fd >= 0);
   user.send("ATDT03-5471-0003\r");
   QVERIFY(user.runUntil("CONNECT 115200\r\n"));

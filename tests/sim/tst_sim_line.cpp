@@ -1,17 +1,16 @@
 #include "common/test_registry.h"
-#include "platform/clock.h"
+#include "common/virtual_clock.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
 
-#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-// The component on the simulated line, with the line and the far side on one fast clock.
+// The component on the simulated line, with the line and the far side on one virtual clock.
 struct SimComm {
-  SystemClock clock{50};
+  VirtualClock clock;
   SimLine* line = nullptr;
   bool powered = true;
   Comm comm{[this](int) {
@@ -28,17 +27,17 @@ struct SimComm {
     QObject::connect(&comm, &Comm::commEvent, &comm, [this] { events.append(comm.CommEvent()); });
   }
 
-  // Serves events until the text has come (or five real seconds have passed).
+  // Serves events until the text has come (or two minutes of program time have passed).
   bool waitFor(const QString& text) {
-    const QDeadlineTimer deadline(5000);
-    while (!got.contains(text) && !deadline.hasExpired()) {
-      QTest::qWait(2);
-      got += comm.TakeReceived();
-    }
-    return got.contains(text);
+    return clock.runUntil(
+        [&] {
+          got += comm.TakeReceived();
+          return got.contains(text);
+        },
+        120'000);
   }
   void pause(int programMs) {
-    QTest::qWait(clock.realMs(programMs));
+    clock.runFor(programMs);
     got += comm.TakeReceived();
   }
 };
@@ -63,7 +62,7 @@ void TestSimLine::madeWithoutArguments() {
   QVERIFY(!line.open(LineParameters{}));
   QSignalSpy ready(&line, &Line::readyRead);
   line.write("AT\r");
-  QVERIFY(ready.wait(1000));
+  QVERIFY2(ready.wait(10000), "the simulated modem did not answer AT");
   QCOMPARE(line.readAll(), QByteArray("AT\r\r\nOK\r\n"));
   QVERIFY(line.clearToSend());
   QVERIFY(!line.carrierDetect());
@@ -146,9 +145,7 @@ void TestSimLine::flood() {
   QVERIFY(!t.comm.OpenPort());
   t.line->setCarrier(true);
   t.line->flood(2);
-  const QDeadlineTimer deadline(10000);
-  while (t.comm.PendingCount() < 2 * 1024 * 1024 && !deadline.hasExpired()) QTest::qWait(5);
-  QVERIFY(t.comm.PendingCount() >= 2 * 1024 * 1024);
+  VTRY_VERIFY(t.comm.PendingCount() >= 2 * 1024 * 1024);
 }
 
 QUORRIN_TEST(TestSimLine);

@@ -1,6 +1,6 @@
 #include "common/file_size_limit.h"
 #include "common/test_registry.h"
-#include "platform/clock.h"
+#include "common/virtual_clock.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
 #include "terminal/emulation/screen_text.h"
@@ -14,15 +14,15 @@
 
 namespace {
 
-// The component on the simulated modem's line, with a fast clock; records the
+// The component on the simulated modem's line, on virtual time; records the
 // code of every comm event as its handler would read it.
 struct SimComm {
-  SystemClock clock{50};
+  VirtualClock clock;
   SimLine* sim = nullptr;
   QList<int> madeFor;
   Comm comm{[this](int port) {
               madeFor.append(port);
-              auto line = std::make_unique<SimLine>();
+              auto line = std::make_unique<SimLine>(clock);
               sim = line.get();
               return line;
             },
@@ -36,7 +36,7 @@ struct SimComm {
   // Hands bytes to the component the way the modem's line does and lets them arrive.
   void arrive(const QByteArray& bytes) {
     sim->deliverToTerminal(bytes);
-    QTest::qWait(1);
+    clock.settle();
   }
 };
 
@@ -141,7 +141,7 @@ void TestComm::dataEventsFollowReceiveNotify() {
   // Switching back on tells about the text still waiting, after the switch itself.
   t.comm.setReceiveNotify(true);
   QVERIFY(t.events.isEmpty());
-  QTRY_COMPARE(t.events, QList<int>{Comm::DataWaiting});
+  VTRY_COMPARE(t.events, QList<int>{Comm::DataWaiting});
   QCOMPARE(t.comm.TakeReceived(), QStringLiteral("abcdefgh"));
   QCOMPARE(t.comm.PendingCount(), 0);
 }
@@ -169,7 +169,7 @@ void TestComm::discardIncludesWhatTheLineHolds() {
   QCOMPARE(t.comm.PendingCount(), 3);
   t.comm.setPendingCount(0);
   QCOMPARE(t.comm.PendingCount(), 0);
-  QTest::qWait(1);
+  t.clock.settle();
   QCOMPARE(t.comm.PendingCount(), 0);
   t.arrive("new");
   QCOMPARE(t.comm.TakeReceived(), QStringLiteral("new"));
@@ -203,7 +203,7 @@ void TestComm::captureAppendsBytesAsReceived() {
 
   const QByteArray first("\x82\xa0\r\nabc\0\x1b[2J", 12);
   t.arrive(first);
-  QTRY_COMPARE(fileBytes(log), first);  // on disk while the capture is still open
+  VTRY_COMPARE(fileBytes(log), first);  // on disk while the capture is still open
   t.comm.TakeReceived();
 
   QVERIFY(t.comm.setCaptureFileName(QString()));
@@ -213,12 +213,12 @@ void TestComm::captureAppendsBytesAsReceived() {
   QVERIFY(t.comm.setCaptureFileName(log));
   t.arrive("\x81");
   t.arrive("\x60 more");
-  QTRY_COMPARE(fileBytes(log), first + QByteArray("\x81\x60 more"));
+  VTRY_COMPARE(fileBytes(log), first + QByteArray("\x81\x60 more"));
 
   QVERIFY(!t.comm.setCaptureFileName(dir.filePath(QStringLiteral("no/such/folder.log"))));
   QCOMPARE(t.comm.CaptureFileName(), log);
   t.arrive("!");
-  QTRY_COMPARE(fileBytes(log), first + QByteArray("\x81\x60 more!"));
+  VTRY_COMPARE(fileBytes(log), first + QByteArray("\x81\x60 more!"));
 }
 
 void TestComm::captureOnDiskWhenTheLineEnds_data() {
@@ -276,7 +276,7 @@ void TestComm::captureFailuresAreReportedOnce() {
   {
     const FileSizeLimit limit(8);
     u.arrive("more than eight bytes");
-    QTRY_COMPARE(full.size(), 1);
+    VTRY_COMPARE(full.size(), 1);
     u.arrive("and more");
     u.comm.ClosePort();
   }
@@ -314,7 +314,7 @@ void TestComm::dtrAndBreakReachModemLines() {
   t.comm.setDtrLine(false);
   QVERIFY(!t.sim->dtr());
   QVERIFY(!t.comm.DtrLine());
-  QTest::qWait(t.clock.realMs(3000));
+  t.clock.runFor(3000);
   QVERIFY2(sent.isEmpty(), "a line that can drop DTR needs no escape");
 
   t.comm.setBreakSignal(true);
@@ -434,14 +434,14 @@ void TestComm::burstIsShownInSlices() {
   QTimer::singleShot(0, &t.comm,
                      [&] { servedBetween = rowText(screen, screen.rows() - 1) != QStringLiteral("END"); });
   QVERIFY(rowText(screen, screen.rows() - 1) != QStringLiteral("END"));
-  QTRY_COMPARE(rowText(screen, screen.rows() - 1), QStringLiteral("END"));
+  VTRY_COMPARE(rowText(screen, screen.rows() - 1), QStringLiteral("END"));
   QVERIFY(servedBetween);
   QCOMPARE(rowText(screen, 0), QStringLiteral("*ine 29976"));
 
   t.comm.DisplayText(burst);
   t.comm.ClearScreen();
   QCOMPARE(rowText(screen, screen.rows() - 1), QString());
-  QTest::qWait(20);
+  t.clock.settle();
   for (int row = 0; row < screen.rows(); ++row) QCOMPARE(rowText(screen, row), QString());
   QCOMPARE(lineText(screen.line(screen.history().size() - 1)).text, QStringLiteral("line 29975"));
 }

@@ -31,7 +31,7 @@ class TestSerialLine : public QObject {
 };
 
 void TestSerialLine::missingDevice() {
-  SystemClock clock(50);
+  SystemClock clock;
   Comm comm(devices(QStringLiteral("/dev/does-not-exist")), clock);
   const CommResult error = comm.OpenPort();
   QVERIFY(error);
@@ -43,7 +43,7 @@ void TestSerialLine::missingDevice() {
 void TestSerialLine::settingsReachTheDevice() {
   PseudoTerminal pty;
   QVERIFY(pty.isValid());
-  SystemClock clock(50);
+  SystemClock clock;
   Comm comm(devices(pty.slavePath()), clock);
   QVERIFY(!comm.setLineSettings(QStringLiteral("2400,n,8,1")));
   QVERIFY(!comm.OpenPort());
@@ -91,7 +91,7 @@ void TestSerialLine::oneDeviceOpensOnce() {
 void TestSerialLine::modemWordsStandInForModemLines() {
   PseudoTerminal pty;
   QVERIFY(pty.isValid());
-  SystemClock clock(50);
+  SystemClock clock;
   Comm comm(devices(pty.slavePath()), clock);
   QList<int> events;
   connect(&comm, &Comm::commEvent, &comm, [&] { events.append(comm.CommEvent()); });
@@ -124,7 +124,7 @@ void TestSerialLine::modemWordsStandInForModemLines() {
 void TestSerialLine::hangUpByEscape() {
   PseudoTerminal pty;
   QVERIFY(pty.isValid());
-  SystemClock clock(10);
+  SystemClock clock;
   Comm comm(devices(pty.slavePath()), clock);
   QSignalSpy ended(&comm, &Comm::hangUpEnded);
   QVERIFY(!comm.OpenPort());
@@ -137,7 +137,7 @@ void TestSerialLine::hangUpByEscape() {
   // Typing before the modem's answer spoils the escape for the modem, so it starts over.
   comm.SendText(QStringLiteral("y"));
   QCOMPARE(pty.readUntil("+++"), QByteArray("y+++"));
-  QTest::qWait(clock.realMs(1000));  // the modem's guard time after the escape
+  QTest::qWait(1000);  // the modem's guard time after the escape
   pty.send("\r\nOK\r\n");
   QCOMPARE(pty.readUntil("ATH0\r"), QByteArray("ATH0\r"));
   // Sent is not done: the modem may have taken it for data.
@@ -146,14 +146,14 @@ void TestSerialLine::hangUpByEscape() {
   QVERIFY(ended.wait(5000));
   QCOMPARE(ended.at(0).at(0).toBool(), true);
   QTRY_VERIFY(!comm.CarrierDetect());
-  QTest::qWait(clock.realMs(3000));
+  QTest::qWait(3000);  // nothing more comes once the modem is on hook
   QCOMPARE(pty.readAvailable(), QByteArray());
 }
 
 void TestSerialLine::vanishingDeviceClosesThePort() {
   PseudoTerminal pty;
   QVERIFY(pty.isValid());
-  SystemClock clock(50);
+  SystemClock clock;
   const QString path = pty.slavePath();
   Comm comm(devices(path), clock);
   QSignalSpy lost(&comm, &Comm::portLost);
@@ -179,7 +179,7 @@ void TestSerialLine::vanishingDeviceClosesThePort() {
 void TestSerialLine::streamArrivesWholeAndInOrder() {
   PseudoTerminal pty;
   QVERIFY(pty.isValid());
-  SystemClock clock(50);
+  SystemClock clock;
   Comm comm(devices(pty.slavePath()), clock);
   QByteArray received;
   connect(&comm, &Comm::commEvent, &comm, [&] { received += comm.TakeReceivedRaw().bytes; });

@@ -1,5 +1,5 @@
+#include "common/virtual_clock.h"
 #include "common/test_registry.h"
-#include "platform/clock.h"
 #include "platform/fonts.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
@@ -22,10 +22,10 @@ namespace {
 
 // The component on the simulated line with its screen shown, and what it sent.
 struct Shown {
-  SystemClock clock{50};
+  VirtualClock clock;
   SimLine* sim = nullptr;
   Comm comm{[this](int) {
-              auto line = std::make_unique<SimLine>();
+              auto line = std::make_unique<SimLine>(clock);
               sim = line.get();
               return line;
             },
@@ -188,7 +188,7 @@ void TestTerminalView::drawsCellsAsPlainTextDrawingDoes() {
   t.comm.DisplayText(QStringLiteral(
       "\x1b[31m漢字\x1b[mｶﾀｶﾅ■\x1b[1;42mBold\x1b[m \x1b[7mrev\x1b[m \x1b[4;33mun der\x1b[m 한글\r\n"
       "\x1b[44m  \x1b[36;41m端末\x1b[m Ｆｕｌｌ\r\nabc"));
-  QTRY_VERIFY(t.view->hasFocus());
+  VTRY_VERIFY(t.view->hasFocus());
   const QImage shown = t.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QImage plain = plainDrawing(t);
   QCOMPARE(shown.copy(gridArea(t)), plain.copy(gridArea(t)));
@@ -225,7 +225,7 @@ void TestTerminalView::shownPixelsFollowTheScreen_data() {
 void TestTerminalView::shownPixelsFollowTheScreen() {
   QFETCH(QStringList, pieces);
   Shown t;
-  QTest::qWait(50);
+  t.clock.runFor(50);
   for (const QString& piece : pieces) {
     if (piece == QStringLiteral("paint")) {
       t.comm.DisplayText(QStringLiteral("x\r\n"));
@@ -233,9 +233,9 @@ void TestTerminalView::shownPixelsFollowTheScreen() {
       continue;
     }
     t.comm.DisplayText(piece);
-    QTest::qWait(25);
+    t.clock.runFor(25);
   }
-  QTRY_COMPARE(shownPixels(t.view).copy(gridArea(t)), t.view->grab().toImage().copy(gridArea(t)));
+  VTRY_COMPARE(shownPixels(t.view).copy(gridArea(t)), t.view->grab().toImage().copy(gridArea(t)));
 }
 
 void TestTerminalView::selectsWithTheMouse() {
@@ -348,7 +348,7 @@ void TestTerminalView::scrollsBackAndReturnsWithOutput() {
   for (int i = 1; i <= 40; ++i) text += QStringLiteral("%1\r\n").arg(i);
   t.comm.DisplayText(text);
   auto* bar = t.view->findChild<QScrollBar*>(QStringLiteral("scrollBar"));
-  QTRY_COMPARE(bar->maximum(), 35);
+  VTRY_COMPARE(bar->maximum(), 35);
   QCOMPARE(bar->value(), 35);
 
   QWheelEvent wheel(t.centre(1, 1), t.view->mapToGlobal(t.centre(1, 1)), {}, QPoint(0, 240), Qt::NoButton, {},
@@ -362,7 +362,7 @@ void TestTerminalView::scrollsBackAndReturnsWithOutput() {
 
   t.comm.DisplayText(QStringLiteral("new"));
   QCOMPARE(t.view->scrollOffset(), 0);
-  QTRY_COMPARE(bar->value(), bar->maximum());
+  VTRY_COMPARE(bar->value(), bar->maximum());
 }
 
 // Past a long scrollback a new line does not move the slider, so the bar is
@@ -374,10 +374,10 @@ void TestTerminalView::scrollBarIsCurrentWhenTakenHoldOf() {
   t.comm.DisplayText(text);
   auto* bar = t.view->findChild<QScrollBar*>(QStringLiteral("scrollBar"));
   const Screen& screen = t.comm.terminal().screen();
-  QTRY_COMPARE(bar->maximum(), screen.history().size());
+  VTRY_COMPARE(bar->maximum(), screen.history().size());
 
   t.comm.DisplayText(QStringLiteral("one more\r\n"));
-  QTest::qWait(400);
+  t.clock.runFor(400);
   // On the slider, at the bottom above the arrow: a press that moves nothing.
   const QPoint slider(bar->width() / 2, bar->height() - bar->width() - 3);
   QTest::mousePress(bar, Qt::LeftButton, {}, slider);
@@ -397,7 +397,7 @@ void TestTerminalView::scrollBarCountsLinesFromATopScrollingRegion() {
   const int history = t.comm.terminal().screen().history().size();
   QVERIFY(history > 0);
   auto* bar = t.view->findChild<QScrollBar*>(QStringLiteral("scrollBar"));
-  QTRY_COMPARE(bar->maximum(), history);
+  VTRY_COMPARE(bar->maximum(), history);
 }
 
 // A view with less room than its grid (a window made smaller, or a grid at its
@@ -451,7 +451,7 @@ void TestTerminalView::findBarFindsTextInTheScrollback() {
         i == 100 ? QStringLiteral("line 100 ＝┃検索対象の語┃＝\r\n") : QStringLiteral("line %1\r\n").arg(i);
   }
   t.comm.DisplayText(text);
-  QTRY_COMPARE(t.comm.terminal().screen().history().size(), 10000);
+  VTRY_COMPARE(t.comm.terminal().screen().history().size(), 10000);
 
   QTest::keyClick(t.view, Qt::Key_F, Qt::ControlModifier);
   FindBar* bar = t.view->findBar();

@@ -104,8 +104,8 @@ class TestBPlusProgram : public QObject {
     QObject::connect(&f.w().comm(), &Comm::transferProgress, progress, [&] { progressShown += !progress->isHidden(); });
     f.w().findChild<QAction*>(QStringLiteral("m_bplsall"))->trigger();
     const int files = static_cast<int>(testLibrary().size());
-    QTRY_COMPARE_WITH_TIMEOUT(f.sim->bplusHost().record.sessionsOk, files, 30000);
-    QTRY_COMPARE(log.statuses.count(0), files);
+    VTRY_COMPARE_WITH_TIMEOUT(f.sim->bplusHost().record.sessionsOk, files, 600'000);
+    VTRY_COMPARE(log.statuses.count(0), files);
     QCOMPARE(log.statuses.count(3), files);
     QCOMPARE(log.statuses.count(-1), 0);
     QCOMPARE(f.w().flags().TransferMode, QString());
@@ -114,13 +114,13 @@ class TestBPlusProgram : public QObject {
     QVERIFY(f.w().controls().toolbar.button(7)->isEnabled());
     QCOMPARE(f.desktop.beeps, files);
     QVERIFY(progressShown > 0);
-    QTRY_VERIFY(progress->isHidden());
+    VTRY_VERIFY(progress->isHidden());
     for (const LibraryFile& file : testLibrary())
       QCOMPARE(fileBytes(QDir(f.w().home().downFolder()).filePath(QString::fromLatin1(file.name))), file.data);
     QCOMPARE(QDir(QDir::currentPath()).canonicalPath(), QDir(f.w().home().downFolder()).canonicalPath());
     QDir::setCurrent(cwd);
     // What the host says after the transfer is on the screen again.
-    QTRY_VERIFY(screenText(f.w().comm()).contains(QStringLiteral("転送を終了しました。")));
+    VTRY_VERIFY(screenText(f.w().comm()).contains(QStringLiteral("転送を終了しました。")));
   }
 
   // The automatic receive starts after its 4.5-second pause, shown beside the
@@ -143,7 +143,7 @@ class TestBPlusProgram : public QObject {
     const QString cwd = QDir::currentPath();
     f.w().findChild<QAction*>(QStringLiteral("m_bplsall"))->trigger();
     const qsizetype files = testLibrary().size();
-    QTRY_COMPARE_WITH_TIMEOUT(log.statuses.count(0), files, 30000);
+    VTRY_COMPARE_WITH_TIMEOUT(log.statuses.count(0), files, 600'000);
     QDir::setCurrent(cwd);
 
     QCOMPARE(panel, (QStringList{QStringLiteral("BPLUSを自動起動します。"), QStringLiteral("BPLUS処理中")}));
@@ -164,7 +164,7 @@ class TestBPlusProgram : public QObject {
       expected << QStringLiteral("%1 を %2 に保存しました").arg(QString::fromLatin1(file.name), folder);
     QCOMPARE(saved, expected);
     QVERIFY(area.texts.constFirst().startsWith(QStringLiteral("待機中")));
-    QTRY_VERIFY(f.w().statusPanels().transferProgress()->isHidden());
+    VTRY_VERIFY(f.w().statusPanels().transferProgress()->isHidden());
   }
 
   // The host's ENQ while a send is chosen or a receive runs starts nothing.
@@ -180,7 +180,7 @@ class TestBPlusProgram : public QObject {
     StatusLog log(f.w().comm());
     f.w().flags().TransferMode = mode;
     f.sim->deliverToTerminal(QByteArray("\x05", 1));
-    QTest::qWait(400);  // well past the automatic start's pause at the test clock's speed
+    f.clock.runFor(20'000);  // well past the automatic start's pause
     QVERIFY(log.statuses.isEmpty());
     QCOMPARE(f.w().flags().TransferMode, mode);
     QVERIFY(f.panel(1) != QStringLiteral("BPLUSを自動起動します。"));
@@ -199,13 +199,13 @@ class TestBPlusProgram : public QObject {
     StatusLog log(f.w().comm());
     Pauses pauses(f.w(), f.clock);
     f.w().comm().SendText(QStringLiteral("UPL PROT:BPL\r"));
-    QTRY_VERIFY(screenText(f.w().comm()).contains(QStringLiteral("送信するファイル名")));
+    VTRY_VERIFY(screenText(f.w().comm()).contains(QStringLiteral("送信するファイル名")));
     f.dialogs.chooseNextFile(path);
     f.w().runCommand(QStringLiteral("M_bplussend"));
-    QTRY_COMPARE_WITH_TIMEOUT(f.sim->bplusHost().record.sessionsOk, 1, 20000);
+    VTRY_COMPARE_WITH_TIMEOUT(f.sim->bplusHost().record.sessionsOk, 1, 600'000);
     QCOMPARE(f.sim->bplusHost().record.uploads.size(), size_t{1});
     QCOMPARE(f.sim->bplusHost().record.uploads.begin()->second, data);
-    QTRY_COMPARE(log.statuses, (QList<int>{3, 0}));
+    VTRY_COMPARE(log.statuses, (QList<int>{3, 0}));
     QCOMPARE(f.w().flags().TransferMode, QString());
     QCOMPARE(f.w().comm().XferSource(), path);
     // The send waits two seconds after answering the host's question.
@@ -249,7 +249,7 @@ class TestBPlusProgram : public QObject {
     StatusLog log(f.w().comm());
     const QString cwd = QDir::currentPath();
     f.w().findChild<QAction*>(QStringLiteral("m_bplsnew"))->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(log.statuses, (QList<int>{3, -1}), 20000);
+    VTRY_COMPARE_WITH_TIMEOUT(log.statuses, (QList<int>{3, -1}), 600'000);
     QDir::setCurrent(cwd);
     QCOMPARE(errorBoxes(f.dialogs), 0);
     const auto& box = f.dialogs.records().back();
@@ -263,14 +263,14 @@ class TestBPlusProgram : public QObject {
     logIn(f);
     StatusLog log(f.w().comm());
     f.w().findChild<QAction*>(QStringLiteral("m_bplsall"))->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(log.statuses.contains(3), 20000);
+    VTRY_VERIFY_WITH_TIMEOUT(log.statuses.contains(3), 600'000);
     f.sim->setCarrier(false);
-    QTRY_COMPARE(log.statuses, (QList<int>{3, -1}));
+    VTRY_COMPARE(log.statuses, (QList<int>{3, -1}));
     QCOMPARE(errorBoxes(f.dialogs), 1);
     QCOMPARE(f.w().flags().TransferMode, QString());
     QCOMPARE(f.w().comm().TerminalMode(), 2);
     QVERIFY(f.w().controls().toolbar.button(7)->isEnabled());
-    QTest::qWait(300);
+    f.clock.runFor(15'000);
     QCOMPARE(errorBoxes(f.dialogs), 1);
   }
 };

@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
-#include "common/recording_line.h"
+#include "common/virtual_clock.h"
+#include "common/recorded_comm.h"
 #include "common/test_registry.h"
 #include "failing_device.h"
 #include "hooked_dialogs.h"
@@ -45,7 +45,7 @@ struct Rig {
                                       [this](const QString& text) { panel << text; });
     window->show();
   }
-  QTimer* timer() const { return window->findChild<QTimer*>(u"Timer1"_s); }
+  ClockTimer* timer() const { return window->findChild<ClockTimer*>(u"Timer1"_s); }
   void tick() const { QMetaObject::invokeMethod(timer(), "timeout"); }
   QString text(const QString& name) const { return window->findChild<QLabel*>(name)->text(); }
   int bar() const { return window->findChild<QProgressBar*>(u"ProgressBar1"_s)->value(); }
@@ -204,9 +204,9 @@ void TestStsbar::uploadFromDialog() {
   const QString path = rig.write(u"up.txt"_s, "GO MAIL\r\nBYE\r\n");
   rig.dialogs.script.chooseNextFile(path);
   bool stuck = false;
-  QTimer guard;
+  ClockTimer guard(rig.rc.clock);
   guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [&stuck] {
+  QObject::connect(&guard, &ClockTimer::timeout, [&stuck] {
     stuck = true;
     if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) w->done(QDialog::Rejected);
   });

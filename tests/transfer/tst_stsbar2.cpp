@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "common/every_cp932_byte.h"
-#include "common/recording_line.h"
+#include "common/recorded_comm.h"
 #include "common/test_registry.h"
 #include "connection/comm_event_handler.h"
 #include "hooked_dialogs.h"
