@@ -1,7 +1,7 @@
 #include "shell/elided_widgets.h"
 
 #include <QFontMetrics>
-#include <QStyle>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace {
@@ -11,9 +11,18 @@ const QString kShortest = QStringLiteral("0000…");
 // Room around the text inside a progress bar's frame.
 constexpr int kBarPadding = 16;
 
+// A tool tip that looks like markup is shown as markup; a text such as a
+// file name the host gave must show as it is.
+QString plainToolTip(const QString& text) {
+  return Qt::mightBeRichText(text)
+             ? QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped())
+             : text;
+}
+
 }  // namespace
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
   setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
 }
 
@@ -46,7 +55,7 @@ void ElidedLabel::showFitting() {
   const int room = std::max(0, width() - chrome());
   const QString shown = fontMetrics().elidedText(fullText_, Qt::ElideRight, room);
   setText(shown);
-  setToolTip(shown == fullText_ ? QString() : fullText_);
+  setToolTip(shown == fullText_ ? QString() : plainToolTip(fullText_));
 }
 
 ActivityBar::ActivityBar(QWidget* parent) : QProgressBar(parent) {
@@ -56,7 +65,7 @@ ActivityBar::ActivityBar(QWidget* parent) : QProgressBar(parent) {
 
 void ActivityBar::setFullText(const QString& text) {
   fullText_ = text;
-  setToolTip(text);
+  setToolTip(plainToolTip(text));
   const int width = fontMetrics().horizontalAdvance(text) + kBarPadding;
   if (width > widest_) {
     widest_ = width;

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextDocument>
 
 #include "common/mainx_fixture.h"
 #include "common/test_registry.h"
@@ -115,6 +116,18 @@ class TestStatusBar : public QObject {
     QVERIFY(area->fontMetrics().horizontalAdvance(area->text()) <= area->contentsRect().width());
     QCOMPARE(area->toolTip(), kLong);
     QCOMPARE(area->fullText(), kLong);
+
+    // A name the host gave shows as it is, also where it looks like markup.
+    const QString marked = u"<b>A</b>.TXT を保存しました "_s.repeated(8);
+    panels.setText(1, marked);
+    panels.showActivity(marked, 1, 1);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(panels.panel(1)->textFormat(), Qt::PlainText);
+    for (const QString& tip : {panels.panel(1)->toolTip(), area->toolTip()}) {
+      QTextDocument shown;
+      shown.setHtml(tip);
+      QCOMPARE(shown.toPlainText(), marked);
+    }
   }
 
   // On an 800x600 screen the window keeps its width through a dial, a B Plus
