@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: a plain build, and one under
-# AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer, warnings as errors.
+# AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer, warnings as errors,
+# then the fuzz target for a minute. Run it as yourself; it asks for sudo when it
+# has Debian packages to install.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+source scripts/build-user.sh
+bash scripts/deps.sh test
+run_as_checkout_owner "$PWD/scripts/test.sh" "$@"
+for dir in build/test build/sanitize build/fuzz; do check_build_folder "$dir"; done
 
 jobs=$(nproc)
 # A compiler cache, when installed, makes a second run of the suite cheap; paths inside the

@@ -19,6 +19,10 @@ class HostProtocol {
   virtual void tick(qint64 now) = 0;
   virtual std::optional<qint64> nextDeadline() const = 0;
   virtual bool finished() const = 0;
+  // Over for the user, who has been told so: the service shows its prompt.
+  // The protocol may go on taking the line a while after that, to answer a
+  // terminal that missed its last acknowledgement.
+  virtual bool over() const { return finished(); }
   // What arrived after the transfer was over, for the service to read as
   // typed text.
   virtual QByteArray takeUnread() { return {}; }

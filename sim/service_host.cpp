@@ -242,10 +242,23 @@ void ServiceHost::startTransfer(const QByteArray& command, qint64 now) {
 }
 
 void ServiceHost::endTransferIfDone(qint64 now) {
-  if (!transfer_ || !transfer_->finished()) return;
+  if (!transfer_) return;
+  if (!transfer_->finished()) {
+    // The prompt follows the end the user was told of, though the protocol
+    // still has the line for a while.
+    if (transfer_->over() && !promptShown_) {
+      promptShown_ = true;
+      say(now, mainPrompt());
+    }
+    return;
+  }
   const QByteArray unread = transfer_->takeUnread();
   transfer_.reset();
-  toMain(now, {});
+  if (std::exchange(promptShown_, false)) {
+    state_ = State::Main;
+  } else {
+    toMain(now, {});
+  }
   if (!unread.isEmpty()) feed(unread, now);
 }
 
@@ -255,6 +268,7 @@ void ServiceHost::breakSignal(qint64 now) {
     return;
   }
   transfer_.reset();
+  promptShown_ = false;
   typed_.clear();
   out_.clear();
   const bool inMail = state_ == State::MailMenu;

@@ -80,4 +80,5 @@ class ServiceHost {
   bool unreadMail_ = false;
   QByteArray newPassword_;
   std::unique_ptr<HostProtocol> transfer_;
+  bool promptShown_ = false;  // while the transfer that is over still has the line
 };

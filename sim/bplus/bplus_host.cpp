@@ -279,19 +279,29 @@ void BPlusHost::fill(qint64 now) {
 
 void BPlusHost::endSession(bool ok, qint64 now) {
   flush(now);
+  // The user heard of a lingering upload's end when the lingering began.
+  const bool told = state_ == State::Lingering;
   if (!closingOnly_) {
     (ok ? setup_.record.sessionsOk : setup_.record.sessionsFailed) += 1;
     if (ok && !upload_ && ++fileIndex_ < files_.size()) return enquire(now + kBetweenFilesMs);
   }
   state_ = State::Done;
+  if (!told) tellEnd(ok, now);
+}
+
+void BPlusHost::tellEnd(bool ok, qint64 now) {
   out_.say(now, service_text::cp932(ok ? "\r\n転送を終了しました。\r\n" : "\r\n転送を中止しました。\r\n"),
            kBetweenFilesMs);
 }
 
+// The upload is complete and acknowledged: the user is told at once, and the
+// service's prompt follows, while a terminal that missed our ACK still gets it
+// again for its ENQ.
 void BPlusHost::linger(qint64 now) {
   flush(now);
   state_ = State::Lingering;
   lingerUntil_ = now + setup_.knobs.timing.patienceMs + kLingerMarginMs;
+  tellEnd(true, now);
 }
 
 void BPlusHost::tick(qint64 now) {

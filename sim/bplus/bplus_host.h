@@ -77,6 +77,7 @@ class BPlusHost : public HostProtocol {
   void tick(qint64 now) override;
   std::optional<qint64> nextDeadline() const override;
   bool finished() const override { return state_ == State::Done; }
+  bool over() const override { return state_ == State::Done || state_ == State::Lingering; }
   QByteArray takeUnread() override { return std::exchange(unread_, {}); }
 
  private:
@@ -92,6 +93,7 @@ class BPlusHost : public HostProtocol {
   void startSending(qint64 now);
   void fill(qint64 now);
   void endSession(bool ok, qint64 now);
+  void tellEnd(bool ok, qint64 now);
   void linger(qint64 now);
   void flush(qint64 now);
   void say(qint64 now, QByteArray bytes);

@@ -185,12 +185,13 @@ bool CommandListView::eventFilter(QObject* watched, QEvent* event) {
       const auto* mouse = static_cast<QMouseEvent*>(event);
       commandBox_->clear();
       if (mouse->button() == Qt::LeftButton) {
-        // The list view reports double clicks on items only; below them the
-        // user still asked for a send and learns that nothing is chosen.
-        if (event->type() == QEvent::MouseButtonDblClick && send_->isEnabled() &&
-            !list_->indexAt(mouse->position().toPoint()).isValid() && list_->selectedItems().isEmpty())
-          send();
-        break;
+        if (list_->indexAt(mouse->position().toPoint()).isValid()) break;
+        // Below the items the list keeps its selection, and a double click
+        // there is one on the list: it sends the selected item, or tells that
+        // nothing is chosen (the list view itself reports it on items only).
+        list_->setFocus(Qt::MouseFocusReason);
+        if (event->type() == QEvent::MouseButtonDblClick && send_->isEnabled()) send();
+        return true;
       }
       if (mouse->button() == Qt::RightButton) copySelected();
       return true;

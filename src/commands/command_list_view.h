@@ -59,7 +59,8 @@ EditFrame buildEditFrame(const EditFrameLayout& layout, QWidget* window);
 // stored forms, runs the editing operations and the send on it, and gives the
 // mouse on the list the meaning users of these windows rely on (any button
 // empties the command box, the right one copies the selected item's command
-// there without selecting anything, a double click sends).
+// there without selecting anything, a click below the items leaves the
+// selection alone, a double click sends).
 class CommandListView : public QObject {
   Q_OBJECT
 

@@ -1,13 +1,16 @@
 #include "services/help_window.h"
 
 #include "services/help_index.h"
+#include "services/help_pictures.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSplitter>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -17,6 +20,7 @@
 namespace {
 
 constexpr int kAnchorRole = Qt::UserRole;
+constexpr int kKeywordRole = Qt::UserRole + 1;
 const QSize kUsualSize(900, 640);
 
 }  // namespace
@@ -31,6 +35,7 @@ HelpWindow::HelpWindow(QWidget* parent)
   index_->setObjectName(QStringLiteral("HelpIndex"));
   text_->setObjectName(QStringLiteral("HelpText"));
   text_->setOpenExternalLinks(true);
+  text_->viewport()->installEventFilter(this);
 
   auto* label = new QLabel(QStringLiteral("キーワード(&K):"));
   label->setBuddy(search_);
@@ -64,12 +69,27 @@ bool HelpWindow::load(const QString& manualPath) {
   manualPath_ = manualPath;
   index_->clear();
   for (const HelpKeyword& entry : readHelpKeywords(html)) {
-    auto* item = new QListWidgetItem(entry.keyword, index_);
+    auto* item = new QListWidgetItem(entry.label(), index_);
     item->setData(kAnchorRole, entry.anchor);
+    item->setData(kKeywordRole, entry.keyword);
   }
   // Loaded from its file so that the pictures beside it are found.
   text_->setSource(QUrl::fromLocalFile(manualPath));
+  fitPicturesToPane();
   return true;
+}
+
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
+  // A scroll bar that comes with the first layout narrows the pane before it
+  // is shown, without a resize event of its own.
+  if (watched == text_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    fitPicturesToPane();
+  return QWidget::eventFilter(watched, event);
+}
+
+void HelpWindow::fitPicturesToPane() {
+  QTextDocument& document = *text_->document();
+  fitPictures(document, text_->viewport()->width() - 2 * document.documentMargin());
 }
 
 void HelpWindow::startKeywordSearch() {
@@ -94,7 +114,7 @@ void HelpWindow::fitInto(const QRect& available) {
 void HelpWindow::filter(const QString& searchText) {
   for (int row = 0; row < index_->count(); ++row) {
     QListWidgetItem* item = index_->item(row);
-    item->setHidden(!keywordMatches(item->text(), searchText));
+    item->setHidden(!keywordMatches(item->data(kKeywordRole).toString(), searchText));
   }
 }
 

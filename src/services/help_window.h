@@ -28,7 +28,11 @@ class HelpWindow : public QWidget {
   // title bar included: at its usual size where that fits, centred.
   void fitInto(const QRect& available);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void fitPicturesToPane();
   void filter(const QString& searchText);
   void goToFirstFound();
   void goTo(QListWidgetItem* item);

@@ -320,11 +320,17 @@ void Mainx::wireConnection() {
   waitFeedback_ = new WaitFeedback(*StatusBar1, services_.clock, this);
   connect(wait_, &LineWait::waitStarted, waitFeedback_, &WaitFeedback::begin);
   connect(wait_, &LineWait::waitEnded, waitFeedback_, &WaitFeedback::end);
-  connect(Comm1, &Comm::transferProgress, StatusBar1, &StatusPanels::showTransferProgress);
+  connect(Comm1, &Comm::transferProgress, StatusBar1, [this](const QString& name, qint64 bytes, qint64 total) {
+    StatusBar1->showTransferProgress({.name = name,
+                                      .bytes = bytes,
+                                      .total = total,
+                                      .bytesPerSecond = transferRate_.update(services_.clock.elapsedMs(), bytes)});
+  });
   connect(Comm1, &Comm::commEvent, StatusBar1, [this] {
     if (Comm1->CommEvent() != Comm::TransferChanged) return;
     if (Comm1->TransferStatus() == 3) {
       downloading_ = flags_.TransferMode == QStringLiteral("B_RD");
+      transferRate_.restart();
       return;
     }
     StatusBar1->hideTransferProgress();

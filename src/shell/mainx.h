@@ -5,6 +5,7 @@
 #include "shell/main_controls.h"
 #include "shell/run_flags.h"
 #include "shell/settings.h"
+#include "shell/transfer_progress.h"
 #include "terminal/line.h"
 
 #include <QDialog>
@@ -170,6 +171,7 @@ class Mainx : public QMainWindow {
   BPlusCommands* bplus_ = nullptr;
   WaitFeedback* waitFeedback_ = nullptr;
   bool downloading_ = false;  // the running transfer is a B Plus receive
+  TransferRate transferRate_;
   QPointer<Opnig> monitor_;
   QPointer<QDialog> modemDialog_;
   QPointer<QDialog> accountDialog_;

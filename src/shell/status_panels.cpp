@@ -1,14 +1,14 @@
 #include "shell/status_panels.h"
 
 #include "platform/caps_lock.h"
+#include "shell/elided_widgets.h"
+#include "shell/transfer_progress.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
-#include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -21,9 +21,9 @@ constexpr int kMinuteMs = 60 * 1000;
 }  // namespace
 
 StatusPanels::StatusPanels(QStatusBar* bar)
-    : QObject(bar), timer_(new QTimer(this)), progress_(new QProgressBar(bar)) {
+    : QObject(bar), messages_(new ElidedLabel(bar)), timer_(new QTimer(this)), progress_(new ActivityBar(bar)) {
   for (int i = 1; i <= kPanels; ++i) {
-    auto* label = new QLabel(bar);
+    QLabel* label = i == 1 ? messages_ : new QLabel(bar);
     label->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setAlignment(Qt::AlignVCenter | (i == 1 ? Qt::AlignLeft : Qt::AlignHCenter));
@@ -40,8 +40,6 @@ StatusPanels::StatusPanels(QStatusBar* bar)
   panels_[5]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("00:00")) + 16);
   panels_[6]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("CAPS")) + 16);
   progress_->setObjectName(QStringLiteral("TransferProgress"));
-  progressWidth_ = metrics.horizontalAdvance(QStringLiteral("000,000,000 bytes")) + 40;
-  progress_->setMaximumWidth(progressWidth_);
   bar->addPermanentWidget(progress_);
   progress_->hide();
   for (int i = 2; i <= kPanels; ++i) bar->addPermanentWidget(panels_.at(static_cast<size_t>(i)));
@@ -54,26 +52,24 @@ StatusPanels::StatusPanels(QStatusBar* bar)
   refresh();
 }
 
-QString StatusPanels::text(int panel) const { return panels_.at(static_cast<size_t>(panel))->text(); }
+QString StatusPanels::text(int panel) const {
+  return panel == 1 ? messages_->fullText() : panels_.at(static_cast<size_t>(panel))->text();
+}
 
 void StatusPanels::setText(int panel, const QString& text) {
+  if (panel == 1) return messages_->setFullText(text);
   panels_.at(static_cast<size_t>(panel))->setText(text);
 }
 
-void StatusPanels::showTransferProgress(qint64 bytes, qint64 total) {
-  const QString count = QLocale(QLocale::Japanese).toString(bytes);
-  if (total > 0) {
+void StatusPanels::showTransferProgress(const TransferProgress& progress) {
+  if (progress.total >= 0) {
     progress_->setRange(0, 1000);
-    progress_->setValue(static_cast<int>(std::clamp<qint64>(bytes * 1000 / total, 0, 1000)));
-    progress_->setFormat(QStringLiteral("%1 bytes (%p%)").arg(count));
+    progress_->setValue(transferPermille(progress.bytes, progress.total));
   } else {
     // A size not given yet: the bar moves without a percentage.
     progress_->setRange(0, 0);
-    progress_->setFormat(QStringLiteral("%1 bytes").arg(count));
   }
-  progress_->setTextVisible(true);
-  progress_->setMinimumWidth(0);
-  progress_->setMaximumWidth(progressWidth_);
+  progress_->setFullText(transferProgressText(progress));
   progress_->show();
 }
 
@@ -82,13 +78,7 @@ void StatusPanels::hideTransferProgress() { progress_->hide(); }
 void StatusPanels::showActivity(const QString& text, int value, int maximum) {
   progress_->setRange(0, maximum);
   progress_->setValue(std::clamp(value, 0, maximum));
-  // The bar reads %p, %v and %m in its format; a file name may hold a '%'.
-  const QString shown = QString(text).replace(u'%', u'％');
-  progress_->setFormat(shown);
-  progress_->setTextVisible(true);
-  const int width = progress_->fontMetrics().horizontalAdvance(shown) + 40;
-  progress_->setMinimumWidth(width);
-  progress_->setMaximumWidth(std::max(progressWidth_, width));
+  progress_->setFullText(text);
   progress_->show();
 }
 

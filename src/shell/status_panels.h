@@ -5,15 +5,19 @@
 
 #include <array>
 
+class ActivityBar;
+class ElidedLabel;
 class QLabel;
-class QProgressBar;
 class QStatusBar;
 class QTimer;
+struct TransferProgress;
 
 // StatusBar1's six panels, numbered from 1: messages, "CS" and "CD" lamps set
 // by the program; date, time and Caps Lock kept current by the bar itself,
 // the date and time when the minute turns, Caps Lock when a key or the
-// program's activation may have changed it.
+// program's activation may have changed it. The messages and the activity
+// area share what the others leave and cut a text that does not fit (whole in
+// its tooltip): no text widens the window.
 class StatusPanels : public QObject {
   Q_OBJECT
 
@@ -32,12 +36,13 @@ class StatusPanels : public QObject {
   void refreshCapsLock();
 
   // A running transfer's progress beside the panels, leaving panel 1's text
-  // alone: the bytes so far, and the percentage once the size is known.
-  void showTransferProgress(qint64 bytes, qint64 total);
+  // alone: the file, the bytes so far, the percentage once the size is known
+  // and the rate.
+  void showTransferProgress(const TransferProgress& progress);
   void hideTransferProgress();
   // Another activity in the same place: `text` on a bar at `value` of `maximum`.
   void showActivity(const QString& text, int value, int maximum);
-  QProgressBar* transferProgress() const { return progress_; }
+  ActivityBar* transferProgress() const { return progress_; }
 
  Q_SIGNALS:
   // A mouse button was pressed anywhere on the bar.
@@ -50,7 +55,7 @@ class StatusPanels : public QObject {
   void refreshTime();
 
   std::array<QLabel*, kPanels + 1> panels_{};
+  ElidedLabel* messages_;  // panel 1
   QTimer* timer_;
-  QProgressBar* progress_;
-  int progressWidth_ = 0;  // for a byte count; wider texts widen it
+  ActivityBar* progress_;
 };

@@ -40,7 +40,8 @@ BPlusRun::BPlusRun(Setup setup, Clock& clock, std::function<void(const QByteArra
       write_(std::move(write)),
       responder_(*this, sendingOnly(setup_.chosenUpload), clock.elapsedMs()),
       timer_(clock),
-      fileName_(setup_.chosenUpload) {
+      fileName_(setup_.chosenUpload),
+      shownName_(QFileInfo(setup_.chosenUpload).fileName()) {
   connect(&timer_, &ClockTimer::timeout, this, &BPlusRun::onTimer);
 }
 
@@ -96,7 +97,7 @@ bool BPlusRun::performOne(const bplus::Action& action) {
           download_.close();
           QFile::remove(inFolder(bplus::partialFileName(a.name)));
         } else if constexpr (std::is_same_v<A, bplus::Progress>) {
-          Q_EMIT progress(a.bytes, a.total.value_or(-1));
+          Q_EMIT progress(shownName_, a.bytes, a.total.value_or(-1));
         } else if constexpr (std::is_same_v<A, bplus::Finished>) {
           ended_ = true;
           upload_.close();
@@ -117,6 +118,7 @@ void BPlusRun::openDownload(const bplus::OpenDownload& open) {
   if (setup_.folder.isEmpty()) return failLocally(QStringLiteral("ダウンロード先のフォルダがありません。"));
   download_.setFileName(inFolder(bplus::partialFileName(open.name)));
   fileName_ = download_.fileName();
+  shownName_ = open.name;
   const bool fresh = open.resumeFrom == 0;
   if (!download_.open(fresh ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite) ||
       (!fresh && (!download_.resize(open.resumeFrom) || !download_.seek(open.resumeFrom))))

@@ -42,7 +42,9 @@ class BPlusRun : public QObject, private bplus::TransferFiles {
 
  Q_SIGNALS:
   // Bytes of the file moved so far; total -1 while the size is not known.
-  void progress(qint64 bytes, qint64 total);
+  // `name` is the file's name as the user knows it: the chosen file's, or the
+  // name the host gave a download (empty until it has).
+  void progress(const QString& name, qint64 bytes, qint64 total);
   // Host output that followed the end of the transfer in the line's last
   // piece; comes before `finished`.
   void afterEnd(const QByteArray& bytes);
@@ -70,6 +72,7 @@ class BPlusRun : public QObject, private bplus::TransferFiles {
   QFile download_;
   QFile upload_;
   QString fileName_;
+  QString shownName_;
   QString fileProblem_;
   bool ended_ = false;
 };

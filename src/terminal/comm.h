@@ -150,8 +150,9 @@ class Comm : public QObject {
   void mouseButton(int button, int shift, int x, int y);
   // The line failed while open (a USB adapter pulled): it is closed now.
   void portLost(const QString& reason);
-  // A transfer's progress: bytes of the file so far, total -1 while unknown.
-  void transferProgress(qint64 bytes, qint64 total);
+  // A transfer's progress: the file's name (empty until the host has named a
+  // download), bytes of the file so far, total -1 while unknown.
+  void transferProgress(const QString& name, qint64 bytes, qint64 total);
   // The hang-up by escape ended: on hook when the modem said so (or the
   // carrier dropped), otherwise it gave no answer in time.
   void hangUpEnded(bool onHook);

@@ -127,6 +127,7 @@ class TestBPlusService : public QObject {
   void simulatedLineOffersBPlus();
   void hostSendsAtTheLinePace();
   void textAfterAnUploadReachesThePrompt();
+  void promptFollowsAnUploadUntyped();
   void uploadTheHostCannotKeepFails();
 };
 
@@ -209,6 +210,26 @@ void TestBPlusService::textAfterAnUploadReachesThePrompt() {
   QVERIFY(call.runUntil(cp932("番号またはコマンド＞MCHK\r\n"), 2000));
   QVERIFY(call.runUntil(cp932("未読メールはありません。"), 2000));
   QCOMPARE(call.setup->record.uploads.size(), size_t{1});
+}
+
+// The end and the prompt come without a key typed, long before the host stops
+// answering a terminal that might have missed its last ACK.
+void TestBPlusService::promptFollowsAnUploadUntyped() {
+  ServiceCall call;
+  call.logIn();
+  call.upload(QStringLiteral("NOTE.TXT"), cp932("メモ\r\n").repeated(100));
+  QVERIFY(call.ends.at(0));
+  const qint64 ended = call.now;
+  call.runUntil("never shown", 3000);
+  QVERIFY2(call.screen.endsWith(cp932("転送を終了しました。\r\n\r\n番号またはコマンド＞")),
+           call.screen.right(80).constData());
+  QVERIFY(call.session.nextDeadline().value_or(ended) - ended > 3000);
+  // Only one prompt, also once the host has let the line go.
+  call.runUntil("never shown", 30'000);
+  QVERIFY(!call.session.nextDeadline());
+  QCOMPARE(call.screen.count(cp932("番号またはコマンド＞")), 2);
+  call.type("MCHK\r");
+  QVERIFY(call.runUntil(cp932("未読メールはありません。"), 2000));
 }
 
 // The terminal hears of an upload that could not be kept instead of taking it for done.

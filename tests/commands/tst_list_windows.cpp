@@ -121,6 +121,8 @@ class TestListWindows : public QObject {
   void arrowKeysSelect();
   void doubleClickBelowItems_data();
   void doubleClickBelowItems();
+  void doubleClickBelowItemsKeepsTheSelection_data();
+  void doubleClickBelowItemsKeepsTheSelection();
   void refusals_data();
   void refusals();
   void mouseOnList_data();
@@ -354,6 +356,42 @@ void TestListWindows::doubleClickBelowItems() {
   }
   QVERIFY(rig.rc.written().isEmpty());
   QVERIFY(rig.window->isVisible());
+}
+
+// With an item selected, a double click below the items leaves it selected
+// and does what a double click on it does.
+void TestListWindows::doubleClickBelowItemsKeepsTheSelection_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<bool>("sendEnabled");
+  QTest::newRow("GO") << u"Gogo"_s << true;
+  QTest::newRow("registered") << u"Comm"_s << true;
+  QTest::newRow("offline") << u"Comm"_s << false;
+}
+
+void TestListWindows::doubleClickBelowItemsKeepsTheSelection() {
+  QFETCH(QString, kind);
+  QFETCH(bool, sendEnabled);
+  const QStringList stored{u"A"_s, u"B ( メモ )"_s, u"C"_s};
+  Rig onItem;
+  onItem.open(kind, stored, sendEnabled);
+  QVERIFY(QTest::qWaitForWindowActive(onItem.window.get()));
+  onItem.doubleClickItem(1);
+
+  Rig below;
+  below.open(kind, stored, sendEnabled);
+  QVERIFY(QTest::qWaitForWindowActive(below.window.get()));
+  below.clickItem(1);
+  const QPoint empty(below.itemCentre(0).x(), below.list()->viewport()->height() - 4);
+  QVERIFY(!below.list()->indexAt(empty).isValid());
+  QTest::mouseClick(below.list()->viewport(), Qt::LeftButton, {}, empty);
+  QCOMPARE(below.selectedRow(), 1);
+  QTest::mouseDClick(below.list()->viewport(), Qt::LeftButton, {}, empty);
+
+  QVERIFY2(!below.dialogs.count(), qPrintable(below.dialogs.records().value(0).text));
+  QCOMPARE(below.rc.written(), onItem.rc.written());
+  QCOMPARE(below.rc.written().isEmpty(), !sendEnabled);
+  QCOMPARE(below.window->isVisible(), onItem.window->isVisible());
+  if (below.window->isVisible()) QCOMPARE(below.selectedRow(), onItem.selectedRow());
 }
 
 void TestListWindows::refusals_data() {

@@ -1,9 +1,9 @@
-#include <QProgressBar>
 #include <QTest>
 
 #include "common/mainx_fixture.h"
 #include "common/test_registry.h"
 #include "connection/line_session.h"
+#include "shell/elided_widgets.h"
 #include "terminal/comm.h"
 
 using LineKind = MainxFixture::LineKind;
@@ -132,12 +132,12 @@ void TestHangUp::quittingShowsProgressAndTakesNoCommands() {
   QVERIFY(f.w().flags().online());
   f.sim->setModemPowered(false);
   f.w().show();
-  auto* progress = f.w().findChild<QProgressBar*>(QStringLiteral("TransferProgress"));
+  auto* progress = f.w().findChild<ActivityBar*>(QStringLiteral("TransferProgress"));
   QVERIFY(progress);
   QString shown;
   bool visible = false;
   f.clock.at(4000, f.window.get(), [&] {
-    shown = progress->text();
+    shown = progress->fullText();
     visible = progress->isVisible();
     f.written.clear();
     f.w().dialCommand();

@@ -3,6 +3,7 @@
 #include "connection/line_session.h"
 #include "connection/wait_for.h"
 #include "shell/mainx.h"
+#include "shell/elided_widgets.h"
 #include "shell/status_panels.h"
 #include "terminal/comm.h"
 
@@ -120,14 +121,14 @@ class TestLogin : public QObject {
   // panels says what the program waits for and for how long.
   void dialWaitIsShown() {
     MainxFixture f([](Settings& s) { s.PhoneRoad3 = u"997"_s; });
-    QProgressBar* area = f.w().statusPanels().transferProgress();
+    ActivityBar* area = f.w().statusPanels().transferProgress();
     QStringList shown;
     QString panelMeanwhile;
     ClockTimer look(f.clock);
     QObject::connect(&look, &ClockTimer::timeout, [&] {
       if (area->isHidden()) return;
-      if (!shown.contains(area->format())) shown << area->format();
-      if (area->format().startsWith(u"「CONNECT」"_s)) panelMeanwhile = f.panel(1);
+      if (!shown.contains(area->fullText())) shown << area->fullText();
+      if (area->fullText().startsWith(u"「CONNECT」"_s)) panelMeanwhile = f.panel(1);
     });
     look.start(250);
     f.w().dialCommand();

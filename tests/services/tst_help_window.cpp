@@ -1,15 +1,18 @@
 #include "common/mainx_fixture.h"
 #include "common/test_registry.h"
 #include "services/help_index.h"
+#include "services/help_window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
@@ -19,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextImageFormat>
 
 namespace {
 
@@ -85,9 +89,9 @@ class TestHelpWindow : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(help));
     QCOMPARE(QApplication::focusWidget(), search(help));
     QVERIFY(search(help)->text().isEmpty());
-    QCOMPARE(shownKeywords(help),
-             (QStringList{QStringLiteral("BYE"), QStringLiteral("ダイヤル"), QStringLiteral("ダイヤル"),
-                          QStringLiteral("ヘルプ"), QStringLiteral("終了"), QStringLiteral("電話をかける")}));
+    QCOMPARE(shownKeywords(help), (QStringList{QStringLiteral("BYE"), QStringLiteral("ダイヤル（電話をかける）"),
+                                               QStringLiteral("ダイヤル（ヘルプの使い方）"), QStringLiteral("ヘルプ"),
+                                               QStringLiteral("終了"), QStringLiteral("電話をかける")}));
     QVERIFY(f.dialogs.records().isEmpty());
     // The main window stays usable while the help is open.
     QVERIFY(f.w().findChild<QAction*>(QStringLiteral("M_gogo"))->isEnabled());
@@ -97,8 +101,11 @@ class TestHelpWindow : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("latin, any case") << QStringLiteral("by") << QStringList{QStringLiteral("BYE")};
-    QTest::newRow("half-width katakana")
-        << QStringLiteral("ﾀﾞｲﾔ") << QStringList{QStringLiteral("ダイヤル"), QStringLiteral("ダイヤル")};
+    const QStringList dial{QStringLiteral("ダイヤル（電話をかける）"), QStringLiteral("ダイヤル（ヘルプの使い方）")};
+    QTest::newRow("half-width katakana") << QStringLiteral("ﾀﾞｲﾔ") << dial;
+    QTest::newRow("hiragana for katakana") << QStringLiteral("だいやる") << dial;
+    QTest::newRow("katakana for hiragana") << QStringLiteral("カケル") << QStringList{QStringLiteral("電話をかける")};
+    QTest::newRow("not the section's title") << QStringLiteral("使い方") << QStringList{};
     QTest::newRow("full-width latin") << QStringLiteral("ＢＹＥ") << QStringList{QStringLiteral("BYE")};
     QTest::newRow("middle of a word")
         << QStringLiteral("かけ") << QStringList{QStringLiteral("電話をかける")};
@@ -187,9 +194,9 @@ class TestHelpWindow : public QObject {
     const QString html = QStringLiteral(
         "<a name=\"a\" data-keywords=\"ｂ;Ａ\"><A DATA-KEYWORDS=\"ｃ\" NAME=\"c\">"
         "<a href=\"#a\" data-keywords=\"ignored\"><a name=\"d\"><a name=\"a\" data-keywords=\"ｂ\">");
-    const QList<HelpKeyword> expected{{QStringLiteral("Ａ"), QStringLiteral("a")},
-                                      {QStringLiteral("ｂ"), QStringLiteral("a")},
-                                      {QStringLiteral("ｃ"), QStringLiteral("c")}};
+    const QList<HelpKeyword> expected{{QStringLiteral("Ａ"), QStringLiteral("a"), {}},
+                                      {QStringLiteral("ｂ"), QStringLiteral("a"), {}},
+                                      {QStringLiteral("ｃ"), QStringLiteral("c"), {}}};
     QCOMPARE(readHelpKeywords(html), expected);
   }
 
@@ -212,6 +219,75 @@ class TestHelpWindow : public QObject {
     QCOMPARE(anchorsOf.count(QStringLiteral("コマンド")), 3);
     QCOMPARE(index.size(), 6);
     QCOMPARE(spellings.size(), 3);
+  }
+
+  void searchFoldsCaseWidthAndKana_data() {
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("hiragana") << QStringLiteral("ダイヤル") << QStringLiteral("だいやる") << true;
+    QTest::newRow("half-width and voiced marks") << QStringLiteral("ゴシック") << QStringLiteral("ｺﾞしっく") << true;
+    QTest::newRow("iteration mark") << QStringLiteral("ヽ") << QStringLiteral("ゝ") << true;
+    QTest::newRow("mixed in a word") << QStringLiteral("ログイン") << QStringLiteral("ろぐイン") << true;
+    QTest::newRow("full-width latin, any case") << QStringLiteral("bplus") << QStringLiteral("ＢＰＬ") << true;
+    QTest::newRow("other kana") << QStringLiteral("ダイヤル") << QStringLiteral("たいやる") << false;
+    QTest::newRow("prolonged mark is no vowel") << QStringLiteral("モデム") << QStringLiteral("もーでむ") << false;
+  }
+  void searchFoldsCaseWidthAndKana() {
+    QFETCH(QString, keyword);
+    QFETCH(QString, typed);
+    QFETCH(bool, found);
+    QCOMPARE(keywordMatches(keyword, typed), found);
+  }
+
+  // A keyword that leads to several sections is listed once for each, named
+  // with the section's title; its kana and width forms are one keyword.
+  void keywordOfSeveralSectionsNamesThem() {
+    const QString html = QStringLiteral(
+        "<h3><a name=\"account\" data-keywords=\"ID;ろぐいん\">アカウントの<b>設定</b></a></h3>"
+        "<h3><a name=\"add\" data-keywords=\"ＩＤ;アドレス帳\">アドレス帳 &amp; ＩＤ</a></h3>"
+        "<h3><a name=\"dial\" data-keywords=\"ログイン\"></a>ダイヤル</h3>");
+    QStringList labels;
+    for (const HelpKeyword& entry : readHelpKeywords(html)) labels << entry.label();
+    QCOMPARE(labels, (QStringList{QStringLiteral("ID（アカウントの設定）"), QStringLiteral("ID（アドレス帳 & ＩＤ）"),
+                                  QStringLiteral("アドレス帳"), QStringLiteral("ろぐいん（アカウントの設定）"),
+                                  QStringLiteral("ろぐいん（dial）")}));
+  }
+
+  // The manual's pictures are as wide as the pane at most, in their own
+  // proportions, and as the page gives them where the pane has room.
+  void picturesFitThePane() {
+    HelpWindow help;
+    QVERIFY(help.load(kRealManual));
+    help.resize(700, 500);
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    QTextBrowser* browser = text(&help);
+    auto pictures = [browser] {
+      QList<QTextImageFormat> found;
+      for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+          if (it.fragment().charFormat().isImageFormat()) found << it.fragment().charFormat().toImageFormat();
+      return found;
+    };
+    const qreal room = browser->viewport()->width() - 2 * browser->document()->documentMargin();
+    QVERIFY(room < 640);
+    int scaled = 0;
+    for (const QTextImageFormat& picture : pictures()) {
+      const QSize own = QImage(QFileInfo(kRealManual).dir().filePath(picture.name())).size();
+      QVERIFY2(picture.width() > 0 && picture.width() <= room, qPrintable(picture.name()));
+      QVERIFY2(qAbs(picture.height() - picture.width() * own.height() / own.width()) < 1, qPrintable(picture.name()));
+      scaled += picture.width() < own.width();
+    }
+    QVERIFY(scaled >= 2);
+
+    help.resize(1600, 1000);
+    QTRY_VERIFY(browser->viewport()->width() > 1200);
+    QMap<QString, qreal> widths;
+    for (const QTextImageFormat& picture : pictures()) widths.insert(picture.name(), picture.width());
+    QCOMPARE(widths.value(QStringLiteral("images/main.png")), 640.0);
+    QCOMPARE(widths.value(QStringLiteral("images/set_modem.png")),
+             qreal(QImage(QFileInfo(kRealManual).dir().filePath(QStringLiteral("images/set_modem.png"))).width()));
   }
 
   // At its usual size the window is wider than a small screen.
@@ -243,8 +319,12 @@ class TestHelpWindow : public QObject {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
       for (auto it = block.begin(); !it.atEnd(); ++it)
         for (const QString& name : it.fragment().charFormat().anchorNames()) anchors.insert(name);
-    for (const HelpKeyword& entry : index)
+    QSet<QString> labels;
+    for (const HelpKeyword& entry : index) {
       QVERIFY2(anchors.contains(entry.anchor), qPrintable(entry.keyword));
+      QVERIFY2(!labels.contains(entry.label()), qPrintable(entry.label()));
+      labels.insert(entry.label());
+    }
     static const QRegularExpression image(QStringLiteral("<img [^>]*src=\"([^\"]+)\""));
     const QDir folder = QFileInfo(kRealManual).dir();
     int pictures = 0;

@@ -2,6 +2,7 @@
 #include "common/test_registry.h"
 #include "connection/wait_for.h"
 #include "shell/presentation_states.h"
+#include "shell/elided_widgets.h"
 #include "shell/status_panels.h"
 #include "sim/bplus/test_library.h"
 #include "terminal/comm.h"
@@ -76,12 +77,12 @@ struct Pauses {
 // Each text the area beside the status panels showed, as it appeared.
 class AreaTexts : public QObject {
  public:
-  explicit AreaTexts(QProgressBar* area) { area->installEventFilter(this); }
+  explicit AreaTexts(ActivityBar* area) { area->installEventFilter(this); }
   QStringList texts;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show) texts << static_cast<QProgressBar*>(watched)->format();
+    if (event->type() == QEvent::Show) texts << static_cast<ActivityBar*>(watched)->fullText();
     return QObject::eventFilter(watched, event);
   }
 };
@@ -99,7 +100,7 @@ class TestBPlusProgram : public QObject {
     logIn(f);
     const QString cwd = QDir::currentPath();
     StatusLog log(f.w().comm());
-    QProgressBar* progress = f.w().statusPanels().transferProgress();
+    ActivityBar* progress = f.w().statusPanels().transferProgress();
     int progressShown = 0;
     QObject::connect(&f.w().comm(), &Comm::transferProgress, progress, [&] { progressShown += !progress->isHidden(); });
     f.w().findChild<QAction*>(QStringLiteral("m_bplsall"))->trigger();
