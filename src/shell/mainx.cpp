@@ -191,8 +191,12 @@ void Mainx::defineCommands() {
   commands_.insert(QStringLiteral("M_Add"), [this] { addressBookCommand(); });
   commands_.insert(QStringLiteral("m_one"), [this] { onelineCommand(); });
   commands_.insert(QStringLiteral("M_textsend"), [this] {
-    runTextUpload(TextUploadParts{*Comm1, services_.dialogs, services_.home.upFolder(),
-                                  [this](const QString& text) { StatusBar1->setText(1, text); }, this});
+    runTextUpload(TextUploadParts{
+        *Comm1, services_.dialogs, services_.home.upFolder(),
+        UploadFeedback{[this](const QString& text) { StatusBar1->setText(1, text); },
+                       [this](const QString& note, int percent) { StatusBar1->showActivity(note, percent, 100); },
+                       [this] { StatusBar1->hideTransferProgress(); }},
+        this});
   });
   commands_.insert(QStringLiteral("M_textrec"), [this] {
     runTextCapture(TextCaptureParts{*Comm1, services_.dialogs, flags_.TransferMode, capturedBytes_,
