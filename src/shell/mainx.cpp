@@ -308,6 +308,7 @@ void Mainx::wireConnection() {
                        [this] { ShowDialingState(controls_); },
                        [this] { ShowOnlineState(controls_); },
                        [this] { ShowOfflineState(controls_); },
+                       [this] { ShowConnectedState(controls_); },
                        [this] { connectionClock_->reset(); },
                        [this] { connectionClock_->start(); },
                        [this] { connectionClock_->stop(); },
@@ -319,7 +320,7 @@ void Mainx::wireConnection() {
                                         services_.home.upFolder(), services_.home.downFolder(),
                                         [this](const QString& text) { StatusBar1->setText(1, text); },
                                         [this] { ShowDialingState(controls_); },
-                                        [this] { ShowOnlineState(controls_); }, this},
+                                        [this] { session_->showLineState(); }, this},
                              this);
   waitFeedback_ = new WaitFeedback(*StatusBar1, services_.clock, this);
   connect(wait_, &LineWait::waitStarted, waitFeedback_, &WaitFeedback::begin);
@@ -587,7 +588,7 @@ void Mainx::firstLayout(const InnerSize& inner) {
 
   controls_.side.SSPanel1->show();
   accessPoints_->markStored();
-  ShowOfflineState(controls_);
+  session_->showLineState();
   FirstLayout = false;
   if (settings_.autoDial() && Comm1->ClearToSend()) dialCommand();
   update();
