@@ -94,7 +94,8 @@ void show(MainControls& controls, State state) {
     for (int i = 1; i <= SidePanel::kTenKeys; ++i) controls.side.tenKey(i)->setEnabled(onLine);
   }
 
-  // The icons keep their places in every state: a double click acts on the place clicked last.
+  // Connected, the icons stand where they stand logged in, as a double click
+  // acts on the place clicked last: one that may not run is disabled, not left out.
   QListWidget* list = controls.side.ListView1;
   list->clear();
   list->setEnabled(onLine);
