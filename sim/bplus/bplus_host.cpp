@@ -240,6 +240,10 @@ void BPlusHost::resume(const QByteArray& body, qint64 now) {
   bool crcOk = false;
   const qint64 length = fields.value(0).toLongLong(&lengthOk);
   const uint crc = fields.value(1).toUInt(&crcOk);
+  if (setup_.knobs.resumeAnswer == Answer::Accept && lengthOk && length >= 0) {
+    offset_ = length;
+    return startSending(now);
+  }
   const bool matches =
       lengthOk && crcOk && length >= 0 && length <= data.size() && crc16(data.left(length)) == crc;
   if (!matches && !link_->session().restartsOnMismatch) {
@@ -258,7 +262,8 @@ void BPlusHost::resume(const QByteArray& body, qint64 now) {
 
 void BPlusHost::startSending(qint64 now) {
   const LibraryFile& file = files_.at(fileIndex_);
-  if (link_->session().fileInfo) link_->send('T', "IB " + QByteArray::number(file.data.size()), now);
+  const qint64 announced = setup_.knobs.announcedSize.value_or(file.data.size());
+  if (link_->session().fileInfo) link_->send('T', "IB " + QByteArray::number(announced), now);
   state_ = State::Sending;
   fill(now);
 }

@@ -36,9 +36,12 @@ struct BPlusHostKnobs {
   QByteArray uploadNameInRequest;
   // How the host answers the terminal's `Tr`: it checks the partial file (and
   // with DR 2 restarts from the beginning when it does not match), refuses
-  // resuming altogether, or falls silent.
-  enum class ResumeAnswer { Check, Refuse, Silence };
+  // resuming altogether, falls silent, or goes on after whatever length the
+  // terminal holds without checking it.
+  enum class ResumeAnswer { Check, Refuse, Silence, Accept };
   ResumeAnswer resumeAnswer = ResumeAnswer::Check;
+  // The size the host's `TI` announces, when it is not the file's own.
+  std::optional<qint64> announcedSize;
   // The host's own offer: send-ahead both ways, 2048-byte blocks, CRC-16,
   // its usual quote set, resume with restart (DR 2) and file information.
   bplus::TransportParams params = defaultParams();

@@ -88,8 +88,9 @@ void VirtualCall::apply(Actions actions) {
     if (const auto* send = std::get_if<SendBytes>(&a)) toHost.put(send->bytes, now);
     if (std::holds_alternative<WriteData>(a) && !firstData) firstData = now;
     const bool finished = std::holds_alternative<Finished>(a);
-    if (const auto* failed = std::get_if<Failed>(&a)) ends.push_back({false, failed->reason, now});
-    if (finished) ends.push_back({true, {}, now});
+    if (const auto* failed = std::get_if<Failed>(&a))
+      ends.push_back({.ok = false, .reason = failed->reason, .at = now, .wrongSize = failed->wrongSize});
+    if (finished) ends.push_back({.ok = true, .reason = {}, .at = now, .wrongSize = std::nullopt});
   }
   if (engine_ && !engine_->running()) {
     session = engine_->session();

@@ -24,6 +24,7 @@ class VirtualCall {
     bool ok = false;
     QString reason;
     qint64 at = 0;
+    std::optional<bplus::WrongSize> wrongSize;
   };
 
   VirtualCall(int bitsPerSecond, qint64 roundTripMs);

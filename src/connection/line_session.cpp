@@ -70,6 +70,37 @@ void dropThisRunsLog(const QString& log, qint64 lengthBefore) {
 
 LineSession::LineSession(LineSessionParts parts, QObject* parent) : QObject(parent), p_(std::move(parts)) {
   connect(&p_.comm, &Comm::hangUpEnded, this, [this](bool onHook) { escapeOnHook_ = onHook; });
+  connect(&p_.comm, &Comm::commEvent, this, [this] {
+    if (p_.comm.CommEvent() == Comm::CarrierChanged) followCarrier();
+  });
+}
+
+LineSession::Running::Running(LineSession& session) : session_(&session) { ++session.running_; }
+
+LineSession::Running::~Running() {
+  if (session_) --session_->running_;
+}
+
+void LineSession::followCarrier() {
+  if (ending_ || running_ > 0 || p_.flags.online()) return;
+  const bool carrier = p_.comm.CarrierDetect();
+  if (carrier == inCall_) return;
+  inCall_ = carrier;
+  // A transfer under way keeps its busy look; its end shows the state of the line.
+  if (p_.comm.TransferStatus() == Comm::TransferRunning) return;
+  if (carrier) {
+    p_.showConnected();
+    p_.setPanel(1, QStringLiteral("回線がつながりました"));
+  } else {
+    p_.showOffline();
+    p_.setPanel(1, QStringLiteral("回線が切れました"));
+  }
+}
+
+void LineSession::showLineState() {
+  if (p_.flags.online()) return p_.showOnline();
+  if (inCall_ && p_.comm.CarrierDetect()) return p_.showConnected();
+  p_.showOffline();
 }
 
 QString LineSession::logFileName(const QString& folder, const QDate& date) {
@@ -88,6 +119,14 @@ bool LineSession::expect(const QString& text, int seconds) {
 }
 
 void LineSession::DialAndLogin() {
+  // The modem is in the middle of a call: "ATE1V1" would go to the far end as text.
+  if (inCall_) {
+    p_.dialogs.message(p_.window, Dialogs::Icon::Exclamation, QStringLiteral("電話をかける"),
+                       QStringLiteral("回線はすでにつながっています。\n"
+                                      "かけ直すときは、先に「電話を切る」で回線を切ってください。"),
+                       Dialogs::Buttons::Ok);
+    return;
+  }
   // The password itself is asked for, not its stored code: a password kept
   // in the system's secret store leaves the code in the file empty.
   if (p_.settings.UserId.isEmpty() || p_.settings.Password.isEmpty()) {
@@ -96,6 +135,7 @@ void LineSession::DialAndLogin() {
     p_.openAccountSettings();
     return;
   }
+  const Running running(*this);
   p_.resetClock();
   p_.flags.AbortFlag.clear();
   p_.showDialing();
@@ -217,6 +257,8 @@ bool LineSession::HangUpLine() { return ending_ || dropLine(); }
 // A window closing underneath counts as on hook: there is nobody left to tell.
 bool LineSession::dropLine() {
   const QPointer<LineSession> alive(this);
+  const Running running(*this);
+  inCall_ = false;
   escapeOnHook_.reset();
   // On a line without modem lines this starts the modem's escape.
   p_.comm.setDtrLine(false);
@@ -272,6 +314,7 @@ void LineSession::hangUpCommand() {
 
 void LineSession::byeCommand() {
   const QPointer<LineSession> alive(this);
+  const Running running(*this);
   p_.showDialing();
   send(QStringLiteral("Bye"));
   p_.comm.setReceiveNotify(false);

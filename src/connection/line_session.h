@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -31,6 +32,7 @@ struct LineSessionParts {
   std::function<void()> showDialing;
   std::function<void()> showOnline;
   std::function<void()> showOffline;
+  std::function<void()> showConnected;  // a call the program did not dial
   std::function<void()> resetClock;
   std::function<void()> startClock;
   std::function<void()> stopClock;
@@ -44,6 +46,11 @@ struct LineSessionParts {
 // Making, using and ending the connection: the automatic dial and login, its
 // failure handling, hang-up, BYE and break. Every wait may outlive the window
 // (it closes inside it); each procedure stops as soon as it finds itself gone.
+//
+// A carrier that comes up while none of these runs and nobody is logged in
+// is a call the program did not dial (ATDT typed in the terminal, a modem
+// that answered): the window shows it as connected until the carrier goes or
+// the user hangs up, and refuses to dial over it.
 class LineSession : public QObject {
   Q_OBJECT
 
@@ -72,7 +79,27 @@ class LineSession : public QObject {
   // The communication log's name for a dial on `date`, in `folder`.
   static QString logFileName(const QString& folder, const QDate& date);
 
+  // A call the program did not dial is up.
+  bool inCall() const { return inCall_; }
+  // The state the line is in, for the window to show after a transfer or at
+  // its first layout: logged in, a call the program did not dial, or none.
+  void showLineState();
+
  private:
+  // Counts the procedures under way (login, BYE, hang-up), which look after
+  // the window's state themselves while the carrier comes and goes.
+  class Running {
+   public:
+    explicit Running(LineSession& session);
+    ~Running();
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+   private:
+    QPointer<LineSession> session_;
+  };
+
+  void followCarrier();
   bool loginSteps();
   bool accessNetwork(const QString& key);
   bool expect(const QString& text, int seconds);
@@ -87,4 +114,6 @@ class LineSession : public QObject {
   // How the last hang-up by the modem's escape ended, while one is awaited.
   std::optional<bool> escapeOnHook_;
   bool ending_ = false;
+  int running_ = 0;
+  bool inCall_ = false;
 };

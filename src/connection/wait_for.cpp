@@ -57,7 +57,7 @@ QString LineWait::WaitFor(const QString& expected, int timeoutSeconds) {
   WaitRules rules(expected, timeoutSeconds, clock_.elapsedMs());
   const Announced announced(*this, expected, qint64{timeoutSeconds} * 1000);
   // Already on the screen: it came with the previous wait's answer.
-  rules.feed(std::exchange(carried_, {}));
+  rules.feed(std::exchange(carried_, {}), clock_.elapsedMs());
   if (rules.unreadMail()) noteUnreadMail();
   bool again = true;  // the first cycle runs after the window has had its turn
   const QPointer<LineWait> alive(this);
@@ -73,7 +73,7 @@ QString LineWait::WaitFor(const QString& expected, int timeoutSeconds) {
     if (comm_.PendingCount() > 0) {
       const QString text = comm_.TakeReceived();
       comm_.DisplayText(text);
-      rules.feed(text);
+      rules.feed(text, clock_.elapsedMs());
       if (rules.unreadMail()) noteUnreadMail();
     }
     if (targets_.abortFlag == QStringLiteral("ON")) rules.abort();

@@ -33,8 +33,9 @@ WaitRules::WaitRules(QString expected, int timeoutSeconds, qint64 start)
   tailLength_ = std::max<qsizetype>(0, longest - 1);
 }
 
-void WaitRules::feed(const QString& text) {
+void WaitRules::feed(const QString& text, qint64 now) {
   if (decided_ || text.isEmpty()) return;
+  lastArrival_ = now;
   const QString window = tail_ + text;
   if (window.contains(unreadWord())) unreadMail_ = true;
   if (const qsizetype at = window.indexOf(expected_); at >= 0) {
@@ -55,6 +56,11 @@ void WaitRules::feed(const QString& text) {
 std::optional<QString> WaitRules::tick(qint64 now) const {
   if (aborted_) return QString();
   if (decided_) return decided_;
-  if (now - start_ > timeoutMs_) return QStringLiteral("TO");
+  if (now - start_ > limitMs()) return QStringLiteral("TO");
   return std::nullopt;
+}
+
+qint64 WaitRules::limitMs() const {
+  if (!lastArrival_) return timeoutMs_;
+  return std::min(timeoutMs_ * kHardCapFactor, std::max(timeoutMs_, *lastArrival_ - start_ + kQuietGapMs));
 }

@@ -9,22 +9,30 @@
 // Each piece of text is searched together with the tail before it in which a
 // wanted word could have begun, never the whole text of the wait again, so a
 // host that keeps sending costs the same per piece however long it goes on.
+//
+// The time limit runs on while text keeps arriving: a long banner on a slow
+// line is still on its way to the prompt. It ends once the line has been
+// quiet for kQuietGapMs, and at kHardCapFactor times the limit however much
+// text keeps coming, so a host that never stops cannot hold the wait for ever.
 class WaitRules {
  public:
+  static constexpr qint64 kQuietGapMs = 2000;
+  static constexpr int kHardCapFactor = 10;
+
   WaitRules(QString expected, int timeoutSeconds, qint64 start);
 
-  // Text taken from the line, in arrival order. Text fed after the outcome is decided is ignored.
-  void feed(const QString& text);
+  // Text taken from the line at `now`, in arrival order. Text fed after the outcome is decided is ignored.
+  void feed(const QString& text, qint64 now);
   // The user asked to hang up: the next tick gives up, whatever else holds.
   void abort() { aborted_ = true; }
 
   // The outcome once decided: "" for a hang-up request; else "GD" when the
   // expected text has arrived, else "ER", "BY", "NC" or "ND" for the modem's
-  // failure words, in this order; else "TO" once more than the timeout has
-  // passed since the start, however much text keeps coming.
+  // failure words, in this order; else "TO" once more than the time limit
+  // (as lengthened by arriving text) has passed since the start.
   std::optional<QString> tick(qint64 now) const;
-  // The moment after which tick() gives "TO".
-  qint64 nextDeadline() const { return start_ + timeoutMs_ + 1; }
+  // The moment tick() gives "TO", unless more text comes first.
+  qint64 nextDeadline() const { return start_ + limitMs() + 1; }
 
   // "未読" has arrived during this wait.
   bool unreadMail() const { return unreadMail_; }
@@ -33,9 +41,14 @@ class WaitRules {
   const QString& rest() const { return rest_; }
 
  private:
+  // The time limit as it stands: the given one, the quiet gap after the last
+  // text if that ends later, never beyond the hard cap.
+  qint64 limitMs() const;
+
   QString expected_;
   qint64 timeoutMs_;
   qint64 start_;
+  std::optional<qint64> lastArrival_;
   qsizetype tailLength_;
   QString tail_;
   std::optional<QString> decided_;

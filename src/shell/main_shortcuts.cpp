@@ -71,7 +71,10 @@ void MainShortcuts::focusTerminal() {
 void MainShortcuts::sidePanelDoubleClicked() {
   focusTerminal();
   const QString command = sidePanelCommand(SidePanelItem);
-  if (!command.isEmpty()) run_(command);
+  // An icon the state has switched off (the service's own, while connected
+  // without a login) does nothing, even when it was the one clicked last.
+  const QListWidgetItem* icon = controls_.side.ListView1->item(SidePanelItem.toInt() - 1);
+  if (!command.isEmpty() && icon && icon->flags().testFlag(Qt::ItemIsEnabled)) run_(command);
 }
 
 bool MainShortcuts::eventFilter(QObject* watched, QEvent* event) {

@@ -191,8 +191,12 @@ void Mainx::defineCommands() {
   commands_.insert(QStringLiteral("M_Add"), [this] { addressBookCommand(); });
   commands_.insert(QStringLiteral("m_one"), [this] { onelineCommand(); });
   commands_.insert(QStringLiteral("M_textsend"), [this] {
-    runTextUpload(TextUploadParts{*Comm1, services_.dialogs, services_.home.upFolder(),
-                                  [this](const QString& text) { StatusBar1->setText(1, text); }, this});
+    runTextUpload(TextUploadParts{
+        *Comm1, services_.dialogs, services_.home.upFolder(),
+        UploadFeedback{[this](const QString& text) { StatusBar1->setText(1, text); },
+                       [this](const QString& note, int percent) { StatusBar1->showActivity(note, percent, 100); },
+                       [this] { StatusBar1->hideTransferProgress(); }},
+        this});
   });
   commands_.insert(QStringLiteral("M_textrec"), [this] {
     runTextCapture(TextCaptureParts{*Comm1, services_.dialogs, flags_.TransferMode, capturedBytes_,
@@ -304,6 +308,7 @@ void Mainx::wireConnection() {
                        [this] { ShowDialingState(controls_); },
                        [this] { ShowOnlineState(controls_); },
                        [this] { ShowOfflineState(controls_); },
+                       [this] { ShowConnectedState(controls_); },
                        [this] { connectionClock_->reset(); },
                        [this] { connectionClock_->start(); },
                        [this] { connectionClock_->stop(); },
@@ -315,7 +320,7 @@ void Mainx::wireConnection() {
                                         services_.home.upFolder(), services_.home.downFolder(),
                                         [this](const QString& text) { StatusBar1->setText(1, text); },
                                         [this] { ShowDialingState(controls_); },
-                                        [this] { ShowOnlineState(controls_); }, this},
+                                        [this] { session_->showLineState(); }, this},
                              this);
   waitFeedback_ = new WaitFeedback(*StatusBar1, services_.clock, this);
   connect(wait_, &LineWait::waitStarted, waitFeedback_, &WaitFeedback::begin);
@@ -589,7 +594,7 @@ void Mainx::firstLayout(const InnerSize& inner) {
 
   controls_.side.SSPanel1->show();
   accessPoints_->markStored();
-  ShowOfflineState(controls_);
+  session_->showLineState();
   FirstLayout = false;
   if (settings_.autoDial() && Comm1->ClearToSend()) dialCommand();
   update();

@@ -36,7 +36,8 @@ bool allDigits(QStringView text) {
 
 class Reader {
  public:
-  explicit Reader(const QByteArray& bytes) : lines_(bytes.split('\n')), size_(bytes.size()) {
+  Reader(const QByteArray& bytes, SettingsFileBytes& held)
+      : held_(held), lines_(bytes.split('\n')), size_(bytes.size()) {
     // A file that ends with its line end leaves one empty piece after it.
     if (!lines_.isEmpty() && lines_.constLast().isEmpty()) lines_.removeLast();
     qsizetype end = 0;
@@ -50,7 +51,7 @@ class Reader {
   // Bytes after the line of the last item read.
   qsizetype trailingBytes() const { return next_ == 0 ? size_ : size_ - ends_.at(next_ - 1); }
 
-  bool text(const char*, QString& out) {
+  bool text(const char* name, QString& out, int item = 0) {
     QString line;
     if (!nextLine(&line)) return false;
     const qsizetype first = line.indexOf(QLatin1Char('"'));
@@ -64,10 +65,13 @@ class Reader {
     if (out.contains(QLatin1Char('"')) || out.contains(QLatin1Char('\r'))) {
       return fail(SettingsFileError::Kind::NotQuotedText);
     }
+    // A quote byte is never the second byte of a character, so the bytes between them are the text's.
+    const qsizetype open = raw_.indexOf('"');
+    held_.add(name, item, out, raw_.mid(open + 1, raw_.lastIndexOf('"') - open - 1));
     return true;
   }
 
-  bool integer(const char*, qint16& out) {
+  bool integer(const char* name, qint16& out) {
     QString line;
     if (!nextLine(&line)) return false;
     const QString number = line.trimmed();
@@ -75,6 +79,8 @@ class Reader {
     const short value = ok ? number.toShort(&ok) : 0;
     if (!ok) return fail(SettingsFileError::Kind::NotInteger);
     out = value;
+    // Digits as written ("015"); blanks around them are the line's, not the number's.
+    if (raw_.trimmed() == number.toLatin1()) held_.add(name, 0, QString::number(value), number.toLatin1());
     return true;
   }
 
@@ -87,7 +93,7 @@ class Reader {
                                         : SettingsFileError::Kind::CountNotANumber);
     }
     for (int i = 0; i < *n; ++i) {
-      if (!text(name, list.items[i])) return false;
+      if (!text(name, list.items[i], i + 1)) return false;
     }
     out = std::move(list);
     return true;
@@ -102,7 +108,8 @@ class Reader {
       return fail(SettingsFileError::Kind::EndsEarly);
     }
     QStringDecoder decoder("windows-31j", QStringConverter::Flag::Stateless);
-    *decoded = decoder.decode(lines_.at(next_++));
+    raw_ = lines_.at(next_++);
+    *decoded = decoder.decode(raw_);
     if (decoder.hasError()) return fail(SettingsFileError::Kind::BadEncoding);
     return true;
   }
@@ -113,7 +120,9 @@ class Reader {
     return false;
   }
 
+  SettingsFileBytes& held_;
   QList<QByteArray> lines_;
+  QByteArray raw_;         // the line read last, as the file holds it
   QList<qsizetype> ends_;  // the offset after each line's end
   qsizetype size_ = 0;
   qsizetype next_ = 0;
@@ -121,7 +130,13 @@ class Reader {
 
 class Writer {
  public:
+  explicit Writer(const SettingsFileBytes* kept) : kept_(kept) {}
+
   bool text(const char* name, const QString& value, int item = 0) {
+    if (const std::optional<QByteArray> held = kept_ ? kept_->find(name, item, value) : std::nullopt) {
+      bytes_ += '"' + *held + "\"\r\n";
+      return true;
+    }
     std::optional<SettingsFieldRefusal::Reason> reason;
     bool encoded = false;
     const QByteArray bytes = encodeCp932(value, &encoded);
@@ -137,8 +152,9 @@ class Writer {
     return true;
   }
 
-  bool integer(const char*, qint16 value) {
-    bytes_ += QByteArray::number(value) + "\r\n";
+  bool integer(const char* name, qint16 value) {
+    const std::optional<QByteArray> held = kept_ ? kept_->find(name, 0, QString::number(value)) : std::nullopt;
+    bytes_ += held.value_or(QByteArray::number(value)) + "\r\n";
     return true;
   }
 
@@ -163,6 +179,7 @@ class Writer {
     return false;
   }
 
+  const SettingsFileBytes* kept_;
   QByteArray bytes_;
   std::optional<SettingsFieldRefusal> refusal_;
 };
@@ -242,9 +259,27 @@ QString SettingsFieldRefusal::describe() const {
   return where;
 }
 
+void SettingsFileBytes::add(const char* field, int item, const QString& value, const QByteArray& bytes) {
+  fields_[QLatin1String(field)].append(Held{item, value, bytes});
+}
+
+std::optional<QByteArray> SettingsFileBytes::find(const char* field, int item, const QString& value) const {
+  const auto it = fields_.constFind(QLatin1String(field));
+  if (it == fields_.cend()) return std::nullopt;
+  const Held* moved = nullptr;
+  for (const Held& held : *it) {
+    if (held.value != value) continue;
+    if (held.item == item) return held.bytes;
+    // A list's count is never taken for one of its items, nor the other way round.
+    if (!moved && held.item > 0 && item > 0) moved = &held;
+  }
+  if (moved) return moved->bytes;
+  return std::nullopt;
+}
+
 ParsedSettings parseSettingsFile(const QByteArray& bytes) {
   ParsedSettings parsed;
-  Reader reader(bytes);
+  Reader reader(bytes, parsed.bytes);
   if (!inFileOrder(reader, parsed.settings)) {
     parsed.error = reader.error;
   } else {
@@ -253,8 +288,8 @@ ParsedSettings parseSettingsFile(const QByteArray& bytes) {
   return parsed;
 }
 
-SerializedSettings serializeSettingsFile(const Settings& settings) {
-  Writer writer;
+SerializedSettings serializeSettingsFile(const Settings& settings, const SettingsFileBytes* kept) {
+  Writer writer(kept);
   inFileOrder(writer, settings);
   return writer.result();
 }

@@ -3,6 +3,8 @@
 #include "shell/settings.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -30,8 +32,32 @@ struct SettingsFileError {
   QString describe() const;
 };
 
+// What each text and integer of a file held, byte for byte. Code page 932
+// has more than one code for some characters (NEC row 13 beside JIS row 2,
+// the NEC-selected IBM extensions beside the IBM extensions): decoding gives
+// one character for them all and encoding picks one code, so a field written
+// from its text alone would change bytes nobody touched.
+class SettingsFileBytes {
+ public:
+  // `item` is 0 for a field of its own and for a list's count, 1.. for a list's items.
+  void add(const char* field, int item, const QString& value, const QByteArray& bytes);
+  // The bytes the file held for `value` in `field`: the same item's first, else
+  // another item's of the list, as items move when one is removed before them.
+  // None when the field never held that value.
+  std::optional<QByteArray> find(const char* field, int item, const QString& value) const;
+
+ private:
+  struct Held {
+    int item;
+    QString value;
+    QByteArray bytes;
+  };
+  QHash<QString, QList<Held>> fields_;
+};
+
 struct ParsedSettings {
   Settings settings;  // meaningful only when there is no error
+  SettingsFileBytes bytes;
   std::optional<SettingsFileError> error;
   qsizetype trailingBytes = 0;  // what follows the last item's line
 
@@ -67,5 +93,7 @@ struct SerializedSettings {
 };
 
 // Writes the whole record, or refuses at the first field that could not be read
-// back as it stands; nothing is ever written in a lossy form.
-SerializedSettings serializeSettingsFile(const Settings& settings);
+// back as it stands; nothing is ever written in a lossy form. A field whose
+// value `kept` knows from the file being replaced is written with the bytes it
+// had there.
+SerializedSettings serializeSettingsFile(const Settings& settings, const SettingsFileBytes* kept = nullptr);

@@ -50,9 +50,6 @@ Inspected inspect(const QString& path) {
   return result;
 }
 
-// Whether the file at the path could be loaded as it stands.
-bool readable(const QString& path) { return inspect(path).problem.isEmpty(); }
-
 QString notStoredMessage() {
   return QStringLiteral(
       "パスワードに保存できない文字（小文字の d から z、かな、全角文字など）が含まれているため、"
@@ -115,16 +112,21 @@ SettingsLoadResult SettingsStore::load(Settings& settings) {
 
 SettingsSaveResult SettingsStore::save(Settings& settings) {
   SettingsSaveResult result;
+  // The file being replaced is the memory of how each field was written: what
+  // the user did not change goes back in the very bytes it had there.
+  const bool exists = QFileInfo::exists(path_);
+  const Inspected onDisk = exists ? inspect(path_) : Inspected{};
+  const SettingsFileBytes* kept = onDisk.parsed ? &onDisk.parsed->bytes : nullptr;
   Settings record = settings;
   record.PasswordCode.clear();
-  if (SerializedSettings check = serializeSettingsFile(record); !check.ok()) {
+  if (SerializedSettings check = serializeSettingsFile(record, kept); !check.ok()) {
     result.refusal = check.refusal;
     result.message = QStringLiteral("設定を保存できませんでした: %1。").arg(check.refusal->describe());
     return result;
   }
 
   // A file the program cannot read may still be the user's only copy; it goes aside, never under.
-  if (QFileInfo::exists(path_) && !readable(path_)) {
+  if (exists && !onDisk.problem.isEmpty()) {
     QString aside;
     if (!setAside(&aside, &result.ioError)) {
       result.message =
@@ -136,7 +138,7 @@ SettingsSaveResult SettingsStore::save(Settings& settings) {
 
   result.password = storePassword(settings);
   record.PasswordCode = settings.PasswordCode;
-  const QByteArray bytes = serializeSettingsFile(record).bytes;
+  const QByteArray bytes = serializeSettingsFile(record, kept).bytes;
   result.ioError = saveWholeFile(path_, bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   if (!result.ioError.isEmpty()) {
     result.message =

@@ -30,9 +30,11 @@ WaitFeedback::WaitFeedback(StatusPanels& panels, Clock& clock, QObject* parent)
 QString WaitFeedback::waitText(const QString& expected, qint64 elapsedMs, qint64 limitMs) {
   const QString what = expected.trimmed().isEmpty() ? QStringLiteral("待機中")
                                                     : QStringLiteral("「%1」を待っています").arg(expected);
-  // Whole seconds passed, never beyond the limit the procedure set.
-  const qint64 passed = std::min(elapsedMs, limitMs) / 1000 * 1000;
-  return QStringLiteral("%1  %2 / %3 秒").arg(what, seconds(passed), seconds(limitMs));
+  // Whole seconds passed. Past the limit the wait goes on only because text
+  // keeps arriving, which the user is told rather than seeing the count stop.
+  const qint64 passed = elapsedMs / 1000 * 1000;
+  const QString count = QStringLiteral("%1  %2 / %3 秒").arg(what, seconds(passed), seconds(limitMs));
+  return passed > limitMs ? count + QStringLiteral("（受信が続くため延長中）") : count;
 }
 
 void WaitFeedback::begin(const QString& expected, qint64 limitMs) {

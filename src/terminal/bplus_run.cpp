@@ -25,6 +25,22 @@ QString freeName(const QDir& folder, const QString& name) {
   }
 }
 
+// For the user: why a download of the wrong size was not saved, and where its data is.
+QString wrongSizeText(const bplus::WrongSize& size, const QString& partial) {
+  if (size.partialDiscarded)
+    return QStringLiteral(
+               "ホストが知らせた大きさ（%1 バイト）と前回途中まで受信した %2（%3 バイト）が合わないため、"
+               "途中までのファイルを消しました。もう一度ダウンロードすると最初から受信します。")
+        .arg(size.announced)
+        .arg(partial)
+        .arg(size.received);
+  return QStringLiteral("受信した大きさ（%1 バイト）がホストの知らせた大きさ（%2 バイト）と違うため、"
+                        "ファイルにしませんでした。受信したデータは %3 にあります。")
+      .arg(size.received)
+      .arg(size.announced)
+      .arg(partial);
+}
+
 bplus::ResponderOptions sendingOnly(const QString& chosenUpload) {
   bplus::ResponderOptions options;
   options.chosenUpload = chosenUpload;
@@ -103,6 +119,7 @@ bool BPlusRun::performOne(const bplus::Action& action) {
           upload_.close();
           Q_EMIT finished(true, QString());
         } else if constexpr (std::is_same_v<A, bplus::Failed>) {
+          if (a.wrongSize && fileProblem_.isEmpty()) fileProblem_ = wrongSizeText(*a.wrongSize, fileName_);
           ended_ = true;
           download_.close();
           upload_.close();
@@ -146,7 +163,7 @@ void BPlusRun::finishDownload(const QString& name) {
 void BPlusRun::failLocally(const QString& reason) {
   if (ended_) return;
   fileProblem_ = reason;
-  if (!responder_.running()) return perform({bplus::Failed{reason}});
+  if (!responder_.running()) return perform({bplus::Failed{.reason = reason, .wrongSize = std::nullopt}});
   bplus::Actions actions = responder_.stop(bplus::Responder::Stop::UserAbort, clock_.elapsedMs());
   for (bplus::Action& action : actions)
     if (auto* failed = std::get_if<bplus::Failed>(&action)) failed->reason = reason;

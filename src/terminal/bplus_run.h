@@ -36,8 +36,8 @@ class BPlusRun : public QObject, private bplus::TransferFiles {
   // The file of the transfer, where its data is: the chosen upload, or the
   // download's partial file from when the host named it until it has its own name.
   QString fileName() const { return fileName_; }
-  // What went wrong with a file of ours (not written, not renamed), naming it;
-  // empty when the transfer did not fail over a file.
+  // What went wrong with a file of ours (not written, not renamed, not of the
+  // size the host announced), naming it; empty when the transfer did not fail over a file.
   QString fileProblem() const { return fileProblem_; }
 
  Q_SIGNALS:

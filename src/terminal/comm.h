@@ -30,6 +30,8 @@ class Comm : public QObject {
  public:
   // Codes of the comm event, read from CommEvent() inside a handler.
   enum EventCode : int { DataWaiting = 2, ClearToSendChanged = 3, CarrierChanged = 5, TransferChanged = 100 };
+  // Values of TransferStatus().
+  enum TransferCode : int { TransferFailed = -1, TransferEnded = 0, TransferRunning = 3 };
 
   Comm(LineFactory lines, Clock& clock, QObject* parent = nullptr);
   ~Comm() override;

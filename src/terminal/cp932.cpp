@@ -145,6 +145,23 @@ char16_t* putPair(char16_t* out, unsigned char lead, unsigned char trail) {
 
 }  // namespace
 
+bool isCp932(const QByteArray& bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const auto* const end = p + bytes.size();
+  while (p < end) {
+    const unsigned char b = *p;
+    if (b < 0x80 || isKatakana(b)) {
+      ++p;
+      continue;
+    }
+    if (!isLead(b) || p + 1 == end || !isTrail(p[1]) ||
+        pairTable()[static_cast<std::size_t>(pairIndex(b, p[1]))] == kUnassigned)
+      return false;
+    p += 2;
+  }
+  return true;
+}
+
 QString Cp932Decoder::decode(const QByteArray& bytes) {
   // One character per byte at most, and a pair left out before may come out as two.
   QString text(bytes.size() + 1, Qt::Uninitialized);

@@ -12,6 +12,10 @@
 // false: the encoder's substitute bytes would reach the host as real characters.
 QByteArray encodeCp932(const QString& text, bool* ok = nullptr);
 
+// Every byte belongs to a character code page 932 assigns: no stray or
+// out-of-range byte, no unassigned pair, no lead byte left without its trail.
+bool isCp932(const QByteArray& bytes);
+
 // Decodes a stream of code page 932 bytes arriving in pieces: a double-byte
 // character split between two pieces comes out whole with the second one.
 // Every byte that is not part of a character becomes one U+FFFD, so the text

@@ -14,8 +14,6 @@ namespace {
 constexpr int kReceivePauseMs = 4500;
 constexpr int kSendPauseMs = 2000;
 
-enum Status { Failed = -1, Ended = 0, Running = 3 };
-
 }  // namespace
 
 BPlusCommands::BPlusCommands(BPlusParts parts, QObject* parent) : QObject(parent), p_(std::move(parts)) {}
@@ -65,16 +63,16 @@ void BPlusCommands::send() {
 
 void BPlusCommands::transferChanged(int status) {
   switch (status) {
-    case Running:
+    case Comm::TransferRunning:
       p_.comm.setTerminalMode(0);
       p_.showBusy();
       p_.setPanel1(QStringLiteral("BPLUS処理中"));
       break;
-    case Ended:
+    case Comm::TransferEnded:
       p_.desktop.beep();
       endTransfer();
       break;
-    case Failed: {
+    case Comm::TransferFailed: {
       p_.desktop.beep();
       const QPointer<BPlusCommands> alive(this);
       // A file of ours at fault is named, so the user can find the data.
@@ -92,7 +90,7 @@ void BPlusCommands::transferChanged(int status) {
 }
 
 void BPlusCommands::endTransfer() {
-  p_.showOnline();
+  p_.showAfterTransfer();
   p_.transferMode.clear();
   p_.comm.setTerminalMode(2);
   p_.setPanel1(QString());

@@ -21,8 +21,8 @@ struct BPlusParts {
   QString upFolder;
   QString downFolder;
   std::function<void(const QString&)> setPanel1;
-  std::function<void()> showBusy;    // ShowDialingState
-  std::function<void()> showOnline;  // ShowOnlineState
+  std::function<void()> showBusy;           // ShowDialingState
+  std::function<void()> showAfterTransfer;  // the state of the line: logged in, a call, or none
   QWidget* window;
 };
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStringList>
 #include <utility>
 
 #include "platform/clock.h"
@@ -39,17 +40,30 @@ QLabel* label(const QString& name, const QString& text, QRect geometry, QWidget*
 
 QString uploadTitle() { return QStringLiteral("無手順送信"); }
 
+QString unsendableText(const QString& fileName, const UploadPlan::Unsendable& unsendable) {
+  QStringList codes;
+  for (const char32_t c : unsendable.character.toUcs4())
+    codes << QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
+  return QStringLiteral(
+             "「%1」は UTF-8 のファイルとしてシフトJIS に変換して送るところですが、%2 行目の「%3」(%4) は"
+             "シフトJIS にない文字のため送れません。\n何も送信していません。")
+      .arg(fileName)
+      .arg(unsendable.line)
+      .arg(unsendable.character, codes.join(QLatin1Char(' ')));
+}
+
 }  // namespace
 
 Stsbar::Stsbar(Comm& comm, Dialogs& dialogs, std::unique_ptr<QIODevice> file, const QFileInfo& info,
-               std::function<void(const QString&)> setPanel1, QWidget* parent)
+               const UploadPlan& plan, UploadFeedback feedback, QWidget* parent)
     : QDialog(parent, kNoCloseBox),
       comm_(comm),
       dialogs_(dialogs),
       file_(std::move(file)),
       info_(info),
-      setPanel1_(std::move(setPanel1)),
-      lines_(*file_),
+      plan_(plan),
+      feedback_(std::move(feedback)),
+      lines_(*file_, UploadLines::kDefaultChunk, plan.ends),
       progress_(info.size()) {
   setObjectName(QStringLiteral("Stsbar"));
   setWindowTitle(QStringLiteral("無手順送信中"));
@@ -119,6 +133,7 @@ void Stsbar::showEvent(QShowEvent* event) {
 void Stsbar::reject() {}
 
 void Stsbar::tick() {
+  const qint64 before = lines_.consumed();
   const std::optional<QByteArray> line = lines_.next();
   if (!line) {
     const bool failed = lines_.failed();
@@ -133,11 +148,15 @@ void Stsbar::tick() {
     }
     return;
   }
-  sendLine(*line);
-  progress_.addLine(*line);
+  const QByteArray bytes = plan_.lineForHost(*line, std::exchange(firstLine_, false));
+  sendLine(bytes);
+  // A file for the host counts each line as if it ended in CR LF; any other, its own bytes.
+  progress_.addLine(bytes.size(), plan_.ends == LineEnds::Cr ? line->size() + 2 : lines_.consumed() - before);
   ProgressBar1->setValue(progress_.percent());
-  setPanel1_(progress_.panelText());
+  feedback_.setPanel1(progress_.panelText());
   percent_->setText(progress_.labelText());
+  if (const QString note = plan_.note(); !note.isEmpty() && feedback_.showNote)
+    feedback_.showNote(note, progress_.percent());
 }
 
 // The file's bytes are what the host must get. Text goes through SendText like
@@ -158,7 +177,8 @@ void Stsbar::finish() {
   Timer1->stop();
   file_->close();
   done(QDialog::Accepted);
-  setPanel1_(QString());
+  feedback_.setPanel1(QString());
+  if (!plan_.note().isEmpty() && feedback_.hideNote) feedback_.hideNote();
 }
 
 void runTextUpload(const TextUploadParts& parts) {
@@ -181,9 +201,22 @@ void runTextUpload(const TextUploadParts& parts) {
                           Dialogs::Buttons::Ok);
     return;
   }
+  const UploadPlan plan = planUpload(*file);
+  if (plan.readFailed || !file->seek(0)) {
+    parts.dialogs.message(parts.parent, Dialogs::Icon::Exclamation, uploadTitle(),
+                          QStringLiteral("「%1」を読み込めませんでした。何も送信していません。\n%2")
+                              .arg(QDir::toNativeSeparators(*path), file->errorString()),
+                          Dialogs::Buttons::Ok);
+    return;
+  }
+  if (plan.unsendable) {
+    parts.dialogs.message(parts.parent, Dialogs::Icon::Exclamation, uploadTitle(),
+                          unsendableText(info.fileName(), *plan.unsendable), Dialogs::Buttons::Ok);
+    return;
+  }
   // The main window may go away while the upload runs (the program is quitting) and take this one with it.
   const QPointer<Stsbar> window =
-      new Stsbar(parts.comm, parts.dialogs, std::move(file), info, parts.setPanel1, parts.parent);
+      new Stsbar(parts.comm, parts.dialogs, std::move(file), info, plan, parts.feedback, parts.parent);
   execCentred(*window);
   delete window;
 }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-UploadLines::UploadLines(QIODevice& device, qint64 chunk)
-    : device_(device), chunk_(std::max<qint64>(chunk, 1)) {}
+UploadLines::UploadLines(QIODevice& device, qint64 chunk, LineEnds ends)
+    : device_(device), chunk_(std::max<qint64>(chunk, 1)), ends_(ends) {}
 
 bool UploadLines::fill() {
   if (atEnd_) return false;
@@ -20,19 +20,31 @@ bool UploadLines::fill() {
   return got > 0;
 }
 
+qsizetype UploadLines::findEnd(qsizetype from) const {
+  if (ends_ == LineEnds::Cr) return buffer_.indexOf('\r', from);
+  const auto end = std::find_if(buffer_.cbegin() + from, buffer_.cend(), [](char c) { return c == '\r' || c == '\n'; });
+  return end == buffer_.cend() ? -1 : end - buffer_.cbegin();
+}
+
 std::optional<QByteArray> UploadLines::next() {
   if (skipLf_) {
     if (pos_ >= buffer_.size()) fill();
-    if (pos_ < buffer_.size() && buffer_.at(pos_) == '\n') ++pos_;
+    if (pos_ < buffer_.size() && buffer_.at(pos_) == '\n') {
+      ++pos_;
+      ++consumed_;
+    }
     skipLf_ = false;
   }
   qsizetype searched = pos_;
   for (;;) {
-    const qsizetype cr = buffer_.indexOf('\r', searched);
-    if (cr >= 0) {
-      QByteArray line = buffer_.mid(pos_, cr - pos_);
-      pos_ = cr + 1;
-      skipLf_ = true;
+    const qsizetype end = findEnd(searched);
+    if (end >= 0) {
+      QByteArray line = buffer_.mid(pos_, end - pos_);
+      const bool cr = buffer_.at(end) == '\r';
+      consumed_ += end + 1 - pos_;
+      pos_ = end + 1;
+      skipLf_ = cr;
+      (cr ? sawCr_ : sawLf_) = true;
       return line;
     }
     searched = buffer_.size() - pos_;
@@ -40,13 +52,14 @@ std::optional<QByteArray> UploadLines::next() {
   }
   if (failed_ || pos_ >= buffer_.size()) return std::nullopt;
   QByteArray last = buffer_.mid(pos_);
+  consumed_ += buffer_.size() - pos_;
   pos_ = buffer_.size();
   return last;
 }
 
 double UploadProgress::ratio() const {
   if (fileLength_ <= 0) return 1.0;
-  const double r = static_cast<double>(sent_) / static_cast<double>(fileLength_);
+  const double r = static_cast<double>(used_) / static_cast<double>(fileLength_);
   return std::clamp(r, 0.01, 1.0);
 }
 

@@ -1,6 +1,7 @@
 #include "common/recorded_comm.h"
 #include "common/test_registry.h"
 #include "sim/bplus/test_library.h"
+#include "terminal/bplus/control_bytes.h"
 #include "terminal/bplus/packet_codec.h"
 #include "terminal/bplus/responder.h"
 #include "terminal/cp932.h"
@@ -17,16 +18,23 @@ namespace {
 const QByteArray kData = pseudoRandomBytes(1500, 3);
 
 // Everything a host says in a one-file download, in one piece: its
-// parameters, the ACK of ours, `TD`, one data packet and `TC`.
-QByteArray hostDownload(const QByteArray& name) {
-  const auto packet = [](int seq, char type, const QByteArray& body) {
+// parameters, the ACK of ours, `TD`, the size it announces in `TI` (if any),
+// one data packet and `TC`.
+QByteArray hostDownload(const QByteArray& name, std::optional<qint64> announced = std::nullopt) {
+  int seq = 2;
+  const auto packet = [&seq](char type, const QByteArray& body) {
+    seq = nextSeq(seq);
     return encodePacket(seq, type, body, QuoteSet::minimal(), CheckMethod::Crc16);
   };
-  return encodeParamsPacket(1, ResponderOptions::defaultOffer().encode()) +
-         QByteArrayLiteral(
-             "\x10"
-             "2") +
-         packet(3, 'T', "DB" + name) + packet(4, 'N', kData) + packet(5, 'T', "C");
+  QByteArray bytes = encodeParamsPacket(1, ResponderOptions::defaultOffer().encode()) +
+                     QByteArrayLiteral(
+                         "\x10"
+                         "2");
+  bytes += packet('T', "DB" + name);
+  if (announced) bytes += packet('T', "IB " + QByteArray::number(*announced));
+  bytes += packet('N', kData);
+  bytes += packet('T', "C");
+  return bytes;
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -67,6 +75,7 @@ class TestBPlusComm : public QObject {
   void bytesAfterTheEndAreReceived();
   void fileFailuresFailTheTransfer_data();
   void fileFailuresFailTheTransfer();
+  void wrongSizeIsToldAndNotSaved();
 };
 
 // Whatever the current directory, a receive writes in the folder it is given
@@ -143,6 +152,26 @@ void TestBPlusComm::fileFailuresFailTheTransfer() {
   QCOMPARE(rc.comm.XferSource(), part);
   QVERIFY(QFileInfo(part).isSymLink() || QFileInfo::exists(part));
   if (dataKept) QCOMPARE(fileBytes(part), kData);
+}
+
+// Data short of the size the host announced: no file of that name, and the
+// error names both sizes and where the data is.
+void TestBPlusComm::wrongSizeIsToldAndNotSaved() {
+  Folders folders;
+  RecordedComm rc;
+  Events events(rc.comm);
+  rc.comm.StartBPlusReceive(folders.down.path());
+  rc.line->deliver(hostDownload("FILE.BIN", 5000));
+
+  QCOMPARE(events.seen, (QStringList{QStringLiteral("status 3"), QStringLiteral("status -1")}));
+  const QString part = folders.inDown(QStringLiteral("FILE.BIN.part"));
+  QCOMPARE(rc.comm.TransferProblem(),
+           QStringLiteral("受信した大きさ（1500 バイト）がホストの知らせた大きさ（5000 バイト）と違うため、"
+                          "ファイルにしませんでした。受信したデータは %1 にあります。")
+               .arg(part));
+  QVERIFY(!QFileInfo::exists(folders.inDown(QStringLiteral("FILE.BIN"))));
+  QCOMPARE(fileBytes(part), kData);
+  QVERIFY(rc.written().endsWith(QByteArray(4, '\x10')));
 }
 
 QUORRIN_TEST(TestBPlusComm);

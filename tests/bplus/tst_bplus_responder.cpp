@@ -136,6 +136,10 @@ void TestBPlusResponder::downloadNames_data() {
   QTest::newRow("dot dot after a folder") << QStringLiteral("a\\..") << QString();
   QTest::newRow("trailing separator") << QStringLiteral("dir/") << QString();
   QTest::newRow("control character") << QStringLiteral("a\tb") << QString();
+  QTest::newRow("delete") << QStringLiteral("a\x7F") << QString();
+  QTest::newRow("C1 control") << QStringLiteral("a\u0080b") << QString();
+  QTest::newRow("C1 escape") << QStringLiteral("\u009B2J") << QString();
+  QTest::newRow("after C1") << QStringLiteral("\u00A0.txt") << QStringLiteral("\u00A0.txt");
 }
 
 // The engine only ever names a plain file; anything else is refused with F.
@@ -143,10 +147,14 @@ void TestBPlusResponder::downloadNames() {
   QFETCH(QString, offered);
   QFETCH(QString, saved);
   QCOMPARE(downloadFileName(offered).value_or(QString()), saved);
+  // A name code page 932 cannot carry never comes over the line; the name check alone stands for it.
+  bool carried = false;
+  const QByteArray bytes = encodeCp932(offered, &carried);
+  if (!carried) return;
 
   Script s;
   s.agree();
-  s.host('T', "DB" + encodeCp932(offered));
+  s.host('T', "DB" + bytes);
   const std::vector<Frame> answer = s.sentFrames();
   if (saved.isEmpty()) {
     QCOMPARE(s.count<OpenDownload>(), 0);

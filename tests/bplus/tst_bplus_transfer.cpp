@@ -64,6 +64,8 @@ class TestBPlusTransfer : public QObject {
   void resumesAPartialDownload();
   void resumeThatCannotSucceedStartsAfresh_data();
   void resumeThatCannotSucceedStartsAfresh();
+  void wrongSizeFailsAndTheNextDownloadIsWhole_data();
+  void wrongSizeFailsAndTheNextDownloadIsWhole();
 };
 
 // `resends`: the fault must have made the sender repeat packets.
@@ -242,6 +244,57 @@ void TestBPlusTransfer::resumeThatCannotSucceedStartsAfresh() {
     QVERIFY2(call.ends.back().ok, qPrintable(call.ends.back().reason));
   }
   QCOMPARE(call.folder.downloads.at(name), file.data);
+  QCOMPARE(call.folder.downloads.size(), size_t{1});
+}
+
+// A host whose data does not come to the size its `TI` announced, or that
+// goes along with a resume from a partial file longer than the whole: no
+// file of that name is saved, and asked again an honest host delivers it
+// whole. `discarded`: the partial file was the resume's and goes.
+void TestBPlusTransfer::wrongSizeFailsAndTheNextDownloadIsWhole_data() {
+  using Answer = BPlusHostKnobs::ResumeAnswer;
+  QTest::addColumn<int>("size");
+  QTest::addColumn<qint64>("announced");  // -1: the file's own size
+  QTest::addColumn<int>("partial");       // bytes of a partial file from before, not the host's
+  QTest::addColumn<Answer>("answer");
+  QTest::addColumn<qint64>("received");
+  QTest::addColumn<bool>("discarded");
+  QTest::newRow("announces 5,000, sends 1,000") << 1000 << qint64{5000} << 0 << Answer::Check << qint64{1000} << false;
+  QTest::newRow("announces 100, sends 3,000") << 3000 << qint64{100} << 0 << Answer::Check << qint64{2048} << false;
+  QTest::newRow("resumes after 5,000 of 1,000") << 1000 << qint64{-1} << 5000 << Answer::Accept << qint64{5000} << true;
+}
+
+void TestBPlusTransfer::wrongSizeFailsAndTheNextDownloadIsWhole() {
+  QFETCH(int, size);
+  QFETCH(qint64, announced);
+  QFETCH(int, partial);
+  QFETCH(BPlusHostKnobs::ResumeAnswer, answer);
+  QFETCH(qint64, received);
+  QFETCH(bool, discarded);
+  const std::vector<LibraryFile> files{{QByteArrayLiteral("SIZE.BIN"), pseudoRandomBytes(size, 3)}};
+  const QString name = QStringLiteral("SIZE.BIN");
+  VirtualCall call(kLineRate, kRoundTripMs);
+  if (announced >= 0) call.host->knobs.announcedSize = announced;
+  call.host->knobs.resumeAnswer = answer;
+  if (partial > 0) call.folder.downloads[partialFileName(name)] = pseudoRandomBytes(partial, 4);
+  call.download(files);
+
+  QCOMPARE(call.ends.size(), size_t{1});
+  QVERIFY(!call.ends.back().ok);
+  QVERIFY(call.ends.back().wrongSize);
+  QCOMPARE(call.ends.back().wrongSize->received, received);
+  QCOMPARE(call.ends.back().wrongSize->announced, announced >= 0 ? announced : qint64{size});
+  QCOMPARE(call.ends.back().wrongSize->partialDiscarded, discarded);
+  QCOMPARE(call.host->record.sessionsFailed, 1);
+  QVERIFY(!call.folder.downloads.count(name));
+  QCOMPARE(call.folder.downloads.count(partialFileName(name)) == 1, !discarded);
+  if (!discarded) QVERIFY(files.front().data.startsWith(call.folder.downloads.at(partialFileName(name))));
+
+  call.host->knobs = BPlusHostKnobs{};
+  call.download(files);
+  QCOMPARE(call.ends.size(), size_t{2});
+  QVERIFY2(call.ends.back().ok, qPrintable(call.ends.back().reason));
+  QCOMPARE(call.folder.downloads.at(name), files.front().data);
   QCOMPARE(call.folder.downloads.size(), size_t{1});
 }
 

@@ -44,22 +44,23 @@ class TestPresentationStates : public QObject {
   // ('=' keeps what was there).
   void controls_data() {
     QTest::addColumn<QString>("control");
-    QTest::addColumn<QString>("states");  // busy, offline, online: '1' on, '0' off, '=' as before
+    // busy, offline, online, connected without a login: '1' on, '0' off, '=' as before
+    QTest::addColumn<QString>("states");
     const char* rows[][2] = {
-        {"B2", "010"},         {"B3", "101"},         {"B5", "011"},           {"B6", "011"},
-        {"B7", "001"},         {"B8", "001"},         {"B9", "001"},           {"B10", "011"},
-        {"B11", "011"},        {"M_com", "011"},      {"M_tel", "01="},        {"M_close", "=01"},
-        {"M_brk", "=01"},      {"M_textsend", "=01"}, {"M_textrec", "=01"},    {"M_bplussend", "=01"},
-        {"M_NifBye", "001"},   {"M_service", "001"},  {"M_comm", "001"},       {"m_top", "001"},
-        {"M_load", "01="},     {"M_etc", "011"},      {"m_set", "010"},        {"m_help", "011"},
+        {"B2", "0100"},        {"B3", "1011"},         {"B5", "0111"},        {"B6", "0111"},
+        {"B7", "0010"},        {"B8", "0010"},         {"B9", "0011"},        {"B10", "0111"},
+        {"B11", "0111"},       {"M_com", "0111"},      {"M_tel", "01=0"},     {"M_close", "=011"},
+        {"M_brk", "=011"},     {"M_textsend", "=011"}, {"M_textrec", "=011"}, {"M_bplussend", "=011"},
+        {"M_NifBye", "0010"},  {"M_service", "0010"},  {"M_comm", "0010"},    {"m_top", "0010"},
+        {"M_load", "01=0"},    {"M_etc", "0111"},      {"m_set", "0100"},     {"m_help", "0111"},
     };
     for (const auto& row : rows) QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
   }
   void controls() {
     QFETCH(QString, control);
     QFETCH(QString, states);
-    const StateProc procs[] = {ShowDialingState, ShowOfflineState, ShowOnlineState};
-    for (int s = 0; s < 3; ++s) {
+    const StateProc procs[] = {ShowDialingState, ShowOfflineState, ShowOnlineState, ShowConnectedState};
+    for (int s = 0; s < 4; ++s) {
       for (bool before : {true, false}) {
         Fixture f;
         f.setAll(before);
@@ -94,6 +95,17 @@ class TestPresentationStates : public QObject {
     ShowOfflineState(f.controls);
     QCOMPARE(list->count(), 0);
     for (int i = 1; i <= 13; ++i) QVERIFY(!f.controls.side.tenKey(i)->isEnabled());
+
+    // Connected without a login: the pad works, every icon keeps its place,
+    // and only the service's own (送金代行) is off.
+    ShowConnectedState(f.controls);
+    QCOMPARE(list->count(), 5);
+    QVERIFY(list->isEnabled());
+    for (int i = 0; i < 5; ++i) {
+      QCOMPARE(list->item(i)->text(), texts.at(i));
+      QCOMPARE(list->item(i)->flags().testFlag(Qt::ItemIsEnabled), i != 2);
+    }
+    for (int i = 1; i <= 13; ++i) QVERIFY(f.controls.side.tenKey(i)->isEnabled());
   }
 
   void separatorsUntouched() {

@@ -23,6 +23,7 @@ class TestSettingsFile : public QObject {
   void refusals();
   void jisCodePointsAreWrittenAsCp932();
   void listCountAndItems();
+  void untouchedFieldsKeepTheirBytes();
 };
 
 void TestSettingsFile::roundTrip_data() {
@@ -195,6 +196,53 @@ void TestSettingsFile::listCountAndItems() {
     list.count = unusable;
     QVERIFY2(list.used().isEmpty(), qPrintable(unusable));
   }
+}
+
+// Code page 932 has several codes for one character: NEC row 13 (87 90 ≒,
+// 87 9A ∵, 87 54 Ⅰ) beside JIS row 2 (81 E0, 81 E6) and the IBM extensions
+// (FA 5B ∵, FA 4A Ⅰ), the NEC-selected IBM extensions (ED 40 纊, EE F9 ￢)
+// beside the IBM ones (FA 5C, FA 54). A save writes what the user did not
+// change as the file had it; what the user changed is encoded anew.
+void TestSettingsFile::untouchedFieldsKeepTheirBytes() {
+  QList<QByteArray> lines = fileLines(serializeSettingsFile(Settings::defaults()).bytes);
+  lines[0] = "\"\x87\x90\xED\x40\xFA\x5C\"";                     // Reserved1
+  lines[1] = "\"\x87\x54\xFA\x4A \xEE\xF9\xFA\x54\x81\xCA\"";     // Reserved2
+  lines[13] = "\"3\"";                                             // GoList: three items
+  lines.insert(14, "\"FORUM ( \x87\x9A )\"");
+  lines.insert(15, "\"\xFA\x5B\"");
+  lines.insert(16, "\"\xED\x40 \x87\x90\"");
+  lines[19] = "015";  // ScreenFore, with a leading zero
+  const QByteArray original = crlfJoined(lines);
+  const ParsedSettings read = parseSettingsFile(original);
+  QVERIFY(read.ok());
+  QCOMPARE(read.settings.ScreenFore, qint16(15));
+  // Without the file's bytes the duplicates come back under one code each: the case this guards.
+  QVERIFY(serializeSettingsFile(read.settings).bytes != original);
+
+  QCOMPARE(serializeSettingsFile(read.settings, &read.bytes).bytes, original);
+
+  Settings changed = read.settings;
+  changed.AccessPoint = QStringLiteral("FENICS-LOAD7");
+  QList<QByteArray> expected = lines;
+  expected[10] = "\"FENICS-LOAD7\"";
+  QCOMPARE(serializeSettingsFile(changed, &read.bytes).bytes, crlfJoined(expected));
+
+  // The first item goes: the others move up a place and keep their bytes.
+  changed = read.settings;
+  changed.GoList.assign(changed.GoList.used().mid(1));
+  expected = lines;
+  expected[13] = "\"2\"";
+  expected.removeAt(14);
+  QCOMPARE(serializeSettingsFile(changed, &read.bytes).bytes, crlfJoined(expected));
+
+  // A field the user changed is written from its text, in code page 932's preferred codes.
+  changed = read.settings;
+  changed.Reserved1 += u'x';
+  changed.ScreenFore = 14;
+  expected = lines;
+  expected[0] = "\"\x81\xE0\xFA\x5C\xFA\x5Cx\"";
+  expected[19] = "14";
+  QCOMPARE(serializeSettingsFile(changed, &read.bytes).bytes, crlfJoined(expected));
 }
 
 QUORRIN_TEST(TestSettingsFile);

@@ -49,6 +49,7 @@ class TestSettingsStore : public QObject {
   void init();
   void missingFileGivesDefaults();
   void handmadeFileLoadsAndSavesToTheSameBytes();
+  void saveKeepsTheBytesOfWhatDidNotChange();
   void savedFileIsForItsOwnerOnly();
   void malformedFile_data();
   void malformedFile();
@@ -116,6 +117,28 @@ void TestSettingsStore::handmadeFileLoadsAndSavesToTheSameBytes() {
   QCOMPARE(saved.password, SettingsSaveResult::PasswordStorage::FileCode);
   QVERIFY(saved.message.isEmpty());
   QCOMPARE(readAll(path()), original);
+}
+
+// A reserved field holding duplicated codes (NEC row 13, NEC-selected IBM
+// extensions, IBM extensions) comes through a save of another field unchanged.
+void TestSettingsStore::saveKeepsTheBytesOfWhatDidNotChange() {
+  const QByteArray reserved = QByteArrayLiteral("\"\x87\x90\xED\x40\xFA\x5C\"");
+  QList<QByteArray> lines = fileLines(readAll(handmadeFixture()));
+  lines[0] = reserved;
+  writeAll(path(), crlfJoined(lines));
+  MemorySecretStore noStore(false);
+  SettingsStore store(path(), noStore);
+  Settings settings;
+  QCOMPARE(store.load(settings).outcome, SettingsLoadResult::Outcome::Loaded);
+
+  settings.AccessPoint = QStringLiteral("FENICS-LOAD5");
+  QVERIFY(store.save(settings).ok);
+  lines[10] = "\"FENICS-LOAD5\"";
+  QCOMPARE(readAll(path()), crlfJoined(lines));
+  // And again, from the file the first save wrote.
+  settings.AccessPoint = QStringLiteral("FENICS-LOAD2");
+  QVERIFY(store.save(settings).ok);
+  QCOMPARE(fileLines(readAll(path())).constFirst(), reserved);
 }
 
 void TestSettingsStore::savedFileIsForItsOwnerOnly() {

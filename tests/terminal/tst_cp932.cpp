@@ -12,6 +12,7 @@ class TestCp932 : public QObject {
   void decoderJoinsSplitCharacters();
   void decode_data();
   void decode();
+  void leadByteAtTheEndIsNoText();
 };
 
 void TestCp932::encode_data() {
@@ -93,6 +94,13 @@ void TestCp932::decode() {
   QString decoded;
   for (const QByteArray& read : reads) decoded += decoder.decode(read);
   QCOMPARE(decoded, text);
+  // The whole is code page 932 text exactly when the decoder found nothing to replace.
+  QCOMPARE(isCp932(reads.join()), !text.contains(QChar(0xFFFD)));
+}
+
+void TestCp932::leadByteAtTheEndIsNoText() {
+  QVERIFY(!isCp932(QByteArray("ab\x83")));
+  QVERIFY(isCp932(QByteArray()));
 }
 
 QUORRIN_TEST(TestCp932);

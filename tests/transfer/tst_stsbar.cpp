@@ -26,6 +26,7 @@ struct Rig {
   RecordedComm rc;
   HookedDialogs dialogs;
   QStringList panel;
+  QStringList notes;  // the progress area: each note with its percentage, "hidden" when it went
   QTemporaryDir dir;
   std::unique_ptr<Stsbar> window;
 
@@ -35,22 +36,29 @@ struct Rig {
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write the test file");
     return path;
   }
+  // As the command opens it: the file read through once for its plan, then from its start.
   void open(const QString& path) {
     auto file = std::make_unique<QFile>(path);
     QVERIFY(file->open(QIODevice::ReadOnly));
-    open(std::move(file), QFileInfo(path));
+    const UploadPlan plan = planUpload(*file);
+    QVERIFY(file->seek(0));
+    open(std::move(file), QFileInfo(path), plan);
   }
-  void open(std::unique_ptr<QIODevice> device, const QFileInfo& info) {
-    window = std::make_unique<Stsbar>(rc.comm, dialogs, std::move(device), info,
-                                      [this](const QString& text) { panel << text; });
+  void open(std::unique_ptr<QIODevice> device, const QFileInfo& info, const UploadPlan& plan = {}) {
+    window = std::make_unique<Stsbar>(rc.comm, dialogs, std::move(device), info, plan, feedback());
     window->show();
+  }
+  UploadFeedback feedback() {
+    return {[this](const QString& text) { panel << text; },
+            [this](const QString& note, int percent) { notes << u"%1 %2%"_s.arg(note).arg(percent); },
+            [this] { notes << u"hidden"_s; }};
   }
   ClockTimer* timer() const { return window->findChild<ClockTimer*>(u"Timer1"_s); }
   void tick() const { QMetaObject::invokeMethod(timer(), "timeout"); }
   QString text(const QString& name) const { return window->findChild<QLabel*>(name)->text(); }
   int bar() const { return window->findChild<QProgressBar*>(u"ProgressBar1"_s)->value(); }
   TextUploadParts parts() {
-    return {rc.comm, dialogs, dir.path(), [this](const QString& text) { panel << text; }, nullptr};
+    return {rc.comm, dialogs, dir.path(), feedback(), nullptr};
   }
 };
 
@@ -73,6 +81,8 @@ class TestStsbar : public QObject {
   void dialogCancelled();
   void fileNotOpened_data();
   void fileNotOpened();
+  void utf8FileGoesOutInCodePage932();
+  void unsendableCharacterStopsTheUploadBeforeItStarts();
 };
 
 void TestStsbar::window() {
@@ -266,6 +276,40 @@ void TestStsbar::fileNotOpened() {
   QCOMPARE(box.title, u"無手順送信"_s);
   QVERIFY2(box.text.contains(QDir::toNativeSeparators(path)), qPrintable(box.text));
   QCOMPARE(rig.rc.written(), QByteArray());
+}
+
+// A file written on Linux: UTF-8, LF line ends. The host gets code page 932
+// a line at a time, and the progress area says what was converted.
+void TestStsbar::utf8FileGoesOutInCodePage932() {
+  Rig rig;
+  // 10 + 4 bytes in the file; 6 + 3 on the line.
+  rig.open(rig.write(u"memo.txt"_s, QByteArray("日本語\nabc\n")));
+  rig.tick();
+  QCOMPARE(rig.rc.written(), cp932("日本語") + "\r");
+  rig.tick();
+  QCOMPARE(rig.rc.written(), cp932("日本語") + "\rabc\r");
+  QCOMPARE(rig.bar(), 100);
+  rig.tick();
+  QVERIFY(!rig.window->isVisible());
+  QCOMPARE(rig.panel, (QStringList{u"71% (8bytes)"_s, u"100% (13bytes)"_s, QString()}));
+  const QString note = u"UTF-8 をシフトJIS に、改行 LF を CR に変換して送信中"_s;
+  QCOMPARE(rig.notes, (QStringList{note + u" 71%"_s, note + u" 100%"_s, u"hidden"_s}));
+}
+
+// Nothing goes when a character cannot be converted: the box names the file, the line and the character.
+void TestStsbar::unsendableCharacterStopsTheUploadBeforeItStarts() {
+  Rig rig;
+  rig.dialogs.script.chooseNextFile(rig.write(u"diary.txt"_s, QByteArray("今日は\n晴れ😀\n")));
+  runTextUpload(rig.parts());
+  QCOMPARE(rig.rc.written(), QByteArray());
+  QVERIFY(rig.panel.isEmpty());
+  QCOMPARE(rig.dialogs.script.count(), 2);
+  const ScriptedDialogs::Record& box = rig.dialogs.script.records().last();
+  QCOMPARE(box.kind, ScriptedDialogs::Record::Kind::Message);
+  QCOMPARE(box.icon, Dialogs::Icon::Exclamation);
+  QCOMPARE(box.title, u"無手順送信"_s);
+  QCOMPARE(box.text, u"「diary.txt」は UTF-8 のファイルとしてシフトJIS に変換して送るところですが、"
+                     u"2 行目の「😀」(U+1F600) はシフトJIS にない文字のため送れません。\n何も送信していません。"_s);
 }
 
 QUORRIN_TEST(TestStsbar);

@@ -23,6 +23,8 @@ class TestUploadLines : public QObject {
  private Q_SLOTS:
   void split_data();
   void split();
+  void splitAtAnyEnd_data();
+  void splitAtAnyEnd();
   void readErrorPartWay();
   void progress_data();
   void progress();
@@ -60,6 +62,36 @@ void TestUploadLines::split() {
   }
 }
 
+void TestUploadLines::splitAtAnyEnd_data() {
+  QTest::addColumn<QByteArray>("file");
+  QTest::addColumn<ByteLines>("lines");
+  QTest::addColumn<bool>("cr");
+  QTest::addColumn<bool>("lf");
+  QTest::newRow("LF") << QByteArray("ab\ncd\n") << ByteLines{"ab", "cd"} << false << true;
+  QTest::newRow("CR LF") << QByteArray("ab\r\ncd\r\n") << ByteLines{"ab", "cd"} << true << false;
+  QTest::newRow("all three") << QByteArray("a\r\nb\nc\rd") << ByteLines{"a", "b", "c", "d"} << true << true;
+  QTest::newRow("LF after CR LF is an empty line") << QByteArray("x\r\n\ny") << ByteLines{"x", "", "y"} << true
+                                                  << true;
+  QTest::newRow("no end at all") << QByteArray("abc") << ByteLines{"abc"} << false << false;
+}
+
+// The file's bytes taken count every line with its own end, whatever the piece size.
+void TestUploadLines::splitAtAnyEnd() {
+  QFETCH(QByteArray, file);
+  QFETCH(ByteLines, lines);
+  QFETCH(bool, cr);
+  QFETCH(bool, lf);
+  for (const qint64 chunk : {1, 2, 3, 64 * 1024}) {
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    UploadLines reader(buffer, chunk, LineEnds::Any);
+    QCOMPARE(readAll(reader), lines);
+    QCOMPARE(reader.consumed(), file.size());
+    QCOMPARE(reader.sawCr(), cr);
+    QCOMPARE(reader.sawLf(), lf);
+  }
+}
+
 void TestUploadLines::readErrorPartWay() {
   FailingDevice device("ab\r\ncd\r\nef", 6);
   UploadLines reader(device, 4);
@@ -88,6 +120,9 @@ void TestUploadLines::progress_data() {
                                 << QStringLiteral("100%送信完了") << 100;
   QTest::newRow("zero length") << qint64(0) << QList<int>{0} << QStringLiteral("100% (2bytes)")
                                << QStringLiteral("100%送信完了") << 100;
+  // Converted from UTF-8 with LF ends: "日本語\n" is 10 bytes in the file, 6 on the line.
+  QTest::newRow("the ratio from the file's own bytes")
+      << qint64(20) << QList<int>{-6} << QStringLiteral("50% (8bytes)") << QStringLiteral("50%送信完了") << 50;
 }
 
 void TestUploadLines::progress() {
@@ -95,7 +130,8 @@ void TestUploadLines::progress() {
   QFETCH(QList<int>, lineLengths);
   UploadProgress p(fileLength);
   QCOMPARE(p.sent(), 0);
-  for (int n : lineLengths) p.addLine(QByteArray(n, 'x'));
+  // A negative length is a converted line: that many bytes sent, from 10 bytes of the file.
+  for (int n : lineLengths) n >= 0 ? p.addLine(QByteArray(n, 'x')) : p.addLine(-n, 10);
   QTEST(p.panelText(), "panel");
   QTEST(p.labelText(), "label");
   QTEST(p.percent(), "percent");

@@ -44,8 +44,17 @@ struct Progress {
   std::optional<qint64> total;
 };
 struct Finished {};
+// A download that does not come to the size the host announced (`TI`).
+struct WrongSize {
+  qint64 received = 0;  // the bytes of the file so far, a resumed partial file's included
+  qint64 announced = 0;
+  // The partial file was one the host was asked to resume from and is gone:
+  // the next download of the file starts from its beginning.
+  bool partialDiscarded = false;
+};
 struct Failed {
   QString reason;
+  std::optional<WrongSize> wrongSize;
 };
 // Bytes the line carried after the session's end, in the same piece as its
 // last frame: host output for the terminal again (text, the next session's

@@ -9,7 +9,7 @@ namespace bplus {
 // The name a download is saved under in the download folder: only the last
 // component of what the host offers, split at '/' and '\'. None for a name
 // that names no file there ("", ".", "..", a trailing separator) or holds a
-// control character.
+// control character (C0, DEL or C1).
 std::optional<QString> downloadFileName(const QString& offered);
 
 // Where a download is written while it runs, kept when it fails and resumed

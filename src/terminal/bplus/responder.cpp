@@ -123,8 +123,7 @@ void Responder::packet(const Frame& p, qint64 now) {
       return transfer(p.body, now);
     case 'N':
       if (state_ != State::Downloading) return refuse('S', QStringLiteral("data outside a download"), now);
-      data(p.body);
-      return link_.ack();
+      return data(p.body);
     case 'F':
       link_.ack();
       return fail(failureText(p.body));
@@ -149,14 +148,8 @@ void Responder::transfer(const QByteArray& body, qint64 now) {
   if (what == 'D' && state_ == State::Ready) return download(body, now);
   if (what == 'U' && state_ == State::Ready) return upload(body, now);
   if (what == 'f' && state_ == State::Downloading && resumePending_) return restartDownload();
-  if (what == 'I' && state_ == State::Downloading) {
-    fileInfo(body);
-    return link_.ack();
-  }
-  if (what == 'C' && (state_ == State::Downloading || state_ == State::Ready)) {
-    link_.ack();
-    return complete();
-  }
+  if (what == 'I' && state_ == State::Downloading) return fileInfo(body);
+  if (what == 'C' && (state_ == State::Downloading || state_ == State::Ready)) return complete();
   refuse('N', QStringLiteral("unexpected transfer request"), now);
 }
 
@@ -182,8 +175,13 @@ void Responder::download(const QByteArray& body, qint64 now) {
   link_.send('T', "r" + QByteArray::number(partial.size()) + ' ' + QByteArray::number(crc16(partial)), now);
 }
 
+// A size below what is here already cannot be the file's: either the data
+// went beyond it, or the host went along with a resume from a partial file
+// longer than the whole, which must not become the download.
 void Responder::fileInfo(const QByteArray& body) {
   total_ = fileLength(body.mid(1));
+  if (total_ && bytes_ > *total_) return wrongSize(QStringLiteral("the announced size is below what is here"));
+  link_.ack();
   actions_.push_back(Progress{bytes_, total_});
 }
 
@@ -196,14 +194,20 @@ void Responder::restartDownload() {
   link_.ack();
 }
 
+// What came is written before it is judged: the partial file keeps every byte received.
 void Responder::data(const QByteArray& body) {
   resumePending_ = false;
   bytes_ += body.size();
   actions_.push_back(WriteData{body});
   actions_.push_back(Progress{bytes_, total_});
+  if (total_ && bytes_ > *total_) return wrongSize(QStringLiteral("more data than the announced size"));
+  link_.ack();
 }
 
 void Responder::complete() {
+  if (fileOpen_ && total_ && bytes_ != *total_)
+    return wrongSize(QStringLiteral("the download ended short of the announced size"));
+  link_.ack();
   if (fileOpen_) actions_.push_back(FinishDownload{name_});
   fileOpen_ = false;
   state_ = State::Done;
@@ -243,14 +247,22 @@ void Responder::refuse(char code, const QString& reason, qint64 now) {
   fail(reason);
 }
 
+// The host may have packets under way ahead of the one at fault, and would
+// take an F packet numbered among them for a repeat: the four DLEs end its
+// session wherever it stands.
+void Responder::wrongSize(const QString& reason) {
+  actions_.push_back(SendBytes{QByteArray(4, kDle)});
+  fail(reason, WrongSize{.received = bytes_, .announced = total_.value_or(0), .partialDiscarded = resumePending_});
+}
+
 // A partial file the host never went on after would only fail the same way
 // next time: it goes, and the next download of the file starts afresh.
-void Responder::fail(const QString& reason) {
+void Responder::fail(const QString& reason, std::optional<WrongSize> size) {
   if (fileOpen_ && resumePending_) actions_.push_back(DiscardPartial{name_});
   if (fileOpen_ && !resumePending_) actions_.push_back(KeepPartial{name_});
   fileOpen_ = false;
   state_ = State::Failed;
-  actions_.push_back(Failed{reason});
+  actions_.push_back(Failed{reason, size});
 }
 
 Actions Responder::tick(qint64 now) {
