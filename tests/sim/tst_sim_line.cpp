@@ -146,9 +146,15 @@ void TestSimLine::flood() {
   QVERIFY(!t.comm.OpenPort());
   t.line->setCarrier(true);
   t.line->flood(2);
+  // The whole flood arrives as it is taken, no more than a bound of it waiting in the component.
+  qint64 taken = 0;
   const QDeadlineTimer deadline(10000);
-  while (t.comm.PendingCount() < 2 * 1024 * 1024 && !deadline.hasExpired()) QTest::qWait(5);
-  QVERIFY(t.comm.PendingCount() >= 2 * 1024 * 1024);
+  while (taken < 2 * 1024 * 1024 && !deadline.hasExpired()) {
+    QTest::qWait(5);
+    QVERIFY(t.comm.PendingCount() < 2 * Comm::kMostUntaken);
+    taken += t.comm.TakeReceivedRaw().bytes.size();
+  }
+  QVERIFY(taken >= 2 * 1024 * 1024);
 }
 
 QUORRIN_TEST(TestSimLine);
