@@ -13,9 +13,11 @@ union telnet_event_t;
 // want binary transmission both ways (RFC 856) and suppress-go-ahead; the
 // client lets the server echo and tells its terminal type and window size
 // when asked, the server offers to echo. Options are negotiated as RFC 1143
-// has it: a request that would change nothing is not answered, so a peer
-// that repeats or flaps its requests gets no more than one answer a change. Without binary mode a lone CR is
-// sent as CR NUL and CR NUL arrives as CR, as the network virtual terminal has it.
+// has it: a request that would change nothing is not answered (an option not
+// supported is refused each time it is offered, as RFC 1123 wants), so a peer
+// that repeats or flaps its requests gets no more answers than it sent
+// requests. Without binary mode a lone CR is sent as CR NUL and CR NUL
+// arrives as CR, as the network virtual terminal has it.
 class TelnetEngine {
  public:
   enum class Role { Client, Server };

@@ -58,8 +58,6 @@ class Comm : public QObject {
   bool ReceiveNotify() const { return receiveNotify_; }
   void setReceiveNotify(bool on);
   int PendingCount() const;         // bytes waiting
-  // Characters given to DisplayText and not on the screen yet.
-  qsizetype UnshownCount() const { return display_.size() - displayed_; }
   void setPendingCount(int count);  // 0 discards what waits
   QString TakeReceived();           // everything waiting, decoded; removed from the buffer
   // What TakeReceived takes, together with the bytes exactly as the line
@@ -69,6 +67,8 @@ class Comm : public QObject {
     QString text;
   };
   Received TakeReceivedRaw();
+  // Characters given to DisplayText and not on the screen yet.
+  qsizetype UnshownCount() const { return display_.size() - displayed_; }
 
   bool CarrierDetect() const;
   bool ClearToSend() const;
