@@ -219,7 +219,9 @@ double flat(const Grid& grid, const QByteArray& stream) {
     shown.line->deliver(stream.mid(at, kRead));
     QCoreApplication::processEvents();
   }
-  while (shown.comm.PendingCount() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // The component reads no faster than the screen shows: what it left in the line is part of the stream.
+  while (shown.comm.PendingCount() > 0 || shown.line->waiting() > 0)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   shown.comm.ClearScreen();
   QCoreApplication::processEvents();
   return static_cast<double>(stream.size()) / (1024.0 * 1024.0) /

@@ -72,7 +72,9 @@ double ours(const QByteArray& stream, qsizetype readBytes, const QString& captur
     line->deliver(stream.mid(at, readBytes));
     QCoreApplication::processEvents();
   }
-  while (comm.PendingCount() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // The component reads no faster than the screen shows: what it left in the line is part of the stream.
+  while (comm.PendingCount() > 0 || line->waiting() > 0)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   // Shows what still waits for the screen.
   comm.ClearScreen();
   const qint64 elapsed = timer.nsecsElapsed();

@@ -19,8 +19,8 @@ namespace {
 
 constexpr qsizetype kLongestKnob = 1024;
 // A pseudo-terminal tells no one when its settings change, so they are
-// looked at this often (real milliseconds): well within the second of DTR
-// off that makes the modem hang up, at any time scale the tests use.
+// looked at this often (real milliseconds): a dialer's drop of DTR lasts
+// tenths of a second, and the modem counts S25 from when it sees the drop.
 constexpr int kDtrWatchMs = 20;
 
 }  // namespace

@@ -15,7 +15,6 @@ constexpr qint64 kRingMs = 2000;
 constexpr qint64 kHandshakeMs = 1000;
 constexpr qint64 kBusyToneMs = 1500;
 constexpr qint64 kUnansweredRingMs = 6000;
-constexpr qint64 kDtrDropMs = 1000;
 constexpr qsizetype kLongestCommand = 255;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -48,6 +47,7 @@ HayesModem::Profile HayesModem::factoryProfile() {
   p.s[10] = 14;
   p.s[11] = 95;
   p.s[12] = 50;
+  p.s[25] = 5;
   return p;
 }
 
@@ -123,7 +123,8 @@ void HayesModem::setDtr(bool on, qint64 now) {
   if (on) {
     dtrActsAt_.reset();
   } else if (dtr_) {
-    dtrActsAt_ = now + kDtrDropMs;
+    // S25: how long DTR must stay off before the modem acts, in hundredths of a second.
+    dtrActsAt_ = now + qint64{profile_.s[25]} * 10;
   }
   dtr_ = on;
 }
@@ -233,7 +234,8 @@ HayesModem::Result HayesModem::setting(char letter, char prefix, int value, qint
       {'Y', '\0', 1, &Profile::longSpace},  {'C', '&', 1, &Profile::dcdMode},
       {'D', '&', 3, &Profile::dtrMode},     {'K', '&', 6, &Profile::flowControl},
       {'S', '&', 1, &Profile::dsrMode},     {'N', '\\', 7, &Profile::errorControl},
-      {'C', '%', 3, &Profile::compression},
+      {'C', '%', 3, &Profile::compression}, {'Q', '&', 9, &Profile::asyncMode},
+      {'E', '%', 2, &Profile::lineQuality}, {'K', '\\', 5, &Profile::breakControl},
   };
   for (const Numeric& n : kNumeric) {
     if (n.letter != letter || n.prefix != prefix) continue;

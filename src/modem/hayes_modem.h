@@ -20,7 +20,7 @@ struct ModemOutput {
 
 // A Hayes-compatible modem as the terminal sees it: command mode with echo and
 // result words (E, V, Q, X, M, L, N, W, Y, T, P, D, H, O, Z, S registers, &F,
-// &C, &D, &K, &S, &W, \N, %C, +IFC, +ES, +DS, +MS and their kin; anything else
+// &C, &D, &K, &Q, &S, &W, \N, \K, %C, %E, +IFC, +ES, +DS, +MS and their kin; anything else
 // or out of range is an "ERROR"), dialling into the simulated telephone
 // network (see DialPlan) or through its owner to other hosts, data mode left by "+++" with the full S12 guard time
 // before and after, DTR, carrier.
@@ -43,7 +43,8 @@ class HayesModem {
   void callOutcome(DialPlan::Outcome outcome, qint64 now, ModemOutput& out);
   // A call comes up at once in data mode, as if dialled and answered, without result words.
   void answerNow(int road, qint64 now, ModemOutput& out);
-  // DTR off for about a second acts as &D says; by default the modem hangs up.
+  // DTR off for S25 hundredths of a second (0.05 s at first) acts as &D says;
+  // by default the modem hangs up.
   void setDtr(bool on, qint64 now);
   void setPowered(bool on) { powered_ = on; }
   // The terminal's speed, which "CONNECT" reports.
@@ -74,6 +75,9 @@ class HayesModem {
     int dsrMode = 0;         // &S
     int errorControl = 3;    // \N
     int compression = 3;     // %C
+    int asyncMode = 5;       // &Q: with error control
+    int lineQuality = 2;     // %E: retrain, fall back and forward
+    int breakControl = 5;    // \K: a break travels in sequence with the data
     bool pulse = false;
     std::array<int, 256> s{};
     QHash<QByteArray, QByteArray> extended;  // "+IFC" and its kin, by name, as last set

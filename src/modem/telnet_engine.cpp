@@ -110,9 +110,11 @@ void TelnetEngine::handle(const telnet_event_t& event) {
         nawsOn_ = event.type == TELNET_EV_DO;
         if (nawsOn_) sendWindowSize();
       }
+      if (event.neg.telopt == TELNET_TELOPT_TTYPE) ttypeOn_ = event.type == TELNET_EV_DO;
       break;
     case TELNET_EV_TTYPE:
-      if (role_ == Role::Client && event.ttype.cmd == TELNET_TTYPE_SEND)
+      // Asked only where the option was agreed (RFC 1091); a request outside it changes nothing.
+      if (role_ == Role::Client && ttypeOn_ && event.ttype.cmd == TELNET_TTYPE_SEND)
         telnet_ttype_is(telnet_.get(), kTerminalType);
       break;
     case TELNET_EV_IAC:

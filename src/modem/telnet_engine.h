@@ -12,8 +12,12 @@ union telnet_event_t;
 // for the peer goes through it, so a 0xFF byte travels as IAC IAC. Both roles
 // want binary transmission both ways (RFC 856) and suppress-go-ahead; the
 // client lets the server echo and tells its terminal type and window size
-// when asked, the server offers to echo. Without binary mode a lone CR is
-// sent as CR NUL and CR NUL arrives as CR, as the network virtual terminal has it.
+// when asked, the server offers to echo. Options are negotiated as RFC 1143
+// has it: a request that would change nothing is not answered (an option not
+// supported is refused each time it is offered, as RFC 1123 wants), so a peer
+// that repeats or flaps its requests gets no more answers than it sent
+// requests. Without binary mode a lone CR is sent as CR NUL and CR NUL
+// arrives as CR, as the network virtual terminal has it.
 class TelnetEngine {
  public:
   enum class Role { Client, Server };
@@ -61,6 +65,7 @@ class TelnetEngine {
   bool binaryOut_ = false;
   bool binaryIn_ = false;
   bool nawsOn_ = false;
+  bool ttypeOn_ = false;
   bool afterCr_ = false;
   int columns_ = 80;
   int rows_ = 25;

@@ -14,11 +14,9 @@ namespace {
 // Bytes that may go out at once after a pause: a twentieth of a second's worth.
 constexpr double kBurstSeconds = 0.05;
 constexpr qint64 kPacerStepMs = 10;
-
-bool startsNegotiation(char c) {
-  const auto command = static_cast<unsigned char>(c);
-  return command >= 250 && command <= 254;  // SB, WILL, WONT, DO, DONT
-}
+// The terminal's data is handed to the network only while it holds less than
+// this for the host: more would only wait there, out of the pacer's reach.
+constexpr qint64 kNetworkShare = 16 * 1024;
 
 }  // namespace
 
@@ -29,8 +27,7 @@ NetLine::NetLine(Clock& clock, QString phoneBookPath, QObject* parent)
       modem_([this](const QByteArray& dialString) { return plan(dialString); }),
       modemTimer_(clock),
       pacer_(clock) {
-  connect(&modemTimer_, &ClockTimer::timeout, this,
-          [this] { run([](HayesModem& m, qint64 now, ModemOutput& out) { m.tick(now, out); }); });
+  connect(&modemTimer_, &ClockTimer::timeout, this, &NetLine::onTimer);
   pacer_.setSingleShot(true);
   connect(&pacer_, &ClockTimer::timeout, this, &NetLine::sendPaced);
 }
@@ -67,7 +64,13 @@ void NetLine::write(const QByteArray& bytes) {
   run([&bytes](HayesModem& m, qint64 now, ModemOutput& out) { m.feed(bytes, now, out); });
 }
 
-QByteArray NetLine::readAll() { return std::exchange(pending_, {}); }
+// Taking what waits makes room for what the socket still holds.
+QByteArray NetLine::readAll() {
+  if (socket_ && (socket_->bytesAvailable() > 0 || hostGone_)) pullLater();
+  return std::exchange(pending_, {});
+}
+
+qint64 NetLine::waitingToSend() const { return outgoing_.size() + (socket_ ? socket_->bytesToWrite() : 0); }
 
 void NetLine::setDtr(bool on) {
   dtr_ = on;
@@ -95,7 +98,11 @@ void NetLine::setWindowSize(int columns, int rows) {
 DialPlan NetLine::plan(const QByteArray& dialString) {
   const DialTarget dialled = parseDialString(dialString);
   target_ = dialled.host;
-  if (!target_ && !dialled.number.isEmpty()) target_ = PhoneBook::read(phoneBookPath_).find(dialled.number);
+  if (!target_ && !dialled.number.isEmpty()) {
+    QString problem;
+    target_ = PhoneBook::read(phoneBookPath_, &problem).find(dialled.number);
+    if (!problem.isEmpty()) tell(problem);
+  }
   DialPlan plan;
   plan.digits = static_cast<int>(dialled.number.size());
   plan.outcome = target_ ? DialPlan::Outcome::Placed : DialPlan::Outcome::NoCarrier;
@@ -111,7 +118,10 @@ void NetLine::run(Step step) {
   const qint64 now = clock_.elapsedMs();
   step(modem_, now, out);
   apply(out);
-  modemTimer_.startAt(modem_.nextDeadline());
+  std::optional<qint64> deadline = modem_.nextDeadline();
+  if (const std::optional<qint64> choosing = choice_ ? choice_->nextDeadline() : std::nullopt)
+    deadline = deadline ? std::min(*deadline, *choosing) : choosing;
+  modemTimer_.startAt(deadline);
   if (open_ && (clearToSend() != lastCts_ || carrierDetect() != lastDcd_)) {
     lastCts_ = clearToSend();
     lastDcd_ = carrierDetect();
@@ -137,14 +147,28 @@ void NetLine::deliver() {
   if (!pending_.isEmpty()) Q_EMIT readyRead();
 }
 
+void NetLine::onTimer() {
+  if (choice_) settle(choice_->tick(clock_.elapsedMs()));
+  run([](HayesModem& m, qint64 now, ModemOutput& out) { m.tick(now, out); });
+}
+
+// Told from the event loop: the modem may be in the middle of a step.
+void NetLine::tell(const QString& message) {
+  QMetaObject::invokeMethod(
+      this, [this, message] { Q_EMIT notice(message); }, Qt::QueuedConnection);
+}
+
 // --- the call ---
 
 void NetLine::placeCall() {
   if (!target_) return;
   socket_ = new QTcpSocket(this);
+  // Qt reads no further ahead than this; TCP holds the rest back at the host.
+  socket_->setReadBufferSize(kMostWaitingForTerminal);
   connect(socket_, &QTcpSocket::connected, this, &NetLine::onConnected);
   connect(socket_, &QTcpSocket::errorOccurred, this, &NetLine::onSocketError);
   connect(socket_, &QTcpSocket::readyRead, this, &NetLine::onReadable);
+  connect(socket_, &QTcpSocket::bytesWritten, this, &NetLine::sendPaced);
   connect(socket_, &QTcpSocket::disconnected, this, &NetLine::onClosed);
   socket_->connectToHost(target_->host, target_->port);
 }
@@ -153,7 +177,9 @@ void NetLine::endCall() {
   pacer_.stop();
   outgoing_.clear();
   telnet_.reset();
-  sniffing_ = false;
+  choice_.reset();
+  hostGone_ = false;
+  givingUp_ = false;
   connected_ = false;
   if (socket_) {
     socket_->disconnect(this);
@@ -168,7 +194,7 @@ void NetLine::onConnected() {
   socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   credit_ = std::max(1.0, bytesPerSecond_ * kBurstSeconds);
   creditAt_ = clock_.elapsedMs();
-  sniffing_ = target_->telnet == NetTarget::Telnet::Auto;
+  if (target_->telnet == NetTarget::Telnet::Auto) choice_.emplace(creditAt_);
   if (target_->telnet == NetTarget::Telnet::On) startTelnet({});
   run([](HayesModem& m, qint64 now, ModemOutput& out) {
     m.callOutcome(DialPlan::Outcome::Answer, now, out);
@@ -186,44 +212,75 @@ void NetLine::onSocketError() {
   run([outcome](HayesModem& m, qint64 now, ModemOutput& out) { m.callOutcome(outcome, now, out); });
 }
 
+// No more than the terminal has room for: the rest waits in the socket, and
+// what the socket cannot hold waits at the host.
 void NetLine::onReadable() {
-  if (!socket_) return;
-  const QByteArray data = unwrap(socket_->readAll());
-  flushTelnet();
-  if (!data.isEmpty()) run([&data](HayesModem& m, qint64, ModemOutput& out) { m.fromRemote(data, out); });
+  if (!socket_ || givingUp_) return;
+  const qint64 room = kMostWaitingForTerminal - pending_.size();
+  if (room > 0 && socket_->bytesAvailable() > 0) {
+    const QByteArray bytes = socket_->read(room);
+    if (choice_) {
+      settle(choice_->feed(bytes));
+    } else {
+      toTerminal(unwrap(bytes));
+    }
+    checkBacklog();
+  }
+  if (hostGone_ && socket_ && socket_->bytesAvailable() == 0) dropCarrier();
+}
+
+void NetLine::pullLater() {
+  if (std::exchange(pullQueued_, true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        pullQueued_ = false;
+        onReadable();
+      },
+      Qt::QueuedConnection);
 }
 
 void NetLine::onClosed() {
-  if (!socket_ || !connected_) return;
+  if (!socket_ || !connected_ || hostGone_) return;
+  hostGone_ = true;
   onReadable();
+}
+
+void NetLine::dropCarrier() {
+  if (choice_) settle(TelnetChoice::Verdict::Raw);
   endCall();
   run([](HayesModem& m, qint64, ModemOutput& out) { m.carrierLost(out); });
 }
 
-// The data in what the host sent. A host that has not spoken telnet yet is
-// taken for a raw service, until it starts a negotiation (IAC and a command).
+// Once the choice is made, what the host sent meanwhile goes the chosen way,
+// and so does what the terminal sent.
+void NetLine::settle(TelnetChoice::Verdict verdict) {
+  if (!choice_ || verdict == TelnetChoice::Verdict::Undecided) return;
+  const QByteArray held = choice_->takeHeld();
+  choice_.reset();
+  if (verdict == TelnetChoice::Verdict::Telnet) {
+    startTelnet(held);
+    toTerminal(telnet_->takeData());
+  } else {
+    toTerminal(held);
+  }
+  sendPaced();
+}
+
 QByteArray NetLine::unwrap(const QByteArray& bytes) {
-  if (telnet_) {
-    telnet_->fromPeer(bytes);
-    return telnet_->takeData();
-  }
-  if (!sniffing_) return bytes;
-  for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
-    if (bytes.at(i) != '\xFF') continue;
-    if (!startsNegotiation(bytes.at(i + 1))) {
-      ++i;
-      continue;
-    }
-    startTelnet(bytes.mid(i));
-    return bytes.left(i) + telnet_->takeData();
-  }
-  return bytes;
+  if (!telnet_) return bytes;
+  telnet_->fromPeer(bytes);
+  flushTelnet();
+  return telnet_->takeData();
+}
+
+void NetLine::toTerminal(const QByteArray& data) {
+  if (!data.isEmpty()) run([&data](HayesModem& m, qint64, ModemOutput& out) { m.fromRemote(data, out); });
 }
 
 // The host's first telnet bytes are answered before the modem asks for binary
 // mode, so an option it has offered is not asked for twice.
 void NetLine::startTelnet(const QByteArray& first) {
-  sniffing_ = false;
   telnet_ = std::make_unique<TelnetEngine>(TelnetEngine::Role::Client);
   telnet_->setWindowSize(columns_, rows_);
   if (!first.isEmpty()) telnet_->fromPeer(first);
@@ -237,18 +294,28 @@ void NetLine::queueOut(const QByteArray& bytes) {
   if (!connected_) return;
   outgoing_ += bytes;
   if (!pacer_.isActive()) sendPaced();
+  checkBacklog();
 }
 
 // At most the port's speed: a credit of bytes grows with the time and is
-// spent on what waits; after a pause only a short burst goes at once.
+// spent on what waits; after a pause only a short burst goes at once. Nothing
+// goes while the call's protocol is still being chosen, nor while the network
+// holds its share for a host that is slow to take it (its taking resumes this).
 void NetLine::sendPaced() {
-  if (!connected_ || outgoing_.isEmpty()) return;
-  if (target_->fast) return toSocket(std::exchange(outgoing_, {}));
+  if (!connected_ || !socket_ || outgoing_.isEmpty() || choice_) return;
+  const qint64 share = kNetworkShare - socket_->bytesToWrite();
+  if (share <= 0) return;
+  if (target_->fast) {
+    toSocket(outgoing_.left(share));
+    outgoing_.remove(0, std::min<qsizetype>(share, outgoing_.size()));
+    return;
+  }
   const qint64 now = clock_.elapsedMs();
   credit_ = std::min(std::max(1.0, bytesPerSecond_ * kBurstSeconds),
                      credit_ + static_cast<double>(now - creditAt_) * bytesPerSecond_ / 1000.0);
   creditAt_ = now;
-  const qsizetype n = std::min(outgoing_.size(), static_cast<qsizetype>(std::floor(credit_)));
+  const qsizetype n = std::min(
+      {outgoing_.size(), static_cast<qsizetype>(std::floor(credit_)), static_cast<qsizetype>(share)});
   if (n > 0) {
     credit_ -= static_cast<double>(n);
     toSocket(outgoing_.left(n));
@@ -271,4 +338,25 @@ void NetLine::flushTelnet() {
   if (!telnet_ || !socket_) return;
   const QByteArray bytes = telnet_->takeToPeer();
   if (!bytes.isEmpty()) socket_->write(bytes);
+}
+
+// A host that takes nothing while it keeps the modem answering (a telnet host
+// flapping its options, a host asking for the cursor's place without end)
+// would fill the memory. The call ends from the event loop, where nothing of
+// the modem or the socket is in use.
+void NetLine::checkBacklog() {
+  if (givingUp_ || waitingToSend() <= kMostWaitingToSend) return;
+  givingUp_ = true;
+  QMetaObject::invokeMethod(this, &NetLine::giveUp, Qt::QueuedConnection);
+}
+
+void NetLine::giveUp() {
+  if (!givingUp_ || !socket_) return;
+  endCall();
+  Q_EMIT notice(QStringLiteral("%1 (ポート %2) がこちらから送るデータを受け取らないため、回線を切りました"
+                               "（受け取られずに待つデータが %3 KB を超えました）。")
+                    .arg(target_->host)
+                    .arg(target_->port)
+                    .arg(kMostWaitingToSend / 1024));
+  run([](HayesModem& m, qint64, ModemOutput& out) { m.carrierLost(out); });
 }

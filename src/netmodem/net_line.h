@@ -2,6 +2,7 @@
 
 #include "modem/hayes_modem.h"
 #include "netmodem/phone_book.h"
+#include "netmodem/telnet_choice.h"
 #include "platform/clock.h"
 #include "terminal/line.h"
 
@@ -19,16 +20,27 @@ class TelnetEngine;
 // the simulator's, dialling "host:port", "host" (port 23) or a number of the
 // phone book. Connection refused is "BUSY"; a host not found, no answer within
 // S7 seconds or an unknown number is "NO CARRIER"; the far end closing drops
-// the carrier. Telnet is spoken when the entry says so or the host starts
-// negotiating; until then bytes pass as they are. What the terminal sends goes
-// out at most at the port's speed unless the entry says "fast".
+// the carrier once all it sent has been read. Telnet is spoken when the entry
+// or the dial string says so, or when the host opens a negotiation at once
+// (TelnetChoice); otherwise bytes pass as they are for the whole call. What the
+// terminal sends goes out at most at the port's speed unless it says "fast".
+//
+// Memory stays bounded whatever the host does: the socket is read only while
+// the terminal has taken what came before, so a host that sends faster than
+// the terminal takes is held back by TCP itself; and a host that takes nothing
+// while more than kMostWaitingToSend waits for it loses the call, with a notice.
 //
 // Its modem lines are its own: clear-to-send is on while the port is open,
-// the carrier follows the call, DTR off for a second hangs up.
+// the carrier follows the call, DTR off for S25 hundredths of a second hangs up.
 class NetLine : public Line {
   Q_OBJECT
 
  public:
+  // What may wait for a host that does not read before the call ends.
+  static constexpr qint64 kMostWaitingToSend = 1024 * 1024;
+  // What is read from the socket ahead of the terminal.
+  static constexpr qint64 kMostWaitingForTerminal = 64 * 1024;
+
   NetLine(Clock& clock, QString phoneBookPath, QObject* parent = nullptr);
   ~NetLine() override;
 
@@ -48,23 +60,37 @@ class NetLine : public Line {
   bool carrierDetect() const override { return open_ && modem_.carrierDetect(); }
   void setWindowSize(int columns, int rows) override;
 
+  // Bytes for the host not yet taken by it: the terminal's data waiting for
+  // its turn at the port's speed and what the network has not delivered.
+  qint64 waitingToSend() const;
+  // Bytes read from the host that the terminal has not taken yet.
+  qint64 waitingForTerminal() const { return pending_.size(); }
+
  private:
   DialPlan plan(const QByteArray& dialString);
   template <typename Step>
   void run(Step step);
   void apply(const ModemOutput& out);
+  void onTimer();
   void placeCall();
   void endCall();
   void onConnected();
   void onSocketError();
   void onReadable();
+  void pullLater();
   void onClosed();
+  void dropCarrier();
+  void settle(TelnetChoice::Verdict verdict);
   QByteArray unwrap(const QByteArray& bytes);
+  void toTerminal(const QByteArray& data);
   void startTelnet(const QByteArray& first);
   void queueOut(const QByteArray& bytes);
   void sendPaced();
   void toSocket(const QByteArray& data);
   void flushTelnet();
+  void checkBacklog();
+  void giveUp();
+  void tell(const QString& message);
   void deliver();
 
   Clock& clock_;
@@ -76,7 +102,11 @@ class NetLine : public Line {
   QPointer<QTcpSocket> socket_;
   bool connected_ = false;
   std::unique_ptr<TelnetEngine> telnet_;
-  bool sniffing_ = false;
+  std::optional<TelnetChoice> choice_;
+  // The host has closed; the call ends once what it sent has reached the terminal.
+  bool hostGone_ = false;
+  bool pullQueued_ = false;
+  bool givingUp_ = false;
 
   QByteArray outgoing_;
   ClockTimer pacer_;

@@ -7,9 +7,20 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 kLargestPhoneBook = 1024 * 1024;
+
+struct FileDescriptor {
+  int fd;
+  ~FileDescriptor() { ::close(fd); }
+};
 
 QByteArray digitsOf(const QByteArray& text) {
   QByteArray digits;
@@ -81,16 +92,42 @@ DialTarget parseDialString(const QByteArray& dialString) {
   const QString ascii = QString::fromLatin1(text);
   if (number.match(ascii).hasMatch()) {
     target.number = digitsOf(text);
-  } else {
-    target.host = parseHostPort(ascii);
+    return target;
   }
+  QStringList parts = ascii.split(u',');
+  target.host = parseHostPort(parts.takeFirst().trimmed());
+  if (target.host && !applyOptions(parts, *target.host)) target.host.reset();
   return target;
 }
 
-PhoneBook PhoneBook::read(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestPhoneBook) return {};
-  return parse(file.readAll());
+// Opened without waiting (a named pipe would wait for a writer) and read only
+// when it is a regular file of a sensible size: a link to a device or a pipe
+// is refused before a byte is read.
+PhoneBook PhoneBook::read(const QString& path, QString* problem) {
+  const auto refuse = [&](const QString& why) {
+    if (problem) *problem = QStringLiteral("電話帳 %1 を読めません（%2）。").arg(path, why);
+    return PhoneBook();
+  };
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? PhoneBook() : refuse(qt_error_string(errno));
+  const FileDescriptor closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return refuse(qt_error_string(errno));
+  if (!S_ISREG(status.st_mode))
+    return refuse(QStringLiteral("普通のファイルではありません。装置や名前付きパイプは読みません"));
+  QByteArray bytes;
+  char chunk[16 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return refuse(qt_error_string(errno));
+    if (n == 0) break;
+    bytes.append(chunk, n);
+    if (bytes.size() > kLargestPhoneBook)
+      return refuse(
+          QStringLiteral("%1 MB より大きいファイルは読みません").arg(kLargestPhoneBook / (1024 * 1024)));
+  }
+  return parse(bytes);
 }
 
 PhoneBook PhoneBook::parse(const QByteArray& bytes) {

@@ -23,8 +23,9 @@ struct NetTarget {
 // letters, digits, '-' and '.', or an address. Nothing else passes.
 std::optional<NetTarget> parseHostPort(const QString& text);
 
-// What follows "D" in a dial command: a host, or the digits of a number for
-// the phone book (a leading T or P is the dial type, '-', blanks, '(', ')'
+// What follows "D" in a dial command: a host, optionally followed by the
+// phone book's options (",raw", ",telnet", ",fast"), or the digits of a number
+// for the phone book (a leading T or P is the dial type, '-', blanks, '(', ')'
 // and ',' are skipped). Neither when it is no number and no host.
 struct DialTarget {
   std::optional<NetTarget> host;
@@ -35,10 +36,13 @@ DialTarget parseDialString(const QByteArray& dialString);
 // phonebook.ini in the program's directory: lines "number=host:port", each
 // optionally followed by ",telnet" or ",raw" and ",fast"; text from ';' on is
 // a comment; the number's digits alone count. UTF-8 with a byte order mark,
-// code page 932 without. Lines that do not parse are skipped. Read only.
+// code page 932 without. Lines that do not parse are skipped. Read only, and
+// only a regular file of at most 1 MB.
 class PhoneBook {
  public:
-  static PhoneBook read(const QString& path);
+  // A file that is not there is an empty book; one that cannot be read is too,
+  // and `problem` then says why, in the user's words.
+  static PhoneBook read(const QString& path, QString* problem = nullptr);
   static PhoneBook parse(const QByteArray& bytes);
 
   std::optional<NetTarget> find(const QByteArray& number) const;

@@ -107,6 +107,8 @@ void Mainx::buildControls() {
   connect(Comm1, &Comm::portLost, this, &Mainx::reportLostPort);
   // Queued: the failure may be found inside a wait or while data is handled.
   connect(Comm1, &Comm::captureFailed, this, &Mainx::reportLogFailure, Qt::QueuedConnection);
+  connect(Comm1, &Comm::captureRemade, this, &Mainx::reportLogRemade, Qt::QueuedConnection);
+  connect(Comm1, &Comm::lineNotice, this, &Mainx::reportLineNotice, Qt::QueuedConnection);
 
   Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
   Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
@@ -486,6 +488,19 @@ void Mainx::reportLogFailure(const QString& path, const QString& reason) {
                                            "この後の通信は記録されないことがあります。")
                                 .arg(QDir::toNativeSeparators(path), reason),
                             Dialogs::Buttons::Ok);
+}
+
+void Mainx::reportLogRemade(const QString& path) {
+  services_.dialogs.message(this, Dialogs::Icon::Exclamation, kTitle,
+                            QStringLiteral("通信記録のファイル %1 (またはそのフォルダ) が、記録している途中で"
+                                           "削除されていました。\n"
+                                           "ファイルを作り直し、削除される前の分も含めて記録を続けています。")
+                                .arg(QDir::toNativeSeparators(path)),
+                            Dialogs::Buttons::Ok);
+}
+
+void Mainx::reportLineNotice(const QString& message) {
+  services_.dialogs.message(this, Dialogs::Icon::Exclamation, kTitle, message, Dialogs::Buttons::Ok);
 }
 
 void Mainx::showOnScreen() {

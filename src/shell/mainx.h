@@ -127,6 +127,8 @@ class Mainx : public QMainWindow {
   void reportLostPort(const QString& reason);
   void showClosing();
   void reportLogFailure(const QString& path, const QString& reason);
+  void reportLogRemade(const QString& path);
+  void reportLineNotice(const QString& message);
   // The window's inner width and height, toolbar and status bar heights, in twips.
   struct InnerSize {
     int width = 0;

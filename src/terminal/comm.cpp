@@ -1,6 +1,7 @@
 #include "terminal/comm.h"
 
 #include "terminal/bplus_run.h"
+#include "terminal/capture_file.h"
 
 #include "platform/clock.h"
 #include "terminal/cell_metrics.h"
@@ -83,6 +84,7 @@ CommResult Comm::OpenPort() {
     connect(line_.get(), &Line::readyRead, this, &Comm::onLineReadyRead);
     connect(line_.get(), &Line::modemLinesChanged, this, &Comm::onModemLinesChanged);
     connect(line_.get(), &Line::lost, this, &Comm::onLineLost);
+    connect(line_.get(), &Line::notice, this, &Comm::lineNotice);
   }
   if (CommResult error = line_->open(parameters_)) return error;
   if (line_->hasModemLines()) line_->setDtr(dtr_);
@@ -149,6 +151,7 @@ void Comm::setPendingCount(int count) {
   received_.clear();
   if (line_) line_->readAll();
   decoder_.reset();
+  resumeLine();
 }
 
 QString Comm::TakeReceived() { return TakeReceivedRaw().text; }
@@ -156,6 +159,7 @@ QString Comm::TakeReceived() { return TakeReceivedRaw().text; }
 Comm::Received Comm::TakeReceivedRaw() {
   Received taken{std::exchange(received_, {}), QString()};
   taken.text = decoder_.decode(taken.bytes);
+  resumeLine();
   return taken;
 }
 
@@ -200,20 +204,22 @@ bool Comm::setCaptureFileName(const QString& path) {
   if (path == captureFileName_) return capture_ != nullptr;
   const QFileInfo before(path);
   const qint64 start = before.exists() ? before.size() : -1;
-  auto file = std::make_unique<QFile>(path);
-  if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+  QString error;
+  std::unique_ptr<QFile> file = openCaptureFile(path, &error);
+  if (!file) {
     // An open capture goes on; else the name stays, so the run keeps one log name.
     if (!capture_) {
       captureFileName_ = path;
       captureStart_ = start;
     }
-    captureFailure(path, file->errorString());
+    captureFailure(path, error);
     return false;
   }
   flushCapture();
   capture_ = std::move(file);
   captureFileName_ = path;
   captureStart_ = start;
+  captureAdrift_ = false;
   return true;
 }
 
@@ -225,7 +231,28 @@ void Comm::capture(const QByteArray& bytes) {
 
 void Comm::flushCapture() {
   captureFlush_.stop();
-  if (capture_ && !capture_->flush()) captureFailure(captureFileName_, capture_->errorString());
+  if (!capture_) return;
+  if (!capture_->flush()) captureFailure(captureFileName_, capture_->errorString());
+  if (!captureAdrift_ && !stillNamed(*capture_, captureFileName_)) remakeCapture();
+}
+
+// The log's file or its folder was removed (or renamed) while the log was
+// open: the file is made again under its name with all it held, and the
+// user told; where that cannot be, the failure is reported as any other.
+void Comm::remakeCapture() {
+  qint64 before = -1;
+  QString error;
+  std::unique_ptr<QFile> file = remakeCaptureFile(*capture_, captureFileName_, &before, &error);
+  if (!file) {
+    captureAdrift_ = true;
+    captureFailure(captureFileName_,
+                   QStringLiteral("ファイルかフォルダが削除されました。作り直せません: %1").arg(error));
+    return;
+  }
+  capture_ = std::move(file);
+  if (before >= 0 || captureStart_ >= 0)
+    captureStart_ = std::max<qint64>(before, 0) + std::max<qint64>(captureStart_, 0);
+  Q_EMIT captureRemade(captureFileName_);
 }
 
 void Comm::captureFailure(const QString& path, const QString& reason) {
@@ -235,6 +262,9 @@ void Comm::captureFailure(const QString& path, const QString& reason) {
 
 void Comm::onLineReadyRead() {
   if (!line_) return;
+  const bool transferring = bplus_ && bplus_->running();
+  lineWaits_ = !transferring && (received_.size() >= kMostUntaken || UnshownCount() >= kMostUnshown);
+  if (lineWaits_) return;
   const QByteArray bytes = line_->readAll();
   if (bytes.isEmpty()) return;
   if (escape_.running()) {
@@ -256,6 +286,19 @@ void Comm::onLineReadyRead() {
 void Comm::keepReceived(const QByteArray& bytes) {
   received_ += bytes;
   capture(bytes);
+}
+
+// A line left waiting is read again once the program has caught up, from the
+// event loop: the caller may be the handler of the data read last.
+void Comm::resumeLine() {
+  if (!lineWaits_ || std::exchange(resumeQueued_, true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        resumeQueued_ = false;
+        if (lineWaits_) onLineReadyRead();
+      },
+      Qt::QueuedConnection);
 }
 
 void Comm::raiseIfDataWaits() {
@@ -300,6 +343,7 @@ void Comm::startBPlus(const QString& downloadFolder, const QString& chosenUpload
   connect(bplus_.get(), &BPlusRun::finished, this, [this](bool ok) { onBPlusFinished(ok); });
   // Whatever waits unread came before the host opened the transfer.
   transferStatus_ = 3;
+  resumeLine();
   const QPointer<Comm> alive(this);
   raise(TransferChanged);
   if (alive && bplus_) bplus_->start();
@@ -471,6 +515,7 @@ void Comm::showSlice() {
     QTimer::singleShot(0, this, &Comm::showSlice);
   }
   if (view_) view_->screenChanged();
+  resumeLine();
 }
 
 // What the screen operations act on comes after all the text already given.
@@ -478,6 +523,7 @@ void Comm::showAll() {
   if (displayed_ < display_.size()) terminal_->feed(QStringView(display_).mid(displayed_));
   display_.clear();
   displayed_ = 0;
+  resumeLine();
 }
 
 int Comm::SelectionLength() const { return view_ ? view_->selectionLength() : 0; }

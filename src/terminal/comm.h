@@ -33,6 +33,13 @@ class Comm : public QObject {
   // Values of TransferStatus().
   enum TransferCode : int { TransferFailed = -1, TransferEnded = 0, TransferRunning = 3 };
 
+  // The line is read no faster than the program takes what it received and
+  // the screen shows it: past either of these, bytes wait in the line (and,
+  // behind the network modem, at the host), so a flood costs no memory here.
+  // The communication log is written as bytes are read, so it misses none.
+  static constexpr qsizetype kMostUntaken = 256 * 1024;  // bytes
+  static constexpr qsizetype kMostUnshown = 256 * 1024;  // characters
+
   Comm(LineFactory lines, Clock& clock, QObject* parent = nullptr);
   ~Comm() override;
 
@@ -64,6 +71,8 @@ class Comm : public QObject {
     QString text;
   };
   Received TakeReceivedRaw();
+  // Characters given to DisplayText and not on the screen yet.
+  qsizetype UnshownCount() const { return display_.size() - displayed_; }
 
   bool CarrierDetect() const;
   bool ClearToSend() const;
@@ -160,6 +169,11 @@ class Comm : public QObject {
   void hangUpEnded(bool onHook);
   // The capture file could not be opened or written; said once per run, with the system's reason.
   void captureFailed(const QString& path, const QString& reason);
+  // The capture file or its folder had been removed while open; the file is
+  // there again under its name, holding all it held, and the log goes on.
+  void captureRemade(const QString& path);
+  // The line's own word to the user (the network modem's, on why a call ended).
+  void lineNotice(const QString& message);
 
  private:
   Line* openLine() const;
@@ -169,6 +183,7 @@ class Comm : public QObject {
   void onLineLost(const QString& reason);
   void raise(int code);
   void raiseIfDataWaits();
+  void resumeLine();
   void write(const QByteArray& bytes);
   void applyEscape(const HayesEscape::Step& step);
   void endEscape(bool onHook);
@@ -183,6 +198,7 @@ class Comm : public QObject {
   void typedOnScreen(const QByteArray& bytes);
   void capture(const QByteArray& bytes);
   void flushCapture();
+  void remakeCapture();
   void captureFailure(const QString& path, const QString& reason);
 
   LineFactory lines_;
@@ -200,6 +216,9 @@ class Comm : public QObject {
   int raising_ = 0;
   bool lastCts_ = false;
   bool lastDcd_ = false;
+  // The line has data the program was not ready for (see onLineReadyRead).
+  bool lineWaits_ = false;
+  bool resumeQueued_ = false;
 
   bool dtr_ = true;
   bool break_ = false;
@@ -216,6 +235,8 @@ class Comm : public QObject {
   std::unique_ptr<QFile> capture_;
   qint64 captureStart_ = -1;
   bool captureReported_ = false;
+  // The open file lost its name and could not be made again: not tried twice.
+  bool captureAdrift_ = false;
   // Received bytes reach the capture file at most this timer's interval late,
   // and at once when the capture, the port or the carrier ends.
   ClockTimer captureFlush_;

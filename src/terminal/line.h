@@ -51,6 +51,9 @@ class Line : public QObject {
   void modemLinesChanged();
   // The device went away or failed while open; the line has closed itself.
   void lost(const QString& reason);
+  // Something the user should hear of that the modem's result words cannot
+  // say (why a call ended or could not be placed); the line stays open.
+  void notice(const QString& message);
 };
 
 // Makes the line behind a port number (1 = COM1 ...).

@@ -34,6 +34,8 @@ class RecordingLine final : public Line {
     incoming_ += bytes;
     Q_EMIT readyRead();
   }
+  // Delivered and not read yet.
+  qsizetype waiting() const { return incoming_.size(); }
 
   QByteArray written;
   bool breakOn = false;

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -28,9 +29,12 @@ struct Rig {
   QTemporaryDir dir;
   NetLine line{clock, dir.filePath(QStringLiteral("phonebook.ini"))};
   QByteArray got;
+  bool reading = true;  // as the terminal does; off, the modem's bytes wait for it
 
   Rig() {
-    QObject::connect(&line, &Line::readyRead, &line, [this] { got += line.readAll(); });
+    QObject::connect(&line, &Line::readyRead, &line, [this] {
+      if (reading) got += line.readAll();
+    });
     LineParameters parameters;
     parameters.speed = 57600;
     line.open(parameters);
@@ -165,22 +169,31 @@ class TestNetLine : public QObject {
   }
 
   // 0xFF is data both ways: doubled on the wire only where telnet is spoken.
+  // A raw host's data that looks like telnet after its first bytes (a B Plus
+  // packet holding FF FB 61) stays data for the whole call.
   void allByteValuesPass_data() {
     QTest::addColumn<bool>("telnet");
-    QTest::newRow("raw host") << false;
-    QTest::newRow("telnet host") << true;
+    QTest::addColumn<QByteArray>("dialled");
+    QTest::newRow("raw host") << false << QByteArray();
+    QTest::newRow("raw host, dialled ,raw") << false << QByteArray(",raw");
+    QTest::newRow("telnet host") << true << QByteArray();
+    QTest::newRow("telnet host, dialled ,telnet") << true << QByteArray(",telnet");
   }
   void allByteValuesPass() {
     QFETCH(bool, telnet);
+    QFETCH(QByteArray, dialled);
     Rig rig;
     Host host(telnet);
-    rig.line.write("ATDT" + host.address() + "\r");
+    rig.line.write("ATDT" + host.address() + dialled + "\r");
     QTRY_VERIFY(rig.got.contains("CONNECT 57600\r\n"));
     QTRY_VERIFY(host.caller);
     if (telnet) QTRY_VERIFY(host.telnet->binaryIn() && host.telnet->binaryOut());
+    rig.got.clear();
+    host.send("Welcome\r\n");
+    QTRY_COMPARE(rig.got, QByteArray("Welcome\r\n"));
     QByteArray all;
     for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
-    all += "\xFF\xFF\r\n\xFF";
+    all += QByteArray("\xFF\xFF\r\n\xFF\xFB\x61\xFF\xFD\x18\xFF\xFA\x18\x01\xFF\xF0\r\0\xFF", 23);
     rig.got.clear();
     host.send(all);
     QTRY_COMPARE(rig.got, all);
@@ -188,6 +201,128 @@ class TestNetLine : public QObject {
     QTRY_COMPARE(host.received, all);
     QCOMPARE(host.wire.contains("\xFF\xFF\xFF\xFF"), telnet);
     if (!telnet) QCOMPARE(host.wire, all);
+  }
+
+  // The dial string chooses as a phone book entry does: ",raw" takes a
+  // telnet host's negotiation for data and answers none of it; ",telnet"
+  // negotiates with a host that has said nothing; without either, a host
+  // that says nothing at first is raw, and what the terminal sent meanwhile
+  // reaches it unchanged.
+  void dialStringChoosesTheProtocol_data() {
+    QTest::addColumn<bool>("telnet");
+    QTest::addColumn<QByteArray>("dialled");
+    QTest::newRow("telnet host dialled ,raw") << true << QByteArray(",raw");
+    QTest::newRow("silent host dialled ,telnet") << false << QByteArray(",telnet");
+    QTest::newRow("silent host") << false << QByteArray();
+  }
+  void dialStringChoosesTheProtocol() {
+    QFETCH(bool, telnet);
+    QFETCH(QByteArray, dialled);
+    Rig rig;
+    Host host(telnet);
+    rig.line.write("ATDT" + host.address() + dialled + "\r");
+    QTRY_VERIFY(rig.got.contains("CONNECT 57600\r\n"));
+    rig.line.write(QByteArray("typed\xFF\r", 7));
+    if (telnet) {
+      // The host's own requests, shown as they came.
+      QTRY_VERIFY(rig.got.contains("CONNECT 57600\r\n\xFF\xFB\x01"));
+      QTRY_COMPARE(host.wire, QByteArray("typed\xFF\r", 7));
+    } else if (dialled.isEmpty()) {
+      QTRY_COMPARE(host.wire, QByteArray("typed\xFF\r", 7));
+    } else {
+      QTRY_VERIFY(host.wire.startsWith("\xFF\xFB\x00"));  // IAC WILL BINARY
+      QTRY_VERIFY(host.wire.endsWith(QByteArray("typed\xFF\xFF\r\0", 9)));
+    }
+    QVERIFY(rig.line.carrierDetect());
+  }
+
+  // Bytes are read from the host no faster than the terminal takes them: the
+  // rest waits in the network, and all of it arrives once the terminal reads.
+  void readsNoFasterThanTheTerminalTakes() {
+    Rig rig;
+    Host host(false);
+    rig.line.write("ATDT" + host.address() + "\r");
+    QTRY_VERIFY(rig.got.contains("CONNECT 57600\r\n"));
+    QTRY_VERIFY(host.caller);
+    rig.got.clear();
+    rig.reading = false;
+    QByteArray burst;
+    for (int i = 0; burst.size() < 8 * 1024 * 1024; ++i) burst += QByteArray::number(i) + "\r\n";
+    host.send(burst);
+    QTRY_VERIFY(rig.line.waitingForTerminal() > 0);
+    QTest::qWait(200);
+    QVERIFY(rig.line.waitingForTerminal() <= NetLine::kMostWaitingForTerminal);
+    QVERIFY(host.caller->bytesToWrite() > 0);
+    rig.reading = true;
+    rig.got = rig.line.readAll();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.got.size(), burst.size(), 20000);
+    QVERIFY(rig.got == burst);
+    QVERIFY(rig.line.carrierDetect());
+  }
+
+  // A telnet host that flaps its options without end: answered once a
+  // change, and while it reads, the call goes on. One that takes nothing
+  // fills what waits for it: past the bound the call ends, with a notice.
+  void hostFlappingItsOptions_data() {
+    QTest::addColumn<bool>("reads");
+    QTest::newRow("host reads") << true;
+    QTest::newRow("host takes nothing") << false;
+  }
+  void hostFlappingItsOptions() {
+    QFETCH(bool, reads);
+    Rig rig;
+    QSignalSpy notices(&rig.line, &Line::notice);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> caller;
+    const QByteArray flap = QByteArray("\xFF\xFD\x00\xFF\xFE\x00", 6).repeated(10000);
+    const qint64 flood = (reads ? 8 : 32) * 1024 * 1024;
+    qint64 sent = 0;
+    qint64 answers = 0;
+    qint64 mostWaiting = 0;
+    // The host keeps a little ahead of the network, and says "END" after the flood.
+    const auto top = [&] {
+      mostWaiting = std::max(mostWaiting, rig.line.waitingToSend());
+      while (caller && caller->state() == QAbstractSocket::ConnectedState && sent < flood &&
+             caller->bytesToWrite() < 4 * flap.size()) {
+        if (caller->write(flap) != flap.size()) return;
+        sent += flap.size();
+        if (sent >= flood) caller->write("END");
+      }
+    };
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+      caller = server.nextPendingConnection();
+      if (reads) {
+        QObject::connect(caller, &QTcpSocket::readyRead, caller,
+                         [&] { answers += caller->readAll().size(); });
+      } else {
+        // Qt would read on its own; this host leaves it all to the network.
+        caller->setReadBufferSize(1);
+        caller->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+      }
+      QObject::connect(caller, &QTcpSocket::bytesWritten, caller, top);
+      top();
+    });
+    rig.line.write("ATDT127.0.0.1:" + QByteArray::number(server.serverPort()) + "\r");
+    QTRY_VERIFY(rig.got.contains("CONNECT 57600\r\n"));
+    if (reads) {
+      QTRY_VERIFY_WITH_TIMEOUT(rig.got.endsWith("END"), 60000);
+      // One answer a change, give or take the modem's own requests for binary mode and suppress-go-ahead.
+      QTRY_VERIFY(answers >= sent - 12);
+      QVERIFY2(answers <= sent + 9, qPrintable(QString::number(answers - sent)));
+      QVERIFY(rig.line.carrierDetect());
+      QVERIFY(notices.isEmpty());
+    } else {
+      QTRY_VERIFY_WITH_TIMEOUT(rig.got.endsWith("\r\nNO CARRIER\r\n"), 60000);
+      QVERIFY(!rig.line.carrierDetect());
+      QCOMPARE(notices.size(), 1);
+      QVERIFY(notices.at(0).at(0).toString().contains(QStringLiteral("受け取らない")));
+      QCOMPARE(rig.line.waitingToSend(), 0);
+      QVERIFY(sent < flood);
+    }
+    // What waited for the host never passed the bound by more than the answers to one read.
+    QVERIFY2(mostWaiting <= NetLine::kMostWaitingToSend + NetLine::kMostWaitingForTerminal,
+             qPrintable(QString::number(mostWaiting)));
   }
 
   // quorrin-hostsim --telnet negotiates first; the modem answers and only the service's text comes through.

@@ -14,7 +14,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,6 +100,21 @@ class TestNetLogin : public QObject {
     VTRY_VERIFY(f.offline());
     QVERIFY(!f.w().comm().CarrierDetect());
     VTRY_VERIFY(hosts[road]->callerGone());
+  }
+
+  // A phone book that is a named pipe is not waited on: the dial ends at
+  // once with no carrier, and the user is told why the number led nowhere.
+  void phoneBookThatIsAPipe() {
+    MainxFixture f({}, [](Clock& clock, const QString& dir) {
+      return std::make_unique<NetLine>(clock, QDir(dir).filePath(QStringLiteral("phonebook.ini")));
+    });
+    const QString book = QDir(f.dir.path()).filePath(QStringLiteral("phonebook.ini"));
+    QCOMPARE(::mkfifo(QFile::encodeName(book).constData(), 0600), 0);
+    f.w().dialCommand();
+    QVERIFY(f.offline());
+    VTRY_VERIFY(std::any_of(f.dialogs.records().begin(), f.dialogs.records().end(), [&](const auto& r) {
+      return r.text.contains(book) && r.text.contains(QStringLiteral("名前付きパイプ"));
+    }));
   }
 };
 

@@ -1,7 +1,12 @@
 #include "common/test_registry.h"
 #include "netmodem/phone_book.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(std::optional<NetTarget>)
 
@@ -42,6 +47,16 @@ class TestPhoneBook : public QObject {
     QTest::newRow("label with a dash at its end")
         << QByteArray("Tbad-.example:23") << std::optional<NetTarget>() << QByteArray();
     QTest::newRow("nothing") << QByteArray("T") << std::optional<NetTarget>() << QByteArray();
+    QTest::newRow("raw chosen") << QByteArray("Tbbs.example.org:2000,raw")
+                                << target("bbs.example.org", 2000, NetTarget::Telnet::Off) << QByteArray();
+    QTest::newRow("telnet chosen, fast")
+        << QByteArray("192.0.2.7, Telnet ,fast") << target("192.0.2.7", 23, NetTarget::Telnet::On, true)
+        << QByteArray();
+    QTest::newRow("IPv6 with an option")
+        << QByteArray("[::1]:2323,raw") << target("::1", 2323, NetTarget::Telnet::Off) << QByteArray();
+    QTest::newRow("unknown option") << QByteArray("Thost:23,ssh") << std::optional<NetTarget>()
+                                    << QByteArray();
+    QTest::newRow("empty option") << QByteArray("Thost:23,") << std::optional<NetTarget>() << QByteArray();
   }
   void dialStrings() {
     QFETCH(QByteArray, dial);
@@ -77,7 +92,52 @@ class TestPhoneBook : public QObject {
     QVERIFY(book.find("0120000005") == target("127.0.0.1", 2000, NetTarget::Telnet::Off, true));
     QVERIFY(!book.find("0120000006"));
     QVERIFY(!book.find("0120000007"));
-    QVERIFY(!PhoneBook::read(QStringLiteral("/nonexistent/phonebook.ini")).find("0120000003"));
+    QString problem;
+    QVERIFY(!PhoneBook::read(QStringLiteral("/nonexistent/phonebook.ini"), &problem).find("0120000003"));
+    QVERIFY(problem.isEmpty());
+  }
+
+  // Only a regular file is read, and only up to its limit: a link to a device
+  // is not read without end, a named pipe does not wait for a writer.
+  void readsOnlyRegularFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("regular file") << QStringLiteral("file") << true;
+    QTest::newRow("link to a regular file") << QStringLiteral("link") << true;
+    QTest::newRow("link to /dev/zero") << QStringLiteral("device") << false;
+    QTest::newRow("named pipe") << QStringLiteral("fifo") << false;
+    QTest::newRow("folder") << QStringLiteral("folder") << false;
+    QTest::newRow("larger than 1 MB") << QStringLiteral("large") << false;
+  }
+  void readsOnlyRegularFiles() {
+    QFETCH(QString, kind);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("phonebook.ini"));
+    const QByteArray entry = "0120000003=bbs.example.org:2323\n";
+    const auto write = [](const QString& to, const QByteArray& bytes) {
+      QFile file(to);
+      return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    if (kind == QStringLiteral("file")) {
+      QVERIFY(write(path, entry));
+    } else if (kind == QStringLiteral("link")) {
+      QVERIFY(write(dir.filePath(QStringLiteral("real.ini")), entry));
+      QVERIFY(QFile::link(dir.filePath(QStringLiteral("real.ini")), path));
+    } else if (kind == QStringLiteral("device")) {
+      QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QStringLiteral("fifo")) {
+      QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QStringLiteral("folder")) {
+      QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("phonebook.ini")));
+    } else {
+      QVERIFY(write(path, entry + QByteArray(1024 * 1024, ';')));
+    }
+    QString problem;
+    const PhoneBook book = PhoneBook::read(path, &problem);
+    QCOMPARE(book.find("0120000003").has_value(), read);
+    QCOMPARE(problem.isEmpty(), read);
+    if (!read) QVERIFY2(problem.contains(path), qPrintable(problem));
   }
 };
 

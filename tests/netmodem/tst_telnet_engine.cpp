@@ -76,6 +76,23 @@ class TestTelnetEngine : public QObject {
     QTest::newRow("an option it does not know")
         << iac({IAC, DO, 39, IAC, WILL, 5}) << iac({IAC, WONT, 39, IAC, DONT, 5});
     QTest::newRow("server will not echo") << iac({IAC, WONT, ECHO_}) << QByteArray();
+    // RFC 1143: only a change is answered, so a peer repeating or flapping
+    // its requests gets one answer a change.
+    QTest::newRow("a request repeated")
+        << iac({IAC, DO, BINARY, IAC, DO, BINARY, IAC, WILL, ECHO_, IAC, WILL, ECHO_})
+        << iac({IAC, WILL, BINARY, IAC, DO, ECHO_});
+    QTest::newRow("flapping") << iac({IAC, DO, SGA, IAC, DONT, SGA, IAC, DONT, SGA, IAC, DO, SGA, IAC, WONT,
+                                      SGA, IAC, WONT, SGA})
+                              << iac({IAC, WILL, SGA, IAC, WONT, SGA, IAC, WILL, SGA});
+    QTest::newRow("switching off what is off")
+        << iac({IAC, DONT, BINARY, IAC, WONT, BINARY, IAC, DONT, 39}) << QByteArray();
+    QTest::newRow("window size asked again") << iac({IAC, DO, NAWS, IAC, DO, NAWS})
+                                             << iac({IAC, WILL, NAWS, IAC, SB, NAWS, 0, 100, 0, 40, IAC, SE});
+    QTest::newRow("terminal type asked without agreement")
+        << iac({IAC, SB, TTYPE, 1, IAC, SE, IAC, DONT, TTYPE, IAC, SB, TTYPE, 1, IAC, SE}) << QByteArray();
+    // RFC 1123 3.2.1: an option not supported is refused each time it is offered.
+    QTest::newRow("an unknown option offered twice")
+        << iac({IAC, WILL, 5, IAC, WILL, 5}) << iac({IAC, DONT, 5, IAC, DONT, 5});
   }
   void clientAnswersAServer() {
     QFETCH(QByteArray, asked);

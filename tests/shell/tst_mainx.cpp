@@ -408,6 +408,31 @@ class TestMainx : public QObject {
     VTRY_VERIFY(logged().endsWith(odd + rest));
   }
 
+  // The log's folder removed during a run: the user is told, and the file
+  // is there again with all it held.
+  void removedLogFolderIsReportedAndMadeAgain() {
+    Fixture f;
+    f.start();
+    Mainx& w = *f.window;
+    const QString folder = ProgramHome(f.dir.path()).logFolder();
+    const QString log = folder + QStringLiteral("/F261216.log");
+    QVERIFY(w.comm().setCaptureFileName(log));
+    const auto logged = [&log] {
+      QFile file(log);
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    f.sim->deliverToTerminal("before\r\n");
+    VTRY_COMPARE(logged(), QByteArray("before\r\n"));
+    QVERIFY(QDir(folder).removeRecursively());
+    f.sim->deliverToTerminal("after\r\n");
+    VTRY_COMPARE(f.dialogs.count(), 1);
+    const ScriptedDialogs::Record& told = f.dialogs.records().constLast();
+    QCOMPARE(told.icon, Dialogs::Icon::Exclamation);
+    QVERIFY2(told.text.contains(log) && told.text.contains(QStringLiteral("削除")), qPrintable(told.text));
+    QVERIFY(w.comm().setCaptureFileName(QString()));
+    QCOMPARE(logged(), QByteArray("before\r\nafter\r\n"));
+  }
+
   void screenAndDesktopCommandsAreWired() {
     Fixture f;
     f.start();

@@ -46,6 +46,12 @@ void TestHayesModem::commandMode_data() {
   QTest::newRow("&W kept for Z") << QByteArray("ATE0&W\rATE1\rATZ\rAT\r")
                                  << QByteArray("ATE0&W\r\r\nOK\r\n\r\nOK\r\nATZ\r\r\nOK\r\n\r\nOK\r\n");
   QTest::newRow("unknown & command") << QByteArray("AT&U\r") << QByteArray("AT&U\r\r\nERROR\r\n");
+  QTest::newRow("error control and break set-up")
+      << QByteArray("AT&Q5\rAT%E2\\K5\rAT&Q0%E0\\K0&Q9\r")
+      << QByteArray("AT&Q5\r\r\nOK\r\nAT%E2\\K5\r\r\nOK\r\nAT&Q0%E0\\K0&Q9\r\r\nOK\r\n");
+  QTest::newRow("&Q out of range") << QByteArray("AT&Q10\r") << QByteArray("AT&Q10\r\r\nERROR\r\n");
+  QTest::newRow("%E out of range") << QByteArray("AT%E3\r") << QByteArray("AT%E3\r\r\nERROR\r\n");
+  QTest::newRow("\\K out of range") << QByteArray("AT\\K6\r") << QByteArray("AT\\K6\r\r\nERROR\r\n");
   QTest::newRow("&K out of range") << QByteArray("AT&K9\r") << QByteArray("AT&K9\r\r\nERROR\r\n");
   QTest::newRow("\\N out of range") << QByteArray("AT\\N9\r") << QByteArray("AT\\N9\r\r\nERROR\r\n");
   QTest::newRow("unknown extended") << QByteArray("AT+XYZ=1\r") << QByteArray("AT+XYZ=1\r\r\nERROR\r\n");
@@ -160,8 +166,14 @@ void TestHayesModem::dtrDrop_data() {
   QTest::addColumn<int>("offMs");
   QTest::addColumn<bool>("stillInCall");
   QTest::addColumn<QString>("said");
-  QTest::newRow("a glitch") << QByteArray("AT\r") << 500 << true << QString();
-  QTest::newRow("hangs up") << QByteArray("AT\r") << 2000 << false << "\r\nNO CARRIER\r\n";
+  // S25 is the time DTR must stay off, in hundredths of a second: 5 at first.
+  QTest::newRow("a glitch") << QByteArray("AT\r") << 40 << true << QString();
+  QTest::newRow("hangs up after S25") << QByteArray("AT\r") << 50 << false << "\r\nNO CARRIER\r\n";
+  QTest::newRow("a dialer's half second") << QByteArray("AT\r") << 500 << false << "\r\nNO CARRIER\r\n";
+  QTest::newRow("S25 longer") << QByteArray("ATS25=100\r") << 990 << true << QString();
+  QTest::newRow("S25 longer, held") << QByteArray("ATS25=100\r") << 1000 << false << "\r\nNO CARRIER\r\n";
+  QTest::newRow("&F brings S25 back")
+      << QByteArray("ATS25=100&F\r") << 50 << false << "\r\nNO CARRIER\r\n";
   QTest::newRow("&D0 ignores it") << QByteArray("AT&D0\r") << 2000 << true << QString();
   QTest::newRow("&D1 to command mode") << QByteArray("AT&D1\r") << 2000 << true << "\r\nOK\r\n";
   QTest::newRow("&D3 resets") << QByteArray("AT&D3\r") << 2000 << false << "\r\nNO CARRIER\r\n";

@@ -145,7 +145,17 @@ void TestSimLine::flood() {
   QVERIFY(!t.comm.OpenPort());
   t.line->setCarrier(true);
   t.line->flood(2);
-  VTRY_VERIFY(t.comm.PendingCount() >= 2 * 1024 * 1024);
+  // The whole flood arrives as it is taken, no more than a bound of it waiting in the component.
+  qint64 taken = 0;
+  bool bounded = true;
+  QVERIFY(t.clock.runUntil(
+      [&] {
+        bounded = bounded && t.comm.PendingCount() < 2 * Comm::kMostUntaken;
+        taken += t.comm.TakeReceivedRaw().bytes.size();
+        return taken >= 2 * 1024 * 1024;
+      },
+      120'000));
+  QVERIFY(bounded);
 }
 
 QUORRIN_TEST(TestSimLine);

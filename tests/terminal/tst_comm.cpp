@@ -1,4 +1,5 @@
 #include "common/file_size_limit.h"
+#include "common/recording_line.h"
 #include "common/test_registry.h"
 #include "common/virtual_clock.h"
 #include "sim/sim_line.h"
@@ -6,6 +7,7 @@
 #include "terminal/emulation/screen_text.h"
 #include "terminal/terminal_view.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -62,6 +64,8 @@ class TestComm : public QObject {
   void captureOnDiskWhenTheLineEnds_data();
   void captureOnDiskWhenTheLineEnds();
   void captureFailuresAreReportedOnce();
+  void logFolderRemovedWhileOpen_data();
+  void logFolderRemovedWhileOpen();
   void sendTextEncodesCp932();
   void dtrAndBreakReachModemLines();
   void paletteAndLook();
@@ -69,6 +73,8 @@ class TestComm : public QObject {
   void displayTextAndMouse();
   void receivedTextReachesTheScreen();
   void burstIsShownInSlices();
+  void lineIsReadNoFasterThanTaken();
+  void lineIsReadNoFasterThanShown();
 };
 
 void TestComm::openAndClosePort() {
@@ -285,6 +291,55 @@ void TestComm::captureFailuresAreReportedOnce() {
   QVERIFY(!full.at(0).at(1).toString().isEmpty());
 }
 
+// The log's folder removed while the log is open: the file comes back under
+// its name with all it held, earlier runs' text included, and the log goes on
+// there; where the folder cannot be made again, that is a failure reported.
+void TestComm::logFolderRemovedWhileOpen_data() {
+  QTest::addColumn<bool>("fileInTheWay");
+  QTest::newRow("folder removed") << false;
+  QTest::newRow("a file where the folder was") << true;
+}
+
+void TestComm::logFolderRemovedWhileOpen() {
+  QFETCH(bool, fileInTheWay);
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("LOG"));
+  const QString log = folder + QStringLiteral("/F240101.log");
+  QVERIFY(QDir().mkpath(folder));
+  {
+    QFile earlier(log);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier run\n") == 12);
+  }
+  SimComm t;
+  QVERIFY(!t.comm.OpenPort());
+  QSignalSpy remade(&t.comm, &Comm::captureRemade);
+  QSignalSpy failed(&t.comm, &Comm::captureFailed);
+  QVERIFY(t.comm.setCaptureFileName(log));
+  QCOMPARE(t.comm.CaptureStartLength(), 12);
+  t.arrive("before\r\n");
+  QVERIFY(QDir(folder).removeRecursively());
+  if (fileInTheWay) {
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+  }
+  t.arrive("after\r\n");
+  if (fileInTheWay) {
+    VTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), log);
+    QVERIFY(failed.at(0).at(1).toString().contains(QStringLiteral("削除")));
+    QVERIFY(remade.isEmpty());
+    return;
+  }
+  VTRY_COMPARE(remade.size(), 1);
+  QCOMPARE(remade.at(0).at(0).toString(), log);
+  t.arrive("later\r\n");
+  QVERIFY(t.comm.setCaptureFileName(QString()));
+  QCOMPARE(fileBytes(log), QByteArray("earlier run\nbefore\r\nafter\r\nlater\r\n"));
+  QCOMPARE(t.comm.CaptureStartLength(), 12);
+  QCOMPARE(remade.size(), 1);
+  QVERIFY(failed.isEmpty());
+}
+
 void TestComm::sendTextEncodesCp932() {
   SimComm t;
   QVERIFY(!t.comm.OpenPort());
@@ -444,6 +499,50 @@ void TestComm::burstIsShownInSlices() {
   t.clock.settle();
   for (int row = 0; row < screen.rows(); ++row) QCOMPARE(rowText(screen, row), QString());
   QCOMPARE(lineText(screen.line(screen.history().size() - 1)).text, QStringLiteral("line 29975"));
+}
+
+// What nobody takes stays in the line: the component holds a bounded amount,
+// and reads on as it is taken; the log gets every byte once read.
+void TestComm::lineIsReadNoFasterThanTaken() {
+  QTemporaryDir dir;
+  const QString log = dir.filePath(QStringLiteral("F240101.log"));
+  RecordedComm t;
+  QVERIFY(t.comm.setCaptureFileName(log));
+  QByteArray all;
+  for (int i = 0; all.size() < 1024 * 1024; ++i) all += QByteArray::number(i) + "\r\n";
+  constexpr qsizetype kChunk = 16 * 1024;
+  for (qsizetype at = 0; at < all.size(); at += kChunk) t.line->deliver(all.mid(at, kChunk));
+  QVERIFY(t.comm.PendingCount() >= Comm::kMostUntaken);
+  QVERIFY(t.comm.PendingCount() < Comm::kMostUntaken + kChunk);
+  QCOMPARE(t.comm.PendingCount() + t.line->waiting(), all.size());
+
+  QByteArray taken = t.comm.TakeReceivedRaw().bytes;
+  VTRY_COMPARE(t.line->waiting(), 0);
+  taken += t.comm.TakeReceivedRaw().bytes;
+  QVERIFY(taken == all);
+  QVERIFY(t.comm.setCaptureFileName(QString()));
+  QVERIFY(fileBytes(log) == all);
+}
+
+// With the program's handler showing all it takes, the line is read no
+// faster than the screen shows it, and all of it reaches the screen.
+void TestComm::lineIsReadNoFasterThanShown() {
+  RecordedComm t;
+  t.comm.setReceiveNotify(true);
+  QObject::connect(&t.comm, &Comm::commEvent, &t.comm, [&t] { t.comm.DisplayText(t.comm.TakeReceived()); });
+  QByteArray all;
+  for (int i = 0; all.size() < 1024 * 1024; ++i) all += "line " + QByteArray::number(i) + "\r\n";
+  all += "END";
+  constexpr qsizetype kChunk = 256 * 1024;
+  for (qsizetype at = 0; at < all.size(); at += kChunk) {
+    t.line->deliver(all.mid(at, kChunk));
+    QVERIFY(t.comm.UnshownCount() < Comm::kMostUnshown + kChunk);
+  }
+  QVERIFY(t.line->waiting() > 0);
+  const Screen& screen = t.comm.terminal().screen();
+  VTRY_COMPARE_WITH_TIMEOUT(rowText(screen, screen.rows() - 1), QStringLiteral("END"), 600'000);
+  QCOMPARE(t.line->waiting(), 0);
+  QCOMPARE(t.comm.UnshownCount(), 0);
 }
 
 QUORRIN_TEST(TestComm);
