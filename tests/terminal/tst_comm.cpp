@@ -1,5 +1,5 @@
 #include "common/file_size_limit.h"
-#include "common/recording_line.h"
+#include "common/recorded_comm.h"
 #include "common/test_registry.h"
 #include "common/virtual_clock.h"
 #include "sim/sim_line.h"
