@@ -39,7 +39,6 @@ class VirtualClock final : public QObject, public Clock {
   // Moves time on at a stroke, firing nothing: as if the process had been
   // held off the processor.
   void skip(qint64 programMs) { now_ += std::max<qint64>(0, programMs); }
-  int armedTimers() const { return static_cast<int>(due_.size()); }
 
   // The clock of the test that runs now: the newest one alive.
   static VirtualClock& current();
