@@ -193,7 +193,8 @@ class TestNetLine : public QObject {
     QTRY_COMPARE(rig.got, QByteArray("Welcome\r\n"));
     QByteArray all;
     for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
-    all += QByteArray("\xFF\xFF\r\n\xFF\xFB\x61\xFF\xFD\x18\xFF\xFA\x18\x01\xFF\xF0\r\0\xFF", 23);
+    static const char kNegotiationLookalikes[] = "\xFF\xFF\r\n\xFF\xFB\x61\xFF\xFD\x18\xFF\xFA\x18\x01\xFF\xF0\r\0\xFF";
+    all += QByteArray(kNegotiationLookalikes, sizeof kNegotiationLookalikes - 1);
     rig.got.clear();
     host.send(all);
     QTRY_COMPARE(rig.got, all);
