@@ -291,9 +291,9 @@ void TestHostSimTool::bplusOverThePseudoTerminal() {
   QTemporaryDir uploads;
   QVERIFY(uploads.isValid());
   HostSim sim;
-  // The tool's rings, prompts and line pace four times as fast; the terminal's side keeps the wall
-  // clock, so it is the more patient one.
-  QVERIFY(sim.start({QStringLiteral("--pty"), QStringLiteral("--time-scale"), QStringLiteral("4"),
+  // The tool's rings, prompts, line pace and B Plus waits run twice as fast; the terminal's side
+  // keeps the wall clock, so it is the more patient one.
+  QVERIFY(sim.start({QStringLiteral("--pty"), QStringLiteral("--time-scale"), QStringLiteral("2"),
                      QStringLiteral("--upload-dir"), uploads.path()}));
   PtyUser user(sim.firstLine);
   QVERIFY(user.fd >= 0);
