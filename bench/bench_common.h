@@ -3,7 +3,7 @@
 // What the benchmarks share: a host's Japanese output and the process's CPU
 // time. The line they feed is the tests' RecordingLine.
 
-#include "terminal/cp932.h"
+#include "core/cp932.h"
 
 #include <sys/resource.h>
 

@@ -11,7 +11,7 @@
 
 #include "bench/bench_common.h"
 #include "tests/common/recording_line.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/fonts.h"
 #include "terminal/comm.h"
 #include "terminal/serial_line.h"

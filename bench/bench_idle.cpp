@@ -5,7 +5,7 @@
 // last, "cpu-share: N.NNNN", the process's CPU time / wall time.
 
 #include "bench/bench_common.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/null_secret_store.h"

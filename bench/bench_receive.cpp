@@ -8,7 +8,7 @@
 
 #include "bench/bench_common.h"
 #include "tests/common/recording_line.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "terminal/comm.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // time. The last line is the share of one core it used.
 #include "connection/line_activity.h"
 #include "connection/wait_for.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
 

@@ -11,13 +11,18 @@ function(quorrin_sources target dir)
 endfunction()
 
 # A subsystem folder that holds no code yet is an interface library, so the
-# dependency graph stays the same as folders fill up.
+# dependency graph stays the same as folders fill up. DIRS names the folders of
+# a library built from more than its own one.
 function(quorrin_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
-  if(NOT ARG_DIR)
-    set(ARG_DIR src/${name})
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS" ${ARGN})
+  if(NOT ARG_DIRS)
+    set(ARG_DIRS src/${name})
   endif()
-  quorrin_glob(_src ${ARG_DIR})
+  set(_src "")
+  foreach(dir IN LISTS ARG_DIRS)
+    quorrin_glob(_dir_src ${dir})
+    list(APPEND _src ${_dir_src})
+  endforeach()
   if(_src)
     add_library(quorrin_${name} STATIC ${_src})
     target_include_directories(quorrin_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})

@@ -2,9 +2,9 @@
 // engine, in pieces and with time moving on, and traps if the decoder ever
 // passes a body over its limit or the engine names a download outside its
 // folder or opens one at all in a session opened for a send.
-#include "terminal/bplus/file_names.h"
-#include "terminal/bplus/packet_codec.h"
-#include "terminal/bplus/responder.h"
+#include "core/bplus/file_names.h"
+#include "core/bplus/packet_codec.h"
+#include "core/bplus/responder.h"
 
 #include <QByteArray>
 #include <QString>

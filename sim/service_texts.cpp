@@ -1,6 +1,6 @@
 #include "sim/service_texts.h"
 
-#include "terminal/cp932.h"
+#include "core/cp932.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "sim/sim_line.h"
 
-#include "platform/clock.h"
+#include "core/clock.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 
 #include "sim/bplus/bplus_host.h"
 #include "sim/sim_modem_session.h"
-#include "terminal/line.h"
+#include "core/line.h"
 
 #include <memory>
 

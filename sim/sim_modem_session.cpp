@@ -1,6 +1,6 @@
 #include "sim/sim_modem_session.h"
 
-#include "platform/clock.h"
+#include "core/clock.h"
 
 #include <QPointer>
 

@@ -2,8 +2,8 @@
 
 #include "sim/host_output.h"
 #include "sim/service_texts.h"
-#include "terminal/bplus/check_value.h"
-#include "terminal/bplus/control_bytes.h"
+#include "core/bplus/check_value.h"
+#include "core/bplus/control_bytes.h"
 
 #include <QList>
 

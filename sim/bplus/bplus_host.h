@@ -2,9 +2,9 @@
 
 #include "sim/bplus/test_library.h"
 #include "sim/host_protocol.h"
-#include "terminal/bplus/packet_codec.h"
-#include "terminal/bplus/packet_link.h"
-#include "terminal/bplus/transport_params.h"
+#include "core/bplus/packet_codec.h"
+#include "core/bplus/packet_link.h"
+#include "core/bplus/transport_params.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "sim/bplus/memory_folder.h"
 
-#include "terminal/bplus/file_names.h"
+#include "core/bplus/file_names.h"
 
 #include <type_traits>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "terminal/bplus/actions.h"
-#include "terminal/bplus/responder.h"
+#include "core/bplus/actions.h"
+#include "core/bplus/responder.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "sim/bplus/virtual_call.h"
 
-#include "terminal/bplus/control_bytes.h"
-#include "terminal/cp932.h"
+#include "core/bplus/control_bytes.h"
+#include "core/cp932.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "sim/bplus/line_model.h"
 #include "sim/bplus/memory_folder.h"
 #include "sim/host_output.h"
-#include "terminal/bplus/responder.h"
+#include "core/bplus/responder.h"
 
 #include <QByteArray>
 #include <QString>

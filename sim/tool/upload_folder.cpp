@@ -1,7 +1,7 @@
 #include "sim/tool/upload_folder.h"
 
-#include "terminal/bplus/file_names.h"
-#include "terminal/cp932.h"
+#include "core/bplus/file_names.h"
+#include "core/cp932.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "platform/null_secret_store.h"
 #include "platform/program_home.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "shell/settings_store.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/demo_home.h"
 #include "app/options.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/desktop.h"
 #include "platform/fonts.h"
 #include "platform/keychain_secret_store.h"

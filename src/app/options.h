@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminal/port_map.h"
+#include "core/port_map.h"
 
 #include <QString>
 #include <QStringList>

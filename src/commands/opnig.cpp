@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <utility>
 
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/dialogs.h"
 #include "platform/twips.h"
 #include "platform/window_placement.h"

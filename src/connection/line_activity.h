@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminal/line.h"
+#include "core/line.h"
 
 #include <QObject>
 

@@ -1,11 +1,11 @@
 #include "connection/line_session.h"
 
 #include "connection/wait_for.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
-#include "shell/run_flags.h"
-#include "shell/settings.h"
+#include "core/run_flags.h"
+#include "core/settings.h"
 #include "terminal/comm.h"
 
 #include <QDate>

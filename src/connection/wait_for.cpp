@@ -1,8 +1,8 @@
 #include "connection/wait_for.h"
 
 #include "connection/line_activity.h"
-#include "connection/wait_rules.h"
-#include "platform/clock.h"
+#include "core/wait_rules.h"
+#include "core/clock.h"
 #include "terminal/comm.h"
 
 #include <QEventLoop>

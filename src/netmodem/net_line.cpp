@@ -1,7 +1,7 @@
 #include "netmodem/net_line.h"
 
 #include "modem/telnet_engine.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 
 #include <QTcpSocket>
 

@@ -3,8 +3,8 @@
 #include "modem/hayes_modem.h"
 #include "netmodem/phone_book.h"
 #include "netmodem/telnet_choice.h"
-#include "platform/clock.h"
-#include "terminal/line.h"
+#include "core/clock.h"
+#include "core/line.h"
 
 #include <QByteArray>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "netmodem/phone_book.h"
 
-#include "terminal/cp932.h"
+#include "core/cp932.h"
 
 #include <QFile>
 #include <QHostAddress>

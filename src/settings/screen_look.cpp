@@ -1,6 +1,6 @@
 #include "settings/screen_look.h"
 
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "terminal/comm.h"
 
 ScreenLook storedLook(const Settings& settings) {

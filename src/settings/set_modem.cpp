@@ -3,7 +3,7 @@
 #include "platform/dialogs.h"
 #include "settings/dialog_placement.h"
 #include "settings/storable_text.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "terminal/comm.h"
 
 #include <QGroupBox>

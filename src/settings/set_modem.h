@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminal/comm_error.h"
+#include "core/comm_error.h"
 
 #include <QDialog>
 

@@ -4,7 +4,7 @@
 #include "platform/secret_store.h"
 #include "settings/dialog_placement.h"
 #include "settings/storable_text.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "settings/set_opt.h"
 
 #include "settings/dialog_placement.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,6 +1,6 @@
 #include "settings/storable_text.h"
 
-#include "terminal/cp932.h"
+#include "core/cp932.h"
 
 QString storableTextProblem(const QString& what, const QString& text) {
   QString why;

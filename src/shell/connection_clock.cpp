@@ -1,6 +1,6 @@
 #include "shell/connection_clock.h"
 
-#include "platform/clock.h"
+#include "core/clock.h"
 
 #include <QLabel>
 

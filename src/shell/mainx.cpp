@@ -12,7 +12,7 @@
 #include "connection/line_activity.h"
 #include "connection/line_session.h"
 #include "connection/wait_for.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/dialogs.h"
 #include "services/help_viewer.h"
 #include "services/log_viewer.h"

@@ -3,10 +3,10 @@
 #include "platform/program_home.h"
 #include "platform/window_placement.h"
 #include "shell/main_controls.h"
-#include "shell/run_flags.h"
-#include "shell/settings.h"
+#include "core/run_flags.h"
+#include "core/settings.h"
 #include "shell/transfer_progress.h"
-#include "terminal/line.h"
+#include "core/line.h"
 
 #include <QDialog>
 #include <QHash>

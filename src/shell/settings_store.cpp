@@ -6,7 +6,7 @@
 
 #include "platform/secret_store.h"
 #include "platform/whole_file.h"
-#include "shell/password_code.h"
+#include "core/password_code.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/settings.h"
-#include "shell/settings_file.h"
+#include "core/settings.h"
+#include "core/settings_file.h"
 
 #include <QDateTime>
 #include <QString>

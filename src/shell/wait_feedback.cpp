@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <algorithm>
 
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "shell/status_panels.h"
 
 namespace {

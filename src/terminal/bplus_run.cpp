@@ -1,7 +1,7 @@
 #include "terminal/bplus_run.h"
 
-#include "platform/clock.h"
-#include "terminal/bplus/file_names.h"
+#include "core/clock.h"
+#include "core/bplus/file_names.h"
 
 #include <QDir>
 #include <QFileInfo>

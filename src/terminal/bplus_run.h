@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/clock.h"
-#include "terminal/bplus/responder.h"
+#include "core/clock.h"
+#include "core/bplus/responder.h"
 
 #include <QByteArray>
 #include <QFile>

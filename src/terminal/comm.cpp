@@ -3,7 +3,7 @@
 #include "terminal/bplus_run.h"
 #include "terminal/capture_file.h"
 
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "terminal/cell_metrics.h"
 #include "terminal/palette.h"
 #include "terminal/terminal_view.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/clock.h"
-#include "terminal/comm_error.h"
-#include "terminal/cp932.h"
-#include "terminal/emulation/terminal.h"
-#include "terminal/hayes_escape.h"
-#include "terminal/line.h"
+#include "core/clock.h"
+#include "core/comm_error.h"
+#include "core/cp932.h"
+#include "core/emulation/terminal.h"
+#include "core/hayes_escape.h"
+#include "core/line.h"
 
 #include <QByteArray>
 #include <QColor>

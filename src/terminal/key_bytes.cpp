@@ -1,6 +1,6 @@
 #include "terminal/key_bytes.h"
 
-#include "terminal/cp932.h"
+#include "core/cp932.h"
 
 namespace {
 

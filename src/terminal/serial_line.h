@@ -1,7 +1,7 @@
 #pragma once
 
-#include "terminal/line.h"
-#include "terminal/modem_words.h"
+#include "core/line.h"
+#include "core/modem_words.h"
 
 #include <QSerialPort>
 #include <QSocketNotifier>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/clock.h"
-#include "terminal/emulation/screen_text.h"
+#include "core/clock.h"
+#include "core/emulation/screen_text.h"
 #include "terminal/glyph_cache.h"
 
 #include <QByteArray>

@@ -4,7 +4,7 @@
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "terminal/comm.h"
-#include "terminal/cp932.h"
+#include "core/cp932.h"
 
 #include <QDir>
 #include <QPointer>

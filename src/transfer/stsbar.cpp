@@ -11,11 +11,11 @@
 #include <QStringList>
 #include <utility>
 
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/dialogs.h"
 #include "platform/window_placement.h"
 #include "terminal/comm.h"
-#include "terminal/cp932.h"
+#include "core/cp932.h"
 
 namespace {
 

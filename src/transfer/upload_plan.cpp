@@ -4,7 +4,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 
-#include "terminal/cp932.h"
+#include "core/cp932.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "common/test_registry.h"
 #include "sim/bplus/memory_folder.h"
-#include "terminal/bplus/control_bytes.h"
-#include "terminal/bplus/file_names.h"
-#include "terminal/bplus/packet_codec.h"
-#include "terminal/bplus/responder.h"
-#include "terminal/cp932.h"
+#include "core/bplus/control_bytes.h"
+#include "core/bplus/file_names.h"
+#include "core/bplus/packet_codec.h"
+#include "core/bplus/responder.h"
+#include "core/cp932.h"
 
 #include <QTest>
 

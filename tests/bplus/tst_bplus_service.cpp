@@ -6,9 +6,9 @@
 #include "sim/service_texts.h"
 #include "sim/sim_line.h"
 #include "sim/sim_session.h"
-#include "terminal/bplus/responder.h"
+#include "core/bplus/responder.h"
 #include "terminal/comm.h"
-#include "terminal/cp932.h"
+#include "core/cp932.h"
 
 #include <QDeadlineTimer>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "common/test_registry.h"
 #include "sim/bplus/test_library.h"
 #include "sim/bplus/virtual_call.h"
-#include "terminal/bplus/file_names.h"
+#include "core/bplus/file_names.h"
 
 #include <QTest>
 

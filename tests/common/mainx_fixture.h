@@ -3,7 +3,7 @@
 #include "common/modemless_line.h"
 #include "common/scripted_dialogs.h"
 #include "common/virtual_clock.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/desktop.h"
 #include "platform/null_secret_store.h"
 #include "shell/mainx.h"

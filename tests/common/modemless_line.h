@@ -3,10 +3,10 @@
 #include <QPointer>
 #include <utility>
 
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "sim/sim_line.h"
-#include "terminal/line.h"
-#include "terminal/modem_words.h"
+#include "core/line.h"
+#include "core/modem_words.h"
 
 // The simulated modem behind a line that carries no modem lines, as a
 // pseudo-terminal or a virtual modem gives one: the program's DTR never

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "terminal/comm.h"
-#include "terminal/line.h"
+#include "core/line.h"
 
 #include <QByteArray>
 

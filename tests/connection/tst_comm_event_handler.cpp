@@ -5,8 +5,8 @@
 #include "connection/running_capture.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
-#include "terminal/emulation/screen_text.h"
-#include "terminal/emulation/terminal.h"
+#include "core/emulation/screen_text.h"
+#include "core/emulation/terminal.h"
 
 #include <QMap>
 #include <QTest>

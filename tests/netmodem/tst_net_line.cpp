@@ -1,7 +1,7 @@
 #include "common/test_registry.h"
 #include "modem/telnet_engine.h"
 #include "netmodem/net_line.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 
 #include <QCoreApplication>
 #include <QFile>

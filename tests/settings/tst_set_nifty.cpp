@@ -3,7 +3,7 @@
 #include "common/test_registry.h"
 #include "settings/dialog_placement.h"
 #include "settings/set_nifty.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -10,8 +10,8 @@
 #include "shell/presentation_states.h"
 #include "sim/bplus/test_library.h"
 #include "terminal/comm.h"
-#include "terminal/emulation/screen_text.h"
-#include "terminal/emulation/terminal.h"
+#include "core/emulation/screen_text.h"
+#include "core/emulation/terminal.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,8 +4,8 @@
 #include "shell/presentation_states.h"
 #include "shell/settings_store.h"
 #include "terminal/comm.h"
-#include "terminal/emulation/screen_text.h"
-#include "terminal/emulation/terminal.h"
+#include "core/emulation/screen_text.h"
+#include "core/emulation/terminal.h"
 
 #include <QApplication>
 #include <QClipboard>

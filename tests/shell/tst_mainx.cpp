@@ -11,9 +11,9 @@
 #include "shell/status_panels.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
-#include "terminal/cp932.h"
-#include "terminal/emulation/screen_text.h"
-#include "terminal/emulation/terminal.h"
+#include "core/cp932.h"
+#include "core/emulation/screen_text.h"
+#include "core/emulation/terminal.h"
 #include "terminal/serial_line.h"
 
 #include <QAction>

@@ -9,7 +9,7 @@
 #include "common/file_size_limit.h"
 #include "common/memory_secret_store.h"
 #include "common/test_registry.h"
-#include "shell/settings_samples.h"
+#include "common/settings_samples.h"
 #include "shell/settings_store.h"
 
 Q_DECLARE_METATYPE(SettingsSaveResult::PasswordStorage)

@@ -1,12 +1,12 @@
 #include "common/test_registry.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "sim/bplus/memory_folder.h"
 #include "sim/bplus/test_library.h"
 #include "sim/service_texts.h"
 #include "sim/tool/upload_folder.h"
-#include "terminal/bplus/responder.h"
+#include "core/bplus/responder.h"
 #include "terminal/comm.h"
-#include "terminal/cp932.h"
+#include "core/cp932.h"
 #include "terminal/serial_line.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "common/test_registry.h"
 #include "sim/host_output.h"
 #include "sim_driver.h"
-#include "terminal/cp932.h"
+#include "core/cp932.h"
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 #include "common/virtual_clock.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
-#include "terminal/emulation/screen_text.h"
+#include "core/emulation/screen_text.h"
 #include "terminal/terminal_view.h"
 
 #include <QDir>

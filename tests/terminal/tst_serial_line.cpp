@@ -1,5 +1,5 @@
 #include "common/test_registry.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "common/pseudo_terminal.h"
 #include "terminal/comm.h"
 #include "terminal/serial_line.h"

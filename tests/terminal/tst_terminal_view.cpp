@@ -3,7 +3,7 @@
 #include "platform/fonts.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
-#include "terminal/emulation/screen_text.h"
+#include "core/emulation/screen_text.h"
 #include "terminal/find_bar.h"
 #include "terminal/terminal_view.h"
 

@@ -6,8 +6,8 @@
 #include "shell/status_panels.h"
 #include "sim/bplus/test_library.h"
 #include "terminal/comm.h"
-#include "terminal/emulation/screen_text.h"
-#include "terminal/emulation/terminal.h"
+#include "core/emulation/screen_text.h"
+#include "core/emulation/terminal.h"
 
 #include <QAction>
 #include <QDir>

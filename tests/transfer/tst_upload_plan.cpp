@@ -2,7 +2,7 @@
 #include <QTest>
 
 #include "common/test_registry.h"
-#include "terminal/cp932.h"
+#include "core/cp932.h"
 #include "transfer/upload_plan.h"
 
 using namespace Qt::StringLiterals;

@@ -5,7 +5,7 @@
 // on it, the help window over it and the main window made smaller, to check
 // how they fit the screen.
 #include "app/demo_home.h"
-#include "platform/clock.h"
+#include "core/clock.h"
 #include "platform/desktop.h"
 #include "platform/fonts.h"
 #include "platform/null_secret_store.h"

@@ -1,0 +1,204 @@
+#include "core/cp932.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace {
+
+constexpr const char* kCodecName = "windows-31j";
+
+// Code points that input methods produce for characters code page 932 keeps
+// under a different code point; the decoder gives back the right-hand ones.
+constexpr std::array<std::pair<char16_t, char16_t>, 8> kPreMap{{
+    {u'\u301C', u'\uFF5E'},  // WAVE DASH → FULLWIDTH TILDE
+    {u'\u2212', u'\uFF0D'},  // MINUS SIGN → FULLWIDTH HYPHEN-MINUS
+    {u'\u2016', u'\u2225'},  // DOUBLE VERTICAL LINE → PARALLEL TO
+    {u'\u00A2', u'\uFFE0'},  // CENT SIGN → FULLWIDTH CENT SIGN
+    {u'\u00A3', u'\uFFE1'},  // POUND SIGN → FULLWIDTH POUND SIGN
+    {u'\u00AC', u'\uFFE2'},  // NOT SIGN → FULLWIDTH NOT SIGN
+    {u'\u00A5', u'\u005C'},  // YEN SIGN → the single byte 0x5C, shown as a yen sign in Japan
+    {u'\u203E', u'\u007E'},  // OVERLINE → the single byte 0x7E
+}};
+
+QString preMapped(const QString& text) {
+  QString out = text;
+  for (QChar& c : out) {
+    for (const auto& [from, to] : kPreMap) {
+      if (c.unicode() == from) {
+        c = QChar(to);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+// Encodes one code point at a time so that only the characters that fail are
+// left out. An encoder keeps its error flag once set, so a fresh one takes
+// over after each failure.
+QByteArray encodeSkippingFailures(const QString& text, bool* ok) {
+  std::optional<QStringEncoder> encoder(std::in_place, kCodecName);
+  QByteArray out;
+  qsizetype i = 0;
+  while (i < text.size()) {
+    const QChar c = text.at(i);
+    const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+    const qsizetype length = pair ? 2 : 1;
+    i += length;
+    if (c.isSurrogate() && !pair) {
+      *ok = false;  // a broken pair, which the encoder would drop without a word
+      continue;
+    }
+    const QByteArray bytes = encoder->encode(QStringView(text).mid(i - length, length));
+    if (encoder->hasError()) {
+      *ok = false;
+      encoder.emplace(kCodecName);
+    } else {
+      out += bytes;
+    }
+  }
+  return out;
+}
+
+bool hasBrokenSurrogatePair(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      ++i;
+    } else if (c.isSurrogate()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+QByteArray encodeCp932(const QString& text, bool* ok) {
+  bool ignored = true;
+  bool& success = ok ? *ok : ignored;
+  success = true;
+  const QString mapped = preMapped(text);
+  QStringEncoder encoder(kCodecName);
+  QByteArray bytes = encoder.encode(mapped);
+  if (!encoder.hasError() && !hasBrokenSurrogatePair(mapped)) return bytes;
+  return encodeSkippingFailures(mapped, &success);
+}
+
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+constexpr char16_t kUnassigned = 0;
+
+constexpr bool isLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool isTrail(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+constexpr bool isKatakana(unsigned char b) { return b >= 0xA1 && b <= 0xDF; }
+
+constexpr int kTrails = 0xFC - 0x40 + 1;
+constexpr int pairIndex(unsigned char lead, unsigned char trail) {
+  const int row = lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1);
+  return row * kTrails + (trail - 0x40);
+}
+constexpr int kPairs = pairIndex(0xFC, 0xFC) + 1;
+
+// Every double-byte character as the ICU codec maps it, asked once. The
+// codec itself would turn a bad byte into U+001A, a control, and an
+// unassigned pair into one character where the host counted two columns.
+const std::array<char16_t, kPairs>& pairTable() {
+  static const auto table = [] {
+    std::array<char16_t, kPairs> t{};
+    // A decoder keeps its error flag once set, so a fresh one takes over after each failure.
+    std::optional<QStringDecoder> decoder(std::in_place, kCodecName);
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!isLead(static_cast<unsigned char>(lead))) continue;
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        if (!isTrail(static_cast<unsigned char>(trail))) continue;
+        const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        const QString decoded = decoder->decode(QByteArrayView(pair, 2));
+        const bool mapped = !decoder->hasError() && decoded.size() == 1;
+        t[static_cast<std::size_t>(
+            pairIndex(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)))] =
+            mapped ? decoded.at(0).unicode() : kUnassigned;
+        if (!mapped) decoder.emplace(kCodecName);
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Writes the character of a well-formed pair.
+char16_t* putPair(char16_t* out, unsigned char lead, unsigned char trail) {
+  const char16_t c = pairTable()[static_cast<std::size_t>(pairIndex(lead, trail))];
+  if (c == kUnassigned) {
+    *out++ = kReplacement;
+    *out++ = kReplacement;
+  } else {
+    *out++ = c;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool isCp932(const QByteArray& bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const auto* const end = p + bytes.size();
+  while (p < end) {
+    const unsigned char b = *p;
+    if (b < 0x80 || isKatakana(b)) {
+      ++p;
+      continue;
+    }
+    if (!isLead(b) || p + 1 == end || !isTrail(p[1]) ||
+        pairTable()[static_cast<std::size_t>(pairIndex(b, p[1]))] == kUnassigned)
+      return false;
+    p += 2;
+  }
+  return true;
+}
+
+QString Cp932Decoder::decode(const QByteArray& bytes) {
+  // One character per byte at most, and a pair left out before may come out as two.
+  QString text(bytes.size() + 1, Qt::Uninitialized);
+  char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+  char16_t* out = begin;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const auto* const end = p + bytes.size();
+  if (lead_ && p < end) {
+    if (isTrail(*p)) {
+      out = putPair(out, lead_, *p++);
+    } else {
+      *out++ = kReplacement;
+    }
+    lead_ = 0;
+  }
+  while (p < end) {
+    const unsigned char b = *p;
+    if (b < 0x80) {
+      *out++ = b;
+      ++p;
+    } else if (isKatakana(b)) {
+      *out++ = static_cast<char16_t>(0xFF61 + (b - 0xA1));
+      ++p;
+    } else if (!isLead(b)) {
+      *out++ = kReplacement;
+      ++p;
+    } else if (p + 1 == end) {
+      lead_ = b;
+      ++p;
+    } else if (isTrail(p[1])) {
+      out = putPair(out, b, p[1]);
+      p += 2;
+    } else {
+      *out++ = kReplacement;
+      ++p;
+    }
+  }
+  text.truncate(out - begin);
+  return text;
+}

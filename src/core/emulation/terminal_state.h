@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/emulation/cell.h"
+#include "core/emulation/screen.h"
+#include "core/emulation/vt_parser.h"
+
+#include <vector>
+
+// What the host's VT100/ANSI sequences act on: the cursor, the pen, the
+// scroll region, the modes and the tab stops; it writes on a Screen. It
+// covers what a host of this era sends: cursor movement, erase, scroll
+// region, insert and delete of lines and characters, SGR colours. Other
+// controls (ENQ, BEL, SO/SI, character set choices, modes it lacks) leave the
+// screen as it is.
+class TerminalState : public VtHandler {
+ public:
+  explicit TerminalState(Screen& screen);
+
+  void print(QStringView text) override;
+  void execute(char16_t control) override;
+  void escDispatch(const VtSequence& sequence) override;
+  void csiDispatch(const VtSequence& sequence) override;
+
+  int cursorRow() const { return row_; }
+  int cursorColumn() const { return column_; }
+  bool cursorVisible() const { return cursorVisible_; }
+  bool applicationCursorKeys() const { return applicationCursorKeys_; }
+
+  // The screen emptied in the default colours, the cursor at the top left.
+  void clearScreen();
+  // The terminal as it started (ESC c).
+  void reset();
+  void resize(int rows, int columns);
+
+ private:
+  using CsiHandler = void (TerminalState::*)(const VtSequence&);
+  struct Saved {
+    int row = 0;
+    int column = 0;
+    Pen pen;
+    bool originMode = false;
+  };
+
+  Cell blank() const { return Cell{U' ', kDefaultColour, pen_.bg, 0, CellHalf::Single}; }
+  void put(char32_t ch);
+  void moveTo(int row, int column);
+  void index();
+  void reverseIndex();
+  void tab(int count);
+  void resetTabs();
+  void save();
+  void restore();
+  int firstRow() const { return originMode_ ? top_ : 0; }
+  bool inRegion() const { return row_ >= top_ && row_ <= bottom_; }
+
+  void cursorUp(const VtSequence& s);
+  void cursorDown(const VtSequence& s);
+  void cursorForward(const VtSequence& s);
+  void cursorBack(const VtSequence& s);
+  void nextLine(const VtSequence& s);
+  void previousLine(const VtSequence& s);
+  void column(const VtSequence& s);
+  void position(const VtSequence& s);
+  void line(const VtSequence& s);
+  void eraseDisplay(const VtSequence& s);
+  void eraseLine(const VtSequence& s);
+  void eraseCharacters(const VtSequence& s);
+  void insertLines(const VtSequence& s);
+  void deleteLines(const VtSequence& s);
+  void insertCharacters(const VtSequence& s);
+  void deleteCharacters(const VtSequence& s);
+  void scrollUp(const VtSequence& s);
+  void scrollDown(const VtSequence& s);
+  void forwardTab(const VtSequence& s);
+  void backTab(const VtSequence& s);
+  void clearTabs(const VtSequence& s);
+  void setModes(const VtSequence& s);
+  void resetModes(const VtSequence& s);
+  void setMode(const VtSequence& s, bool on);
+  void graphicRendition(const VtSequence& s);
+  void scrollRegion(const VtSequence& s);
+  void saveCursor(const VtSequence&) { save(); }
+  void restoreCursor(const VtSequence&) { restore(); }
+
+  static const CsiHandler* csiHandlers();
+
+  Screen& screen_;
+  int row_ = 0;
+  int column_ = 0;
+  // The last column was written: the next character goes to the next line first.
+  bool wrapNext_ = false;
+  Pen pen_;
+  int top_ = 0;
+  int bottom_ = 0;
+  bool autoWrap_ = true;
+  bool originMode_ = false;
+  bool insertMode_ = false;
+  bool cursorVisible_ = true;
+  bool applicationCursorKeys_ = false;
+  std::vector<bool> tabs_;
+  Saved saved_;
+};

@@ -1,0 +1,66 @@
+#include "core/wait_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+struct FailureWord {
+  const char16_t* word;
+  const char* code;
+};
+
+// The modem's failure words, tested after the expected text, in this order.
+constexpr std::array<FailureWord, 4> kFailures{{
+    {u"ERROR", "ER"},
+    {u"BUSY", "BY"},
+    {u"NO CARRIER", "NC"},
+    {u"NO DIAL TONE", "ND"},
+}};
+
+const QString& unreadWord() {
+  static const QString word = QStringLiteral("未読");
+  return word;
+}
+
+}  // namespace
+
+WaitRules::WaitRules(QString expected, int timeoutSeconds, qint64 start)
+    : expected_(std::move(expected)), timeoutMs_(qint64{timeoutSeconds} * 1000), start_(start) {
+  qsizetype longest = std::max(expected_.size(), unreadWord().size());
+  for (const FailureWord& failure : kFailures) longest = std::max(longest, QStringView(failure.word).size());
+  tailLength_ = std::max<qsizetype>(0, longest - 1);
+}
+
+void WaitRules::feed(const QString& text, qint64 now) {
+  if (decided_ || text.isEmpty()) return;
+  lastArrival_ = now;
+  const QString window = tail_ + text;
+  if (window.contains(unreadWord())) unreadMail_ = true;
+  if (const qsizetype at = window.indexOf(expected_); at >= 0) {
+    decided_ = QStringLiteral("GD");
+    rest_ = window.mid(at + expected_.size());
+    return;
+  }
+  for (const FailureWord& failure : kFailures) {
+    if (window.contains(QStringView(failure.word))) {
+      decided_ = QString::fromLatin1(failure.code);
+      return;
+    }
+  }
+  // Once "未読" has been seen it counts for the rest of the wait, so it need not be kept in the tail.
+  tail_ = window.right(tailLength_);
+}
+
+std::optional<QString> WaitRules::tick(qint64 now) const {
+  if (aborted_) return QString();
+  if (decided_) return decided_;
+  if (now - start_ > limitMs()) return QStringLiteral("TO");
+  return std::nullopt;
+}
+
+qint64 WaitRules::limitMs() const {
+  if (!lastArrival_) return timeoutMs_;
+  return std::min(timeoutMs_ * kHardCapFactor, std::max(timeoutMs_, *lastArrival_ - start_ + kQuietGapMs));
+}

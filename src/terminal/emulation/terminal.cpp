@@ -1,4 +1,0 @@
-#include "terminal/emulation/terminal.h"
-
-Terminal::Terminal(int rows, int columns, int historyLimit)
-    : screen_(rows, columns, historyLimit), state_(screen_), parser_(state_) {}
