@@ -5,10 +5,10 @@
 
 #include "core/cp932.h"
 
-#include <sys/resource.h>
-
 #include <QByteArray>
 #include <QString>
+
+#include <sys/resource.h>
 
 #include <array>
 #include <random>

@@ -10,12 +10,17 @@
 // "cpu-share: N.NNN" for the 1366 x 768 grid.
 
 #include "bench/bench_common.h"
-#include "tests/common/recording_line.h"
 #include "core/clock.h"
 #include "platform/fonts.h"
 #include "terminal/comm.h"
 #include "terminal/serial_line.h"
 #include "terminal/terminal_view.h"
+#include "tests/common/recording_line.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,11 +28,6 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>

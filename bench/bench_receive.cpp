@@ -7,9 +7,9 @@
 // Prints the medians and, last, "ratio: N.NN" (ours / reference, large reads).
 
 #include "bench/bench_common.h"
-#include "tests/common/recording_line.h"
 #include "core/clock.h"
 #include "terminal/comm.h"
+#include "tests/common/recording_line.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -41,6 +41,4 @@ std::optional<qint64> HostOutput::nextDue() const {
   return pieces_.front().due;
 }
 
-qint64 HostOutput::doneAt(qint64 now) const {
-  return std::max(now, freeAt_);
-}
+qint64 HostOutput::doneAt(qint64 now) const { return std::max(now, freeAt_); }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/line.h"
 #include "sim/bplus/bplus_host.h"
 #include "sim/sim_modem_session.h"
-#include "core/line.h"
 
 #include <memory>
 

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 
-SimModemSession::SimModemSession(Clock& clock, QObject* parent) : QObject(parent), clock_(clock), timer_(clock) {
-  connect(&timer_, &ClockTimer::timeout, this, [this] { run([](SimSession& s, qint64 now) { s.tick(now); }); });
+SimModemSession::SimModemSession(Clock& clock, QObject* parent)
+    : QObject(parent), clock_(clock), timer_(clock) {
+  connect(&timer_, &ClockTimer::timeout, this,
+          [this] { run([](SimSession& s, qint64 now) { s.tick(now); }); });
   cts_ = session_.clearToSend();
   dcd_ = session_.carrierDetect();
 }

@@ -5,7 +5,6 @@
 
 #include <QObject>
 
-
 // Runs a SimSession in real time: one timer honours its next deadline, and
 // its time comes from a Clock, so a test clock speeds the whole far side up
 // (ringing, prompts, guard times) together with the program.

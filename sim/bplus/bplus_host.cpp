@@ -1,9 +1,9 @@
 #include "sim/bplus/bplus_host.h"
 
-#include "sim/host_output.h"
-#include "sim/service_texts.h"
 #include "core/bplus/check_value.h"
 #include "core/bplus/control_bytes.h"
+#include "sim/host_output.h"
+#include "sim/service_texts.h"
 
 #include <QList>
 

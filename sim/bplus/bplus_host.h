@@ -1,10 +1,10 @@
 #pragma once
 
-#include "sim/bplus/test_library.h"
-#include "sim/host_protocol.h"
 #include "core/bplus/packet_codec.h"
 #include "core/bplus/packet_link.h"
 #include "core/bplus/transport_params.h"
+#include "sim/bplus/test_library.h"
+#include "sim/host_protocol.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/bplus/responder.h"
 #include "sim/bplus/bplus_host.h"
 #include "sim/bplus/line_model.h"
 #include "sim/bplus/memory_folder.h"
 #include "sim/host_output.h"
-#include "core/bplus/responder.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "sim/tool/fd_channel.h"
 
-#include <cerrno>
-
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 FdChannel::FdChannel(int fd, QObject* parent)
     : QObject(parent), fd_(fd), readable_(fd, QSocketNotifier::Read), writable_(fd, QSocketNotifier::Write) {

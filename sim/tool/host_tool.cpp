@@ -1,7 +1,7 @@
 #include "sim/tool/host_tool.h"
 
-#include "modem/telnet_engine.h"
 #include "core/clock.h"
+#include "modem/telnet_engine.h"
 #include "sim/bplus/bplus_host.h"
 #include "sim/sim_modem_session.h"
 #include "sim/tool/fd_channel.h"
@@ -11,9 +11,9 @@
 
 #include <QSocketNotifier>
 
-#include <cstdio>
-
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 

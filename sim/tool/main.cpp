@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
-
-#include <unistd.h>
 
 namespace {
 
@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption telnet(
       QStringLiteral("telnet"),
       QStringLiteral("TCP: speak telnet (binary, suppress-go-ahead, the host echoes), for a telnet client."));
-  parser.addOptions({pty, tcp, modem, access, timeScale, modemOff, silent, flood, dropAfter, uploadDir, telnet});
+  parser.addOptions(
+      {pty, tcp, modem, access, timeScale, modemOff, silent, flood, dropAfter, uploadDir, telnet});
   parser.process(app);
 
   if (parser.isSet(pty) == parser.isSet(tcp))

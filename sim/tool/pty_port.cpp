@@ -2,13 +2,13 @@
 
 #include <QFile>
 
-#include <array>
-#include <utility>
-
 #include <fcntl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <array>
+#include <utility>
 
 PtyPort::PtyPort() {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY);

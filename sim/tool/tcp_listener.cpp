@@ -1,11 +1,11 @@
 #include "sim/tool/tcp_listener.h"
 
-#include <cerrno>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 TcpListener::TcpListener(QObject* parent) : QObject(parent) {}
 

@@ -1,14 +1,15 @@
 #include "addressbook/add.h"
 
+#include "commands/command_list_view.h"
+#include "settings/dialog_placement.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
-#include <utility>
 
-#include "commands/command_list_view.h"
-#include "settings/dialog_placement.h"
+#include <utility>
 
 namespace {
 

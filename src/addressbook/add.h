@@ -1,11 +1,12 @@
 #pragma once
 
+#include "commands/command_list.h"
+
 #include <QDialog>
 #include <QStringList>
+
 #include <array>
 #include <functional>
-
-#include "commands/command_list.h"
 
 class Comm;
 class CommandListView;

@@ -1,8 +1,8 @@
 #include "app/demo_home.h"
 
+#include "core/settings.h"
 #include "platform/null_secret_store.h"
 #include "platform/program_home.h"
-#include "core/settings.h"
 #include "shell/settings_store.h"
 
 #include <QDir>

@@ -22,13 +22,14 @@ struct OptionSet {
                      "(default: the directory that holds the program; for an installed program "
                      "~/.local/share/quorrin)."),
       QStringLiteral("DIR")};
-  QCommandLineOption port{QStringLiteral("port"),
-                          QStringLiteral("Put a device behind port COMn of the settings: a path such as "
-                                         "/dev/ttyUSB0, 'sim' for the built-in simulated modem, or 'net' for a "
-                                         "modem that dials hosts on the Internet (ATDT host:port, or a number of "
-                                         "phonebook.ini in the program's directory). "
-                                         "May be given for each port. Default COMn = /dev/ttyS(n-1)."),
-                          QStringLiteral("COMn=DEVICE")};
+  QCommandLineOption port{
+      QStringLiteral("port"),
+      QStringLiteral("Put a device behind port COMn of the settings: a path such as "
+                     "/dev/ttyUSB0, 'sim' for the built-in simulated modem, or 'net' for a "
+                     "modem that dials hosts on the Internet (ATDT host:port, or a number of "
+                     "phonebook.ini in the program's directory). "
+                     "May be given for each port. Default COMn = /dev/ttyS(n-1)."),
+      QStringLiteral("COMn=DEVICE")};
   QCommandLineOption demo{
       QStringLiteral("demo"),
       QStringLiteral("Start on the demo: its own directory and the simulated modem on COM1.")};

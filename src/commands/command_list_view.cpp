@@ -1,5 +1,9 @@
 #include "commands/command_list_view.h"
 
+#include "platform/dialogs.h"
+#include "platform/window_placement.h"
+#include "terminal/comm.h"
+
 #include <QDialog>
 #include <QEvent>
 #include <QFont>
@@ -11,11 +15,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
-#include <utility>
 
-#include "platform/dialogs.h"
-#include "platform/window_placement.h"
-#include "terminal/comm.h"
+#include <utility>
 
 namespace {
 

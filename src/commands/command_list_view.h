@@ -1,13 +1,14 @@
 #pragma once
 
+#include "commands/command_list.h"
+
 #include <QObject>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+
 #include <array>
 #include <functional>
-
-#include "commands/command_list.h"
 
 class Comm;
 class Dialogs;

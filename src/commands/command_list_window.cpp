@@ -1,11 +1,12 @@
 #include "commands/command_list_window.h"
 
+#include "settings/dialog_placement.h"
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <utility>
 
-#include "settings/dialog_placement.h"
+#include <utility>
 
 CommandListWindow::CommandListWindow(WriteBack writeBack, QWidget* parent)
     : QDialog(parent, kSettingsDialogFlags), writeBack_(std::move(writeBack)) {}

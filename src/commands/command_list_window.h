@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QDialog>
-#include <QStringList>
-#include <functional>
-
 #include "commands/command_list.h"
 #include "commands/command_list_view.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
 
 class Comm;
 class Dialogs;

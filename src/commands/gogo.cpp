@@ -1,13 +1,14 @@
 #include "commands/gogo.h"
 
+#include "commands/command_list_view.h"
+#include "settings/dialog_placement.h"
+
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <utility>
 
-#include "commands/command_list_view.h"
-#include "settings/dialog_placement.h"
+#include <utility>
 
 namespace {
 

@@ -1,14 +1,15 @@
 #include "commands/oneline.h"
 
+#include "platform/twips.h"
+#include "platform/window_placement.h"
+#include "terminal/comm.h"
+
 #include <QFont>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
-#include <utility>
 
-#include "platform/twips.h"
-#include "platform/window_placement.h"
-#include "terminal/comm.h"
+#include <utility>
 
 namespace {
 

@@ -1,5 +1,11 @@
 #include "commands/opnig.h"
 
+#include "core/clock.h"
+#include "platform/dialogs.h"
+#include "platform/twips.h"
+#include "platform/window_placement.h"
+#include "terminal/comm.h"
+
 #include <QCloseEvent>
 #include <QColor>
 #include <QFont>
@@ -7,13 +13,8 @@
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
-#include <utility>
 
-#include "core/clock.h"
-#include "platform/dialogs.h"
-#include "platform/twips.h"
-#include "platform/window_placement.h"
-#include "terminal/comm.h"
+#include <utility>
 
 namespace {
 

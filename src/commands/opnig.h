@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QWidget>
+
 #include <functional>
 
 class ClockTimer;

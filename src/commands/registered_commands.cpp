@@ -1,14 +1,15 @@
 #include "commands/registered_commands.h"
 
+#include "commands/command_list_view.h"
+#include "settings/dialog_placement.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <utility>
 
-#include "commands/command_list_view.h"
-#include "settings/dialog_placement.h"
+#include <utility>
 
 namespace {
 

@@ -10,11 +10,11 @@ class RunningCapture;
 
 // What the comm event reaches outside the component; the main window owns all of it.
 struct CommEventTargets {
-  QString& transferMode;  // the run-time flag TransferMode
-  qint64& capturedBytes;  // the running text capture's byte count
+  QString& transferMode;                                         // the run-time flag TransferMode
+  qint64& capturedBytes;                                         // the running text capture's byte count
   std::function<void(int panel, const QString& text)> setPanel;  // status-bar panels 1 to 3
-  std::function<void()> copySelection;                            // the screen copy of M_Copy
-  std::function<void()> bplusRequested;       // the host's ENQ while no B Plus transfer runs
+  std::function<void()> copySelection;                           // the screen copy of M_Copy
+  std::function<void()> bplusRequested;             // the host's ENQ while no B Plus transfer runs
   std::function<void(int status)> transferChanged;  // the component's TransferStatus changed
 };
 

@@ -2,10 +2,10 @@
 
 #include "connection/wait_for.h"
 #include "core/clock.h"
-#include "platform/desktop.h"
-#include "platform/dialogs.h"
 #include "core/run_flags.h"
 #include "core/settings.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
 #include "terminal/comm.h"
 
 #include <QDate>
@@ -335,7 +335,8 @@ bool LineSession::shutdown() {
   if (ending_) return false;
   const QString title = QStringLiteral("Ｑｕｏｒｒｉｎ");
   const QPointer<LineSession> alive(this);
-  if (p_.dialogs.message(p_.window, Dialogs::Icon::Question, title, QStringLiteral("クォリンを終了してもいいですか"),
+  if (p_.dialogs.message(p_.window, Dialogs::Icon::Question, title,
+                         QStringLiteral("クォリンを終了してもいいですか"),
                          Dialogs::Buttons::OkCancel) != Dialogs::Answer::Ok ||
       !alive)
     return false;
@@ -346,9 +347,9 @@ bool LineSession::shutdown() {
   if (!log.isEmpty()) {
     const qint64 before = p_.comm.CaptureStartLength();
     (void)p_.comm.setCaptureFileName(QString());
-    if (p_.settings.logSaveAsks() &&
-        p_.dialogs.message(p_.window, Dialogs::Icon::Question, title, QStringLiteral("今回の通信記録をログに保存しますか"),
-                           Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
+    if (p_.settings.logSaveAsks() && p_.dialogs.message(p_.window, Dialogs::Icon::Question, title,
+                                                        QStringLiteral("今回の通信記録をログに保存しますか"),
+                                                        Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
       dropThisRunsLog(log, before);
     if (!alive) return false;
   }

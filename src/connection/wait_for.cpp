@@ -1,8 +1,8 @@
 #include "connection/wait_for.h"
 
 #include "connection/line_activity.h"
-#include "core/wait_rules.h"
 #include "core/clock.h"
+#include "core/wait_rules.h"
 #include "terminal/comm.h"
 
 #include <QEventLoop>

@@ -11,9 +11,9 @@ class LineActivity;
 
 // What the waits of the dialogue touch outside the component.
 struct WaitTargets {
-  QString& abortFlag;   // the run-time flag AbortFlag: "ON" asks a wait to give up
-  QString& unreadMail;  // the run-time flag UnreadMail
-  std::function<QString(int panel)> panel;                        // status-bar panels 1 to 3
+  QString& abortFlag;                       // the run-time flag AbortFlag: "ON" asks a wait to give up
+  QString& unreadMail;                      // the run-time flag UnreadMail
+  std::function<QString(int panel)> panel;  // status-bar panels 1 to 3
   std::function<void(int panel, const QString& text)> setPanel;
 };
 

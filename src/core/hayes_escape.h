@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/modem_words.h"
+
 #include <QByteArray>
 #include <QtGlobal>
-#include <optional>
 
-#include "core/modem_words.h"
+#include <optional>
 
 // The terminal's side of hanging a modem up without DTR, as a careful user at
 // the keyboard does it: silence for the guard time, "+++", silence again, the

@@ -3,7 +3,6 @@
 #include <QMap>
 #include <QString>
 
-
 // Which device stands behind each port number of the settings. Unmapped ports
 // use the usual serial devices: COM1 = /dev/ttyS0 ... COM4 = /dev/ttyS3. The
 // device "sim" is the built-in simulated modem, "net" the program's own modem

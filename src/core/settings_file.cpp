@@ -153,7 +153,8 @@ class Writer {
   }
 
   bool integer(const char* name, qint16 value) {
-    const std::optional<QByteArray> held = kept_ ? kept_->find(name, 0, QString::number(value)) : std::nullopt;
+    const std::optional<QByteArray> held =
+        kept_ ? kept_->find(name, 0, QString::number(value)) : std::nullopt;
     bytes_ += held.value_or(QByteArray::number(value)) + "\r\n";
     return true;
   }

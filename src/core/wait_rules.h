@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+
 #include <optional>
 
 // The rules of one wait of the scripted dialogue, fed the text as it arrives

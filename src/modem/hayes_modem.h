@@ -1,12 +1,13 @@
 #pragma once
 
+#include "modem/dial_plan.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QtGlobal>
+
 #include <array>
 #include <optional>
-
-#include "modem/dial_plan.h"
 
 // What one step of the modem produced.
 struct ModemOutput {
@@ -22,9 +23,8 @@ struct ModemOutput {
 // result words (E, V, Q, X, M, L, N, W, Y, T, P, D, H, O, Z, S registers, &F,
 // &C, &D, &K, &Q, &S, &W, \N, \K, %C, %E, +IFC, +ES, +DS, +MS and their kin; anything else
 // or out of range is an "ERROR"), dialling into the simulated telephone
-// network (see DialPlan) or through its owner to other hosts, data mode left by "+++" with the full S12 guard time
-// before and after, DTR, carrier.
-// Fed bytes and time; it keeps no timers and tells its next deadline.
+// network (see DialPlan) or through its owner to other hosts, data mode left by "+++" with the full S12 guard
+// time before and after, DTR, carrier. Fed bytes and time; it keeps no timers and tells its next deadline.
 class HayesModem {
  public:
   explicit HayesModem(NumberPlan plan = dialPlan);

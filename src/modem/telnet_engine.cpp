@@ -1,8 +1,8 @@
 #include "modem/telnet_engine.h"
 
-#include <utility>
-
 #include <libtelnet.h>
+
+#include <utility>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "netmodem/net_line.h"
 
-#include "modem/telnet_engine.h"
 #include "core/clock.h"
+#include "modem/telnet_engine.h"
 
 #include <QTcpSocket>
 

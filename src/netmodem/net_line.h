@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/clock.h"
+#include "core/line.h"
 #include "modem/hayes_modem.h"
 #include "netmodem/phone_book.h"
 #include "netmodem/telnet_choice.h"
-#include "core/clock.h"
-#include "core/line.h"
 
 #include <QByteArray>
 #include <QPointer>

@@ -7,11 +7,11 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <cerrno>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+
 #include <optional>
 
 // Whether a call to a host that was not said to speak telnet or not does:

@@ -9,8 +9,8 @@
 namespace {
 
 // Graphical text editors a Debian desktop commonly has, tried in order.
-const char* const kEditors[] = {"gnome-text-editor", "gedit", "mousepad", "kate", "kwrite",
-                                "pluma", "xed", "leafpad", "featherpad"};
+const char* const kEditors[] = {
+    "gnome-text-editor", "gedit", "mousepad", "kate", "kwrite", "pluma", "xed", "leafpad", "featherpad"};
 
 // The user's editor command: a program and its own arguments, split as a
 // command line is but never handed to a shell.

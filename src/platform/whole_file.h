@@ -2,6 +2,7 @@
 
 #include <QFileDevice>
 #include <QString>
+
 #include <functional>
 
 // Writes a whole file through a temporary file beside it that replaces it only

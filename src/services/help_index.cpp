@@ -2,10 +2,10 @@
 
 #include <QCollator>
 #include <QHash>
-#include <QPair>
-#include <QSet>
 #include <QLocale>
+#include <QPair>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextDocumentFragment>
 
 #include <algorithm>
@@ -33,7 +33,9 @@ QString kanaFolded(QString text) {
 
 // Half-width and full-width forms as one (ＢＰＬＵＳ as BPLUS, ｺﾏﾝﾄﾞ as
 // コマンド), and the two kana.
-QString spellingKey(const QString& text) { return kanaFolded(text.normalized(QString::NormalizationForm_KC)); }
+QString spellingKey(const QString& text) {
+  return kanaFolded(text.normalized(QString::NormalizationForm_KC));
+}
 
 QString folded(const QString& text) { return spellingKey(text).toCaseFolded(); }
 
@@ -55,7 +57,8 @@ QList<HelpKeyword> readHelpKeywords(const QString& html) {
     const QString anchor = attribute(tag.captured(), QStringLiteral("name"));
     if (anchor.isEmpty()) continue;
     const QString words = attribute(tag.captured(), QStringLiteral("data-keywords"));
-    if (!words.isEmpty() && !titles.contains(anchor)) titles.insert(anchor, anchorTitle(html, tag.capturedEnd()));
+    if (!words.isEmpty() && !titles.contains(anchor))
+      titles.insert(anchor, anchorTitle(html, tag.capturedEnd()));
     for (const QString& word : words.split(QLatin1Char(';'))) {
       const QString keyword = word.trimmed();
       if (!keyword.isEmpty()) index.append({keyword, anchor, {}});

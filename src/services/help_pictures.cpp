@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QVariant>
+
 #include <algorithm>
 #include <vector>
 

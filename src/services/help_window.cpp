@@ -10,8 +10,8 @@
 #include <QListWidget>
 #include <QSplitter>
 #include <QStyle>
-#include <QTextDocument>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 

@@ -4,7 +4,6 @@
 
 #include <QSize>
 #include <QString>
-
 #include <Qt>
 
 class QDialog;

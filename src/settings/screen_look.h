@@ -30,7 +30,7 @@ void showLook(Comm& comm, const ScreenLook& look);
 struct ScreenOption {
   enum class Frame { Back, Text, Font };
 
-  const char* name;     // the control's name
+  const char* name;  // the control's name
   Frame frame;
   const char* caption;  // a font option's caption is also the font name it stores
   int colour;           // the palette number of a colour option

@@ -1,7 +1,7 @@
 #include "settings/set_etc.h"
 
-#include "settings/dialog_placement.h"
 #include "core/settings.h"
+#include "settings/dialog_placement.h"
 #include "terminal/comm.h"
 
 #include <QEvent>
@@ -43,7 +43,8 @@ Set_etc::Set_etc(Comm& comm, Settings& settings, std::function<bool()> save, QWi
       settings_(settings),
       save_(std::move(save)),
       opened_(lookOf(comm)) {
-  setUpSettingsDialog(*this, QStringLiteral("Set_etc"), QStringLiteral("通信画面の設定"), QSize(kInnerWidth, kInnerHeight), false);
+  setUpSettingsDialog(*this, QStringLiteral("Set_etc"), QStringLiteral("通信画面の設定"),
+                      QSize(kInnerWidth, kInnerHeight), false);
   placeCentred(*this);
   build();
   markFromTerminal();

@@ -1,9 +1,9 @@
 #include "settings/set_modem.h"
 
+#include "core/settings.h"
 #include "platform/dialogs.h"
 #include "settings/dialog_placement.h"
 #include "settings/storable_text.h"
-#include "core/settings.h"
 #include "terminal/comm.h"
 
 #include <QGroupBox>
@@ -85,7 +85,8 @@ Set_Modem::Set_Modem(Settings& settings, Comm& comm, Dialogs& dialogs, std::func
       dialogs_(dialogs),
       save_(std::move(save)),
       hangUp_(std::move(hangUp)) {
-  setUpSettingsDialog(*this, QStringLiteral("Set_Modem"), QStringLiteral("モデムの設定"), QSize(kWidth, kHeight));
+  setUpSettingsDialog(*this, QStringLiteral("Set_Modem"), QStringLiteral("モデムの設定"),
+                      QSize(kWidth, kHeight));
   build();
   load();
   placeCentred(*this);

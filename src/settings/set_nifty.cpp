@@ -1,10 +1,10 @@
 #include "settings/set_nifty.h"
 
+#include "core/settings.h"
 #include "platform/dialogs.h"
 #include "platform/secret_store.h"
 #include "settings/dialog_placement.h"
 #include "settings/storable_text.h"
-#include "core/settings.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -72,11 +72,9 @@ bool fitsPasswordCode(const QString& password) {
 
 Set_Nifty::Set_Nifty(Settings& settings, Dialogs& dialogs, SecretStore& secrets, std::function<bool()> save,
                      QWidget* parent)
-    : QDialog(parent, kSettingsDialogFlags),
-      settings_(settings),
-      dialogs_(dialogs),
-      save_(std::move(save)) {
-  setUpSettingsDialog(*this, QStringLiteral("Set_Nifty"), QStringLiteral("ニフティーの設定"), QSize(kWidth, kHeight));
+    : QDialog(parent, kSettingsDialogFlags), settings_(settings), dialogs_(dialogs), save_(std::move(save)) {
+  setUpSettingsDialog(*this, QStringLiteral("Set_Nifty"), QStringLiteral("ニフティーの設定"),
+                      QSize(kWidth, kHeight));
   build(secrets.available());
   load();
   placeCentred(*this);

@@ -1,7 +1,7 @@
 #include "settings/set_opt.h"
 
-#include "settings/dialog_placement.h"
 #include "core/settings.h"
+#include "settings/dialog_placement.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -55,10 +55,9 @@ QPushButton* button(const QString& name, const QString& caption, int left, QWidg
 }  // namespace
 
 Set_Opt::Set_Opt(Settings& settings, std::function<bool()> save, QWidget* parent)
-    : QDialog(parent, kSettingsDialogFlags),
-      settings_(settings),
-      save_(std::move(save)) {
-  setUpSettingsDialog(*this, QStringLiteral("Set_Opt"), QStringLiteral("拡張(おまけ)"), QSize(kWidth, kHeight));
+    : QDialog(parent, kSettingsDialogFlags), settings_(settings), save_(std::move(save)) {
+  setUpSettingsDialog(*this, QStringLiteral("Set_Opt"), QStringLiteral("拡張(おまけ)"),
+                      QSize(kWidth, kHeight));
   build();
   load();
   placeCentred(*this);

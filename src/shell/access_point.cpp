@@ -1,7 +1,7 @@
 #include "shell/access_point.h"
 
-#include "shell/main_menus.h"
 #include "core/settings.h"
+#include "shell/main_menus.h"
 
 #include <QAction>
 #include <QLabel>

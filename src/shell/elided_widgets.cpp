@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QTextDocument>
+
 #include <algorithm>
 
 namespace {

@@ -34,7 +34,8 @@ SidePanelGeometry sidePanelGeometry(int innerWidth, int innerHeight, int toolbar
   const int padWidth = 3 * kKeySize + 200;
   g.list = QRect(kMargin, kMargin, panelWidth - 200, panelHeight - padHeight - 600);
   g.cunter = QRect(kMargin, g.list.top() + g.list.height() + kMargin, panelWidth - 200, kCunterHeight);
-  g.keyPane = QRect((panelWidth - padWidth) / 2, g.cunter.top() + g.cunter.height() + kMargin, padWidth, padHeight);
+  g.keyPane =
+      QRect((panelWidth - padWidth) / 2, g.cunter.top() + g.cunter.height() + kMargin, padWidth, padHeight);
 
   // Rows of the pad from the top: 7 8 9 / 4 5 6 / 1 2 3 / 0 E M / 改行 across three keys.
   const int rows[4][3] = {{7, 8, 9}, {4, 5, 6}, {1, 2, 3}, {10, 11, 12}};

@@ -11,12 +11,12 @@
 // a twip is 1/15 of a logical pixel.
 namespace layout {
 
-constexpr int kKeySize = 312;         // a ten-key button, square
-constexpr int kMargin = 100;          // inside the side panel
+constexpr int kKeySize = 312;  // a ten-key button, square
+constexpr int kMargin = 100;   // inside the side panel
 constexpr int kSidePanelTop = 660;
 constexpr int kCunterHeight = 200;
 constexpr int kSidePanelGap = 100;   // beside the side panel: 50 left of it, 50 right
-constexpr int kTerminalTopGap = 20;   // between the toolbar and the terminal
+constexpr int kTerminalTopGap = 20;  // between the toolbar and the terminal
 
 inline int toPixels(int twips) { return twipsToPixels(twips); }
 inline int toTwips(int pixels) { return pixelsToTwips(pixels); }
@@ -42,8 +42,8 @@ Grid fitGrid(int innerWidth, int innerHeight, int toolbarHeight, int statusHeigh
 
 // Where the side panel and its contents go once the terminal has its width.
 struct SidePanelGeometry {
-  QRect panel;    // in the window's inner coordinates
-  QRect list;     // the rest inside the panel
+  QRect panel;  // in the window's inner coordinates
+  QRect list;   // the rest inside the panel
   QRect cunter;
   QRect keyPane;
   std::array<QRect, 14> keys{};  // inside the pad, by button number 1..13

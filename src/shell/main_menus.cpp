@@ -28,7 +28,8 @@ struct Menu {
 
 // Captions exactly as the user sees them; "&" marks the access key.
 const Menu kMenus[] = {
-    {"M_com", "通信(&T)",
+    {"M_com",
+     "通信(&T)",
      {{"M_tel", "電話をかける(&D)"},
       {"M_close", "電話を切る(&C)"},
       {"m_dumy1", "-"},
@@ -39,13 +40,15 @@ const Menu kMenus[] = {
       {"M_bplussend", "BPLUS送信(&J)"},
       {"m_dumy20", "-"},
       {"M_NifBye", "ﾆﾌﾃｨｰｻｰﾌﾞの終了(&O)"}}},
-    {"M_service", "ｻｰﾋﾞｽ(&S)",
+    {"M_service",
+     "ｻｰﾋﾞｽ(&S)",
      {{"M_mal", kHostCommand},
       {"M_money", kHostCommand},
       {"M_sw", kHostCommand},
       {"M_member", kHostCommand},
       {"M_pass", kHostCommand}}},
-    {"M_comm", "ｺﾏﾝﾄﾞ(&C)",
+    {"M_comm",
+     "ｺﾏﾝﾄﾞ(&C)",
      {{"M_gogo", "GOｺﾏﾝﾄﾞ(&G)"},
       {"M_tcomm", "登録ｺﾏﾝﾄﾞ(&C)"},
       {"m_one", "一行ｺﾏﾝﾄﾞ(&L)"},
@@ -64,7 +67,8 @@ const Menu kMenus[] = {
       {"m_myfo", kHostCommand},
       {"m_new", kHostCommand},
       {"m_bye", "BYE(&B)"}}},
-    {"m_top", "ﾄｯﾌﾟﾒﾆｭｰ(&M)",
+    {"m_top",
+     "ﾄｯﾌﾟﾒﾆｭｰ(&M)",
      {{"m_info", kHostCommand},
       {"m_mail", kHostCommand},
       {"m_bbs", kHostCommand},
@@ -82,19 +86,22 @@ const Menu kMenus[] = {
       {"m_comp", kHostCommand},
       {"m_bgn", kHostCommand},
       {"m_net", kHostCommand}}},
-    {"M_load", "ｱｸｾｽﾎﾟｲﾝﾄ(&L)",
+    {"M_load",
+     "ｱｸｾｽﾎﾟｲﾝﾄ(&L)",
      {{"M_load2", "FENICS-ROAD2(&A)"},
       {"M_load3", "FENICS-ROAD3(&B)"},
       {"M_load4", "FENICS-ROAD4(&C)"},
       {"M_load5", "FENICS-ROAD5(&D)"},
       {"M_load7", "NIFTY-ROAD7(&E)"}}},
-    {"M_etc", "その他(&E)",
+    {"M_etc",
+     "その他(&E)",
      {{"M_Cls", "画面の消去(&B)"},
       {"M_Copy", "画面のｺﾋﾟｰ(&C)"},
       {"M_Add", "アドレス帳(&A)"},
       {"M_Memo", "メモ帳(&M)"},
       {"M_Log", "ログビュアー(&L)"}}},
-    {"m_set", "設定(&O)",
+    {"m_set",
+     "設定(&O)",
      {{"m_modem", "モデム関係(&M)"},
       {"m_nifty", "ニフティー関係(&N)"},
       {"m_other", "通信画面(&D)"},
@@ -102,7 +109,9 @@ const Menu kMenus[] = {
     {"m_help", "ﾍﾙﾌﾟ(&H)", {{"m_manual", "目次(&C)"}}},
 };
 
-bool isAccessPointItem(const QString& name) { return name.startsWith(QStringLiteral("M_load")) && name.size() == 7; }
+bool isAccessPointItem(const QString& name) {
+  return name.startsWith(QStringLiteral("M_load")) && name.size() == 7;
+}
 
 }  // namespace
 

@@ -17,8 +17,8 @@ struct Shortcut {
 };
 
 const Shortcut kToolbar[] = {
-    {2, "M_tel"},  {3, "M_close"},    {5, "M_tcomm"}, {6, "M_gogo"},  {7, "M_money"},
-    {8, "M_mal"},  {9, "M_textsend"}, {10, "M_Add"},  {11, "M_Memo"},
+    {2, "M_tel"}, {3, "M_close"},    {5, "M_tcomm"}, {6, "M_gogo"},  {7, "M_money"},
+    {8, "M_mal"}, {9, "M_textsend"}, {10, "M_Add"},  {11, "M_Memo"},
 };
 
 const Shortcut kSidePanel[] = {

@@ -38,7 +38,8 @@ MainToolbar buildMainToolbar(QToolBar* bar) {
       action = bar->addSeparator();
     } else {
       const QString text = QString::fromUtf8(spec.text);
-      action = bar->addAction(QIcon(QStringLiteral(":/resources/icons/%1.svg").arg(QString::fromUtf8(spec.icon))), text);
+      action = bar->addAction(
+          QIcon(QStringLiteral(":/resources/icons/%1.svg").arg(QString::fromUtf8(spec.icon))), text);
       action->setToolTip(text);
     }
     action->setObjectName(QStringLiteral("Toolbar1_%1").arg(spec.index));

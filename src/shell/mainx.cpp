@@ -1,13 +1,13 @@
 #include "shell/mainx.h"
 
-#include "commands/clipboard_text.h"
-#include "commands/ten_key.h"
 #include "addressbook/add.h"
+#include "commands/clipboard_text.h"
 #include "commands/gogo.h"
 #include "commands/monitor_settings.h"
 #include "commands/oneline.h"
 #include "commands/opnig.h"
 #include "commands/registered_commands.h"
+#include "commands/ten_key.h"
 #include "connection/comm_event_handler.h"
 #include "connection/line_activity.h"
 #include "connection/line_session.h"
@@ -15,8 +15,8 @@
 #include "core/clock.h"
 #include "platform/dialogs.h"
 #include "services/help_viewer.h"
-#include "services/log_viewer.h"
 #include "services/host_commands.h"
+#include "services/log_viewer.h"
 #include "services/screen_utilities.h"
 #include "settings/set_etc.h"
 #include "settings/set_modem.h"
@@ -37,12 +37,11 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QCloseEvent>
-#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -142,8 +141,8 @@ void Mainx::buildControls() {
   Timer2->setObjectName(QStringLiteral("Timer2"));
   Timer2->setInterval(50);
   connectionClock_ = new ConnectionClock(Timer2, services_.clock, controls_.side.Cunter, this);
-  accessPoints_ = new AccessPointMenu(settings_, [this] { return SaveSettings(); }, controls_.menus,
-                                      controls_.side.Cunter, this);
+  accessPoints_ = new AccessPointMenu(
+      settings_, [this] { return SaveSettings(); }, controls_.menus, controls_.side.Cunter, this);
 }
 
 void Mainx::wireCommands() {
@@ -154,8 +153,7 @@ void Mainx::wireCommands() {
       *Comm1,
       CommEventTargets{flags_.TransferMode, capturedBytes_,
                        [this](int panel, const QString& text) { StatusBar1->setText(panel, text); },
-                       [this] { utilities_->copySelection(); },
-                       [this] { bplus_->automaticReceive(); },
+                       [this] { utilities_->copySelection(); }, [this] { bplus_->automaticReceive(); },
                        [this](int status) { bplus_->transferChanged(status); }},
       this);
   wireConnection();
@@ -170,8 +168,8 @@ void Mainx::wireCommands() {
   for (QAction* item : std::as_const(controls_.menus.byName))
     if (!item->shortcut().isEmpty()) keyed << item;
   Comm1->view()->installEventFilter(new MenuKeys(keyed, this));
-  shortcuts_ = new MainShortcuts(controls_, *StatusBar1, Comm1->view(),
-                                 [this](const QString& name) { runCommand(name); }, this);
+  shortcuts_ = new MainShortcuts(
+      controls_, *StatusBar1, Comm1->view(), [this](const QString& name) { runCommand(name); }, this);
   for (int i = 1; i <= SidePanel::kTenKeys; ++i)
     connect(controls_.side.tenKey(i), &QPushButton::clicked, this, [this, i] { sendTenKey(i); });
 }
@@ -179,7 +177,8 @@ void Mainx::wireCommands() {
 void Mainx::defineCommands() {
   auto send = [this](const QString& text) { return [this, text] { Comm1->SendText(text); }; };
   for (std::span<const HostCommand> table : {serviceShortcuts(), downloadCommands()})
-    for (const HostCommand& row : table) commands_.insert(QString::fromLatin1(row.name), send(hostCommandLine(row)));
+    for (const HostCommand& row : table)
+      commands_.insert(QString::fromLatin1(row.name), send(hostCommandLine(row)));
 
   commands_.insert(QStringLiteral("M_tel"), [this] { dialCommand(); });
   commands_.insert(QStringLiteral("M_close"), [this] { session_->hangUpCommand(); });
@@ -195,9 +194,10 @@ void Mainx::defineCommands() {
   commands_.insert(QStringLiteral("M_textsend"), [this] {
     runTextUpload(TextUploadParts{
         *Comm1, services_.dialogs, services_.home.upFolder(),
-        UploadFeedback{[this](const QString& text) { StatusBar1->setText(1, text); },
-                       [this](const QString& note, int percent) { StatusBar1->showActivity(note, percent, 100); },
-                       [this] { StatusBar1->hideTransferProgress(); }},
+        UploadFeedback{
+            [this](const QString& text) { StatusBar1->setText(1, text); },
+            [this](const QString& note, int percent) { StatusBar1->showActivity(note, percent, 100); },
+            [this] { StatusBar1->hideTransferProgress(); }},
         this});
   });
   commands_.insert(QStringLiteral("M_textrec"), [this] {
@@ -262,7 +262,8 @@ void Mainx::addressBookCommand() {
 
 void Mainx::onelineCommand() {
   const MonitorSettings monitor = loadMonitorSettings(services_.home.dir());
-  Oneline window(*Comm1, monitor.codeWord, [this, monitor] { openMonitor(monitor.userId); }, this);
+  Oneline window(
+      *Comm1, monitor.codeWord, [this, monitor] { openMonitor(monitor.userId); }, this);
   window.placeBeside(*this);
   services_.modal(window);
 }
@@ -272,8 +273,9 @@ void Mainx::onelineCommand() {
 void Mainx::openMonitor(const QString& monitorUserId) {
   ShowOnlineState(controls_);
   if (monitor_) monitor_->close();
-  monitor_ = new Opnig(*Comm1, flags_.TransferMode, [this] { return settings_.UserId; }, monitorUserId,
-                       services_.dialogs, this);
+  monitor_ = new Opnig(
+      *Comm1, flags_.TransferMode, [this] { return settings_.UserId; }, monitorUserId, services_.dialogs,
+      this);
   monitor_->setAttribute(Qt::WA_DeleteOnClose);
   monitor_->show();
   monitor_->start();
@@ -296,43 +298,44 @@ void Mainx::wireConnection() {
                        WaitTargets{flags_.AbortFlag, flags_.UnreadMail,
                                    [this](int panel) { return StatusBar1->text(panel); }, setPanel},
                        this);
-  session_ = new LineSession(
-      LineSessionParts{*Comm1,
-                       services_.clock,
-                       services_.dialogs,
-                       services_.desktop,
-                       *wait_,
-                       settings_,
-                       flags_,
-                       this,
-                       services_.home.logFolder(),
-                       setPanel,
-                       [this] { ShowDialingState(controls_); },
-                       [this] { ShowOnlineState(controls_); },
-                       [this] { ShowOfflineState(controls_); },
-                       [this] { ShowConnectedState(controls_); },
-                       [this] { connectionClock_->reset(); },
-                       [this] { connectionClock_->start(); },
-                       [this] { connectionClock_->stop(); },
-                       [this] { accountSettingsCommand(); },
-                       [this] { runCommand(QStringLiteral("M_gogo")); },
-                       [this] { showClosing(); }},
-      this);
-  bplus_ = new BPlusCommands(BPlusParts{*Comm1, services_.dialogs, services_.desktop, *wait_, flags_.TransferMode,
-                                        services_.home.upFolder(), services_.home.downFolder(),
-                                        [this](const QString& text) { StatusBar1->setText(1, text); },
-                                        [this] { ShowDialingState(controls_); },
-                                        [this] { session_->showLineState(); }, this},
+  session_ = new LineSession(LineSessionParts{*Comm1,
+                                              services_.clock,
+                                              services_.dialogs,
+                                              services_.desktop,
+                                              *wait_,
+                                              settings_,
+                                              flags_,
+                                              this,
+                                              services_.home.logFolder(),
+                                              setPanel,
+                                              [this] { ShowDialingState(controls_); },
+                                              [this] { ShowOnlineState(controls_); },
+                                              [this] { ShowOfflineState(controls_); },
+                                              [this] { ShowConnectedState(controls_); },
+                                              [this] { connectionClock_->reset(); },
+                                              [this] { connectionClock_->start(); },
+                                              [this] { connectionClock_->stop(); },
+                                              [this] { accountSettingsCommand(); },
+                                              [this] { runCommand(QStringLiteral("M_gogo")); },
+                                              [this] { showClosing(); }},
                              this);
+  bplus_ = new BPlusCommands(
+      BPlusParts{*Comm1, services_.dialogs, services_.desktop, *wait_, flags_.TransferMode,
+                 services_.home.upFolder(), services_.home.downFolder(),
+                 [this](const QString& text) { StatusBar1->setText(1, text); },
+                 [this] { ShowDialingState(controls_); }, [this] { session_->showLineState(); }, this},
+      this);
   waitFeedback_ = new WaitFeedback(*StatusBar1, services_.clock, this);
   connect(wait_, &LineWait::waitStarted, waitFeedback_, &WaitFeedback::begin);
   connect(wait_, &LineWait::waitEnded, waitFeedback_, &WaitFeedback::end);
-  connect(Comm1, &Comm::transferProgress, StatusBar1, [this](const QString& name, qint64 bytes, qint64 total) {
-    StatusBar1->showTransferProgress({.name = name,
-                                      .bytes = bytes,
-                                      .total = total,
-                                      .bytesPerSecond = transferRate_.update(services_.clock.elapsedMs(), bytes)});
-  });
+  connect(Comm1, &Comm::transferProgress, StatusBar1,
+          [this](const QString& name, qint64 bytes, qint64 total) {
+            StatusBar1->showTransferProgress(
+                {.name = name,
+                 .bytes = bytes,
+                 .total = total,
+                 .bytesPerSecond = transferRate_.update(services_.clock.elapsedMs(), bytes)});
+          });
   connect(Comm1, &Comm::commEvent, StatusBar1, [this] {
     if (Comm1->CommEvent() != Comm::TransferChanged) return;
     if (Comm1->TransferStatus() == 3) {
@@ -364,23 +367,27 @@ void Mainx::openDialog(QPointer<QDialog>& slot, QDialog* dialog) {
 }
 
 void Mainx::modemSettingsCommand() {
-  openDialog(modemDialog_, new Set_Modem(settings_, *Comm1, services_.dialogs, [this] { return SaveSettings(); },
-                                         [this] { session_->HangUpLine(); }, this));
+  openDialog(modemDialog_, new Set_Modem(
+                               settings_, *Comm1, services_.dialogs, [this] { return SaveSettings(); },
+                               [this] { session_->HangUpLine(); }, this));
 }
 
 void Mainx::accountSettingsCommand() {
   openDialog(accountDialog_,
-             new Set_Nifty(settings_, services_.dialogs, services_.secrets, [this] { return SaveSettings(); }, this));
+             new Set_Nifty(
+                 settings_, services_.dialogs, services_.secrets, [this] { return SaveSettings(); }, this));
 }
 
 void Mainx::optionSettingsCommand() {
-  openDialog(optionDialog_, new Set_Opt(settings_, [this] { return SaveSettings(); }, this));
+  openDialog(optionDialog_, new Set_Opt(
+                                settings_, [this] { return SaveSettings(); }, this));
 }
 
 void Mainx::setRunningCapture(RunningCapture* capture) { commEvents_->setRunningCapture(capture); }
 
 void Mainx::screenSettingsCommand() {
-  Set_etc dialog(*Comm1, settings_, [this] { return SaveSettings(); }, this);
+  Set_etc dialog(
+      *Comm1, settings_, [this] { return SaveSettings(); }, this);
   dialog.exec();
 }
 
@@ -458,9 +465,10 @@ void Mainx::openLine() {
     const int port = Comm1->PortNumber();
     services_.dialogs.message(
         this, Dialogs::Icon::Exclamation, kTitle,
-        QStringLiteral("COM%1 (%2) を開けませんでした。(エラー %3)\n%4\n\n"
-                       "別の装置を使うには、起動するときに --port COM%1=/dev/ttyUSB0 のように指定してください。"
-                       "通信せずに続けます。リストや設定は編集できます。")
+        QStringLiteral(
+            "COM%1 (%2) を開けませんでした。(エラー %3)\n%4\n\n"
+            "別の装置を使うには、起動するときに --port COM%1=/dev/ttyUSB0 のように指定してください。"
+            "通信せずに続けます。リストや設定は編集できます。")
             .arg(port)
             .arg(Comm1->DeviceName())
             .arg(failure->code)
@@ -592,20 +600,21 @@ void Mainx::firstLayout(const InnerSize& inner) {
   Comm1->setFitToGrid(true);
   update();
 
-  const layout::SidePanelGeometry g = layout::sidePanelGeometry(inner.width, inner.height, inner.toolbar, inner.status,
-                                                                layout::toTwips(Comm1->view()->width()));
+  const layout::SidePanelGeometry g = layout::sidePanelGeometry(
+      inner.width, inner.height, inner.toolbar, inner.status, layout::toTwips(Comm1->view()->width()));
   // The panel's top is counted from the window's inner top, above the toolbar.
   placeInClient(controls_.side.SSPanel1, g.panel.left(), g.panel.top() - inner.toolbar, g.panel.width(),
                 g.panel.height());
   auto place = [](QWidget* w, const QRect& r) {
-    w->setGeometry(layout::toPixels(r.left()), layout::toPixels(r.top()), std::max(0, layout::toPixels(r.width())),
-                   std::max(0, layout::toPixels(r.height())));
+    w->setGeometry(layout::toPixels(r.left()), layout::toPixels(r.top()),
+                   std::max(0, layout::toPixels(r.width())), std::max(0, layout::toPixels(r.height())));
   };
   place(controls_.side.ListView1, g.list);
   fitIconGrid(controls_.side.ListView1);
   place(controls_.side.Cunter, g.cunter);
   place(controls_.side.KeyPane, g.keyPane);
-  for (int i = 1; i <= SidePanel::kTenKeys; ++i) place(controls_.side.tenKey(i), g.keys.at(static_cast<size_t>(i)));
+  for (int i = 1; i <= SidePanel::kTenKeys; ++i)
+    place(controls_.side.tenKey(i), g.keys.at(static_cast<size_t>(i)));
 
   controls_.side.SSPanel1->show();
   accessPoints_->markStored();
@@ -634,6 +643,7 @@ void Mainx::placeInClient(QWidget* widget, int leftTwips, int topTwips, int widt
   // Heights that reach past the client area are cut at its bottom edge.
   const int top = std::max(0, layout::toPixels(topTwips));
   int height = std::max(0, layout::toPixels(heightTwips));
-  if (client_->height() > 0 && top + height > client_->height()) height = std::max(0, client_->height() - top);
+  if (client_->height() > 0 && top + height > client_->height())
+    height = std::max(0, client_->height() - top);
   widget->setGeometry(layout::toPixels(leftTwips), top, std::max(0, layout::toPixels(widthTwips)), height);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/line.h"
+#include "core/run_flags.h"
+#include "core/settings.h"
 #include "platform/program_home.h"
 #include "platform/window_placement.h"
 #include "shell/main_controls.h"
-#include "core/run_flags.h"
-#include "core/settings.h"
 #include "shell/transfer_progress.h"
-#include "core/line.h"
 
 #include <QDialog>
 #include <QHash>

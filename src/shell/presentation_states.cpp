@@ -49,19 +49,19 @@ struct Row {
 // works as it does logged in, but the service's own commands stay off and
 // dialing stays refused.
 const ButtonRow kButtons[] = {
-    {2, {kOff, kOn, kOff, kOff}},  {3, {kOn, kOff, kOn, kOn}},   {5, {kOff, kOn, kOn, kOn}},
-    {6, {kOff, kOn, kOn, kOn}},    {7, {kOff, kOff, kOn, kOff}}, {8, {kOff, kOff, kOn, kOff}},
-    {9, {kOff, kOff, kOn, kOn}},   {10, {kOff, kOn, kOn, kOn}},  {11, {kOff, kOn, kOn, kOn}},
+    {2, {kOff, kOn, kOff, kOff}}, {3, {kOn, kOff, kOn, kOn}},   {5, {kOff, kOn, kOn, kOn}},
+    {6, {kOff, kOn, kOn, kOn}},   {7, {kOff, kOff, kOn, kOff}}, {8, {kOff, kOff, kOn, kOff}},
+    {9, {kOff, kOff, kOn, kOn}},  {10, {kOff, kOn, kOn, kOn}},  {11, {kOff, kOn, kOn, kOn}},
 };
 
 const Row kMenus[] = {
-    {"M_com", {kOff, kOn, kOn, kOn}},          {"M_tel", {kOff, kOn, kKeep, kOff}},
-    {"M_close", {kKeep, kOff, kOn, kOn}},      {"M_brk", {kKeep, kOff, kOn, kOn}},
-    {"M_textsend", {kKeep, kOff, kOn, kOn}},   {"M_textrec", {kKeep, kOff, kOn, kOn}},
-    {"M_bplussend", {kKeep, kOff, kOn, kOn}},  {"M_NifBye", {kOff, kOff, kOn, kOff}},
-    {"M_service", {kOff, kOff, kOn, kOff}},    {"M_comm", {kOff, kOff, kOn, kOff}},
-    {"m_top", {kOff, kOff, kOn, kOff}},        {"M_load", {kOff, kOn, kKeep, kOff}},
-    {"M_etc", {kOff, kOn, kOn, kOn}},          {"m_set", {kOff, kOn, kOff, kOff}},
+    {"M_com", {kOff, kOn, kOn, kOn}},         {"M_tel", {kOff, kOn, kKeep, kOff}},
+    {"M_close", {kKeep, kOff, kOn, kOn}},     {"M_brk", {kKeep, kOff, kOn, kOn}},
+    {"M_textsend", {kKeep, kOff, kOn, kOn}},  {"M_textrec", {kKeep, kOff, kOn, kOn}},
+    {"M_bplussend", {kKeep, kOff, kOn, kOn}}, {"M_NifBye", {kOff, kOff, kOn, kOff}},
+    {"M_service", {kOff, kOff, kOn, kOff}},   {"M_comm", {kOff, kOff, kOn, kOff}},
+    {"m_top", {kOff, kOff, kOn, kOff}},       {"M_load", {kOff, kOn, kKeep, kOff}},
+    {"M_etc", {kOff, kOn, kOn, kOn}},         {"m_set", {kOff, kOn, kOff, kOff}},
     {"m_help", {kOff, kOn, kOn, kOn}},
 };
 

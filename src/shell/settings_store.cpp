@@ -1,12 +1,13 @@
 #include "shell/settings_store.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <utility>
-
+#include "core/password_code.h"
 #include "platform/secret_store.h"
 #include "platform/whole_file.h"
-#include "core/password_code.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
 
 namespace {
 

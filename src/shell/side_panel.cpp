@@ -3,13 +3,13 @@
 #include "commands/ten_key.h"
 #include "shell/layout.h"
 
-#include <algorithm>
-
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,8 +20,8 @@ constexpr double kCaptionPoints = 9;
 constexpr int kCaptionPadding = 8;
 constexpr int kListInset = 4;
 
-const char* const kImageFiles[SidePanel::kImages + 1] = {"", "capture", "oneline", "break", "remittance",
-                                                        "bplussend"};
+const char* const kImageFiles[SidePanel::kImages + 1] = {"",      "capture",    "oneline",
+                                                         "break", "remittance", "bplussend"};
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "commands/ten_key.h"
-#include <QStringList>
 
 #include <QIcon>
+#include <QStringList>
 
 #include <array>
 #include <cstddef>

@@ -21,7 +21,10 @@ constexpr int kMinuteMs = 60 * 1000;
 }  // namespace
 
 StatusPanels::StatusPanels(QStatusBar* bar)
-    : QObject(bar), messages_(new ElidedLabel(bar)), timer_(new QTimer(this)), progress_(new ActivityBar(bar)) {
+    : QObject(bar),
+      messages_(new ElidedLabel(bar)),
+      timer_(new QTimer(this)),
+      progress_(new ActivityBar(bar)) {
   for (int i = 1; i <= kPanels; ++i) {
     QLabel* label = i == 1 ? messages_ : new QLabel(bar);
     label->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));

@@ -1,6 +1,7 @@
 #include "shell/transfer_progress.h"
 
 #include <QLocale>
+
 #include <algorithm>
 
 namespace {

@@ -1,10 +1,11 @@
 #include "shell/wait_feedback.h"
 
-#include <QLocale>
-#include <algorithm>
-
 #include "core/clock.h"
 #include "shell/status_panels.h"
+
+#include <QLocale>
+
+#include <algorithm>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "terminal/bplus_run.h"
 
-#include "core/clock.h"
 #include "core/bplus/file_names.h"
+#include "core/clock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,8 +34,9 @@ QString wrongSizeText(const bplus::WrongSize& size, const QString& partial) {
         .arg(size.announced)
         .arg(partial)
         .arg(size.received);
-  return QStringLiteral("受信した大きさ（%1 バイト）がホストの知らせた大きさ（%2 バイト）と違うため、"
-                        "ファイルにしませんでした。受信したデータは %3 にあります。")
+  return QStringLiteral(
+             "受信した大きさ（%1 バイト）がホストの知らせた大きさ（%2 バイト）と違うため、"
+             "ファイルにしませんでした。受信したデータは %3 にあります。")
       .arg(size.received)
       .arg(size.announced)
       .arg(partial);
@@ -77,9 +78,7 @@ void BPlusRun::onTimer() {
   if (!ended_) perform(responder_.tick(clock_.elapsedMs()));
 }
 
-void BPlusRun::armTimer() {
-  timer_.startAt(ended_ ? std::nullopt : responder_.nextDeadline());
-}
+void BPlusRun::armTimer() { timer_.startAt(ended_ ? std::nullopt : responder_.nextDeadline()); }
 
 void BPlusRun::perform(const bplus::Actions& actions) {
   const QPointer<BPlusRun> alive(this);

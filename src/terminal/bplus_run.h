@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/clock.h"
 #include "core/bplus/responder.h"
+#include "core/clock.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -24,7 +24,8 @@ class BPlusRun : public QObject, private bplus::TransferFiles {
     QString chosenUpload;  // the only file a send may read; empty for a receive
   };
 
-  BPlusRun(Setup setup, Clock& clock, std::function<void(const QByteArray&)> write, QObject* parent = nullptr);
+  BPlusRun(Setup setup, Clock& clock, std::function<void(const QByteArray&)> write,
+           QObject* parent = nullptr);
   ~BPlusRun() override;
 
   // Answers the host's ENQ that started the transfer.

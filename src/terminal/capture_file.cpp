@@ -1,10 +1,11 @@
 #include "terminal/capture_file.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
-#include <QFileInfo>
 #include <cerrno>
 
 std::unique_ptr<QFile> openCaptureFile(const QString& path, QString* error) {

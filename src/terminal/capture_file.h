@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QString>
+
 #include <memory>
 
 // The communication log's file on disk. A file open for writing goes on

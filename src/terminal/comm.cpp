@@ -1,9 +1,8 @@
 #include "terminal/comm.h"
 
+#include "core/clock.h"
 #include "terminal/bplus_run.h"
 #include "terminal/capture_file.h"
-
-#include "core/clock.h"
 #include "terminal/cell_metrics.h"
 #include "terminal/palette.h"
 #include "terminal/terminal_view.h"
@@ -39,7 +38,8 @@ Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
       terminal_(std::make_unique<Terminal>(rows_, columns_)),
       view_(new TerminalView(*terminal_, clock)) {
   // The engine checks the time itself: a timer that fires early only re-arms.
-  connect(&escapeTimer_, &ClockTimer::timeout, this, [this] { applyEscape(escape_.tick(clock_.elapsedMs())); });
+  connect(&escapeTimer_, &ClockTimer::timeout, this,
+          [this] { applyEscape(escape_.tick(clock_.elapsedMs())); });
   captureFlush_.setSingleShot(true);
   connect(&captureFlush_, &ClockTimer::timeout, this, &Comm::flushCapture);
   connect(view_, &TerminalView::mousePressed, this, &Comm::mouseButton);

@@ -1,9 +1,9 @@
 #include "terminal/terminal_view.h"
 
-#include "terminal/cell_metrics.h"
 #include "core/cp932.h"
 #include "core/emulation/cell_width.h"
 #include "core/emulation/terminal.h"
+#include "terminal/cell_metrics.h"
 #include "terminal/find_bar.h"
 #include "terminal/key_bytes.h"
 #include "terminal/palette.h"

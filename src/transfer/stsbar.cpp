@@ -1,5 +1,11 @@
 #include "transfer/stsbar.h"
 
+#include "core/clock.h"
+#include "core/cp932.h"
+#include "platform/dialogs.h"
+#include "platform/window_placement.h"
+#include "terminal/comm.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -9,13 +15,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
-#include <utility>
 
-#include "core/clock.h"
-#include "platform/dialogs.h"
-#include "platform/window_placement.h"
-#include "terminal/comm.h"
-#include "core/cp932.h"
+#include <utility>
 
 namespace {
 

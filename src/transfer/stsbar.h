@@ -1,13 +1,14 @@
 #pragma once
 
+#include "transfer/upload_lines.h"
+#include "transfer/upload_plan.h"
+
 #include <QDialog>
 #include <QFileInfo>
 #include <QString>
+
 #include <functional>
 #include <memory>
-
-#include "transfer/upload_lines.h"
-#include "transfer/upload_plan.h"
 
 class ClockTimer;
 class Comm;

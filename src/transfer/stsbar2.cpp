@@ -1,5 +1,11 @@
 #include "transfer/stsbar2.h"
 
+#include "platform/dialogs.h"
+#include "platform/whole_file.h"
+#include "platform/window_placement.h"
+#include "terminal/comm.h"
+#include "terminal/key_bytes.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,14 +14,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+
 #include <filesystem>
 #include <system_error>
-
-#include "platform/dialogs.h"
-#include "platform/whole_file.h"
-#include "platform/window_placement.h"
-#include "terminal/comm.h"
-#include "terminal/key_bytes.h"
 
 namespace {
 

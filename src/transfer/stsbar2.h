@@ -1,10 +1,11 @@
 #pragma once
 
+#include "connection/running_capture.h"
+
 #include <QDialog>
 #include <QString>
-#include <functional>
 
-#include "connection/running_capture.h"
+#include <functional>
 
 class Comm;
 class Dialogs;

@@ -1,6 +1,7 @@
 #include "transfer/upload_lines.h"
 
 #include <QIODevice>
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,7 +23,8 @@ bool UploadLines::fill() {
 
 qsizetype UploadLines::findEnd(qsizetype from) const {
   if (ends_ == LineEnds::Cr) return buffer_.indexOf('\r', from);
-  const auto end = std::find_if(buffer_.cbegin() + from, buffer_.cend(), [](char c) { return c == '\r' || c == '\n'; });
+  const auto end =
+      std::find_if(buffer_.cbegin() + from, buffer_.cend(), [](char c) { return c == '\r' || c == '\n'; });
   return end == buffer_.cend() ? -1 : end - buffer_.cbegin();
 }
 

@@ -1,10 +1,11 @@
 #include "transfer/upload_plan.h"
 
+#include "core/cp932.h"
+
 #include <QIODevice>
 #include <QStringDecoder>
-#include <algorithm>
 
-#include "core/cp932.h"
+#include <algorithm>
 
 namespace {
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "transfer/upload_lines.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
-#include <optional>
 
-#include "transfer/upload_lines.h"
+#include <optional>
 
 class QIODevice;
 

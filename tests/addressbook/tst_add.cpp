@@ -1,3 +1,9 @@
+#include "addressbook/add.h"
+#include "common/recorded_comm.h"
+#include "common/scripted_dialogs.h"
+#include "common/test_registry.h"
+#include "platform/window_placement.h"
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -5,13 +11,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <memory>
 
-#include "addressbook/add.h"
-#include "common/recorded_comm.h"
-#include "common/scripted_dialogs.h"
-#include "common/test_registry.h"
-#include "platform/window_placement.h"
+#include <memory>
 
 using namespace Qt::StringLiterals;
 

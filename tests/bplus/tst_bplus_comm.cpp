@@ -1,10 +1,10 @@
 #include "common/recorded_comm.h"
 #include "common/test_registry.h"
-#include "sim/bplus/test_library.h"
 #include "core/bplus/control_bytes.h"
 #include "core/bplus/packet_codec.h"
 #include "core/bplus/responder.h"
 #include "core/cp932.h"
+#include "sim/bplus/test_library.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,10 +26,9 @@ QByteArray hostDownload(const QByteArray& name, std::optional<qint64> announced 
     seq = nextSeq(seq);
     return encodePacket(seq, type, body, QuoteSet::minimal(), CheckMethod::Crc16);
   };
-  QByteArray bytes = encodeParamsPacket(1, ResponderOptions::defaultOffer().encode()) +
-                     QByteArrayLiteral(
-                         "\x10"
-                         "2");
+  QByteArray bytes = encodeParamsPacket(1, ResponderOptions::defaultOffer().encode()) + QByteArrayLiteral(
+                                                                                            "\x10"
+                                                                                            "2");
   bytes += packet('T', "DB" + name);
   if (announced) bytes += packet('T', "IB " + QByteArray::number(*announced));
   bytes += packet('N', kData);

@@ -1,10 +1,10 @@
 #include "common/test_registry.h"
-#include "sim/bplus/memory_folder.h"
 #include "core/bplus/control_bytes.h"
 #include "core/bplus/file_names.h"
 #include "core/bplus/packet_codec.h"
 #include "core/bplus/responder.h"
 #include "core/cp932.h"
+#include "sim/bplus/memory_folder.h"
 
 #include <QTest>
 

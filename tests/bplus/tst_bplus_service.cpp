@@ -1,14 +1,14 @@
-#include "common/virtual_clock.h"
 #include "common/test_registry.h"
+#include "common/virtual_clock.h"
+#include "core/bplus/responder.h"
+#include "core/cp932.h"
 #include "sim/bplus/bplus_host.h"
 #include "sim/bplus/memory_folder.h"
 #include "sim/bplus/test_library.h"
 #include "sim/service_texts.h"
 #include "sim/sim_line.h"
 #include "sim/sim_session.h"
-#include "core/bplus/responder.h"
 #include "terminal/comm.h"
-#include "core/cp932.h"
 
 #include <QDeadlineTimer>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "common/test_registry.h"
+#include "core/bplus/file_names.h"
 #include "sim/bplus/test_library.h"
 #include "sim/bplus/virtual_call.h"
-#include "core/bplus/file_names.h"
 
 #include <QTest>
 
@@ -259,9 +259,12 @@ void TestBPlusTransfer::wrongSizeFailsAndTheNextDownloadIsWhole_data() {
   QTest::addColumn<Answer>("answer");
   QTest::addColumn<qint64>("received");
   QTest::addColumn<bool>("discarded");
-  QTest::newRow("announces 5,000, sends 1,000") << 1000 << qint64{5000} << 0 << Answer::Check << qint64{1000} << false;
-  QTest::newRow("announces 100, sends 3,000") << 3000 << qint64{100} << 0 << Answer::Check << qint64{2048} << false;
-  QTest::newRow("resumes after 5,000 of 1,000") << 1000 << qint64{-1} << 5000 << Answer::Accept << qint64{5000} << true;
+  QTest::newRow("announces 5,000, sends 1,000")
+      << 1000 << qint64{5000} << 0 << Answer::Check << qint64{1000} << false;
+  QTest::newRow("announces 100, sends 3,000")
+      << 3000 << qint64{100} << 0 << Answer::Check << qint64{2048} << false;
+  QTest::newRow("resumes after 5,000 of 1,000")
+      << 1000 << qint64{-1} << 5000 << Answer::Accept << qint64{5000} << true;
 }
 
 void TestBPlusTransfer::wrongSizeFailsAndTheNextDownloadIsWhole() {

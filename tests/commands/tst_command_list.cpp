@@ -1,10 +1,10 @@
-#include <QTest>
-
 #include "addressbook/add.h"
 #include "commands/command_list.h"
 #include "commands/gogo.h"
 #include "commands/registered_commands.h"
 #include "common/test_registry.h"
+
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 

@@ -1,3 +1,10 @@
+#include "commands/gogo.h"
+#include "commands/registered_commands.h"
+#include "common/recorded_comm.h"
+#include "common/scripted_dialogs.h"
+#include "common/test_registry.h"
+#include "platform/window_placement.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -5,14 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <memory>
 
-#include "commands/gogo.h"
-#include "commands/registered_commands.h"
-#include "common/recorded_comm.h"
-#include "common/scripted_dialogs.h"
-#include "common/test_registry.h"
-#include "platform/window_placement.h"
+#include <memory>
 
 using namespace Qt::StringLiterals;
 

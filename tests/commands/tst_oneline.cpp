@@ -1,3 +1,10 @@
+#include "commands/monitor_settings.h"
+#include "commands/oneline.h"
+#include "common/recorded_comm.h"
+#include "common/test_registry.h"
+#include "platform/twips.h"
+#include "platform/window_placement.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QInputMethodEvent>
@@ -5,14 +12,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
-#include "commands/monitor_settings.h"
-#include "commands/oneline.h"
-#include "common/recorded_comm.h"
-#include "common/test_registry.h"
-#include "platform/twips.h"
-#include "platform/window_placement.h"
+#include <memory>
 
 using namespace Qt::StringLiterals;
 

@@ -1,18 +1,19 @@
+#include "commands/opnig.h"
+#include "common/recorded_comm.h"
+#include "common/scripted_dialogs.h"
+#include "common/test_registry.h"
+#include "common/virtual_clock.h"
+#include "platform/twips.h"
+#include "platform/window_placement.h"
+
 #include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
-#include "commands/opnig.h"
-#include "common/virtual_clock.h"
-#include "common/recorded_comm.h"
-#include "common/scripted_dialogs.h"
-#include "common/test_registry.h"
-#include "platform/twips.h"
-#include "platform/window_placement.h"
+#include <memory>
 
 using namespace Qt::StringLiterals;
 

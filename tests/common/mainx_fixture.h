@@ -98,5 +98,7 @@ struct MainxFixture {
 
   Mainx& w() { return *window; }
   QString panel(int i) { return window->statusPanels().text(i); }
-  bool offline() { return window->findChild<QAction*>(QStringLiteral("M_tel"))->isEnabled() && !w().flags().online(); }
+  bool offline() {
+    return window->findChild<QAction*>(QStringLiteral("M_tel"))->isEnabled() && !w().flags().online();
+  }
 };

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QPointer>
-#include <utility>
-
 #include "core/clock.h"
-#include "sim/sim_line.h"
 #include "core/line.h"
 #include "core/modem_words.h"
+#include "sim/sim_line.h"
+
+#include <QPointer>
+
+#include <utility>
 
 // The simulated modem behind a line that carries no modem lines, as a
 // pseudo-terminal or a virtual modem gives one: the program's DTR never

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "terminal/comm.h"
 #include "core/line.h"
+#include "terminal/comm.h"
 
 #include <QByteArray>
 

@@ -8,8 +8,8 @@ bool ScriptedDialogs::anyUnscripted() const {
   return false;
 }
 
-Dialogs::Answer ScriptedDialogs::message(QWidget*, Icon icon, const QString& title,
-                                         const QString& text, Buttons buttons) {
+Dialogs::Answer ScriptedDialogs::message(QWidget*, Icon icon, const QString& title, const QString& text,
+                                         Buttons buttons) {
   Record record{Record::Kind::Message, icon, title, text, buttons, answers_.empty()};
   records_.push_back(record);
   if (answers_.empty()) {

@@ -27,6 +27,7 @@ struct Registration {
 
 }  // namespace testing_registry
 
-#define QUORRIN_TEST(Class)                                                       \
-  static const testing_registry::Registration quorrinRegistration_##Class{        \
-      [] { return std::unique_ptr<QObject>(std::make_unique<Class>()); }}
+#define QUORRIN_TEST(Class)                                                 \
+  static const testing_registry::Registration quorrinRegistration_##Class { \
+    [] { return std::unique_ptr<QObject>(std::make_unique<Class>()); }      \
+  }

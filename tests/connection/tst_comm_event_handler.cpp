@@ -1,12 +1,12 @@
-#include "common/virtual_clock.h"
 #include "common/every_cp932_byte.h"
 #include "common/test_registry.h"
+#include "common/virtual_clock.h"
 #include "connection/comm_event_handler.h"
 #include "connection/running_capture.h"
-#include "sim/sim_line.h"
-#include "terminal/comm.h"
 #include "core/emulation/screen_text.h"
 #include "core/emulation/terminal.h"
+#include "sim/sim_line.h"
+#include "terminal/comm.h"
 
 #include <QMap>
 #include <QTest>
@@ -47,9 +47,12 @@ struct Fixture {
     comm->setReceiveNotify(true);
     if (comm->OpenPort()) qFatal("the simulated line did not open");
     handler = std::make_unique<CommEventHandler>(
-        *comm, CommEventTargets{transferMode, capturedBytes,
+        *comm, CommEventTargets{transferMode,
+                                capturedBytes,
                                 [this](int panel, const QString& text) { panels[panel] = text; },
-                                [this] { ++copies; }, {}, {}});
+                                [this] { ++copies; },
+                                {},
+                                {}});
   }
 
   // The screen's rows down to the last one holding text, one line each.

@@ -1,10 +1,10 @@
-#include <QTest>
-
 #include "common/mainx_fixture.h"
 #include "common/test_registry.h"
 #include "connection/line_session.h"
 #include "shell/elided_widgets.h"
 #include "terminal/comm.h"
+
+#include <QTest>
 
 using LineKind = MainxFixture::LineKind;
 

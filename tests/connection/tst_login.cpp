@@ -1,9 +1,9 @@
-#include "common/test_registry.h"
 #include "common/mainx_fixture.h"
+#include "common/test_registry.h"
 #include "connection/line_session.h"
 #include "connection/wait_for.h"
-#include "shell/mainx.h"
 #include "shell/elided_widgets.h"
+#include "shell/mainx.h"
 #include "shell/status_panels.h"
 #include "terminal/comm.h"
 
@@ -152,7 +152,8 @@ class TestLogin : public QObject {
     QTest::addColumn<int>("goWindows");
     QTest::newRow("unread mail read") << QStringLiteral("ABC01235") << QStringLiteral("M_Yes") << true << 0;
     QTest::newRow("unread mail left") << QStringLiteral("ABC01235") << QStringLiteral("M_No") << false << 0;
-    QTest::newRow("no mail: GO window") << QStringLiteral("ABC01234") << QStringLiteral("M_Yes") << false << 1;
+    QTest::newRow("no mail: GO window")
+        << QStringLiteral("ABC01234") << QStringLiteral("M_Yes") << false << 1;
   }
   void mailAndGoWindow() {
     QFETCH(QString, account);
@@ -166,7 +167,8 @@ class TestLogin : public QObject {
     });
     f.w().dialCommand();
     QCOMPARE(f.w().flags().OnlineFlag, QStringLiteral("YES"));
-    QCOMPARE(f.w().flags().UnreadMail, account == QStringLiteral("ABC01235") ? QStringLiteral("Yes") : QStringLiteral("No"));
+    QCOMPARE(f.w().flags().UnreadMail,
+             account == QStringLiteral("ABC01235") ? QStringLiteral("Yes") : QStringLiteral("No"));
     QCOMPARE(f.written.endsWith("PASS\rMAIL\r1\r"), mailRead);
     QCOMPARE(f.written.endsWith("PASS\r"), !mailRead);
     QCOMPARE(f.modalWindows.count(QStringLiteral("Gogo")), goWindows);
@@ -178,15 +180,16 @@ class TestLogin : public QObject {
     QTest::addColumn<QString>("dialType");
     QTest::addColumn<QString>("message");
     const QString tone = QStringLiteral("ﾄｰﾝﾀﾞｲﾔﾙ");
-    QTest::newRow("ERROR from a bad ModemInit")
-        << QStringLiteral("S300=1") << QStringLiteral("0120-00-0003") << tone << QStringLiteral("ＥＲＲＯＲが返ってきました。");
+    QTest::newRow("ERROR from a bad ModemInit") << QStringLiteral("S300=1") << QStringLiteral("0120-00-0003")
+                                                << tone << QStringLiteral("ＥＲＲＯＲが返ってきました。");
     QTest::newRow("NO CARRIER") << QString() << QStringLiteral("998") << QStringLiteral("ﾊﾟﾙｽﾀﾞｲﾔﾙ")
                                 << QStringLiteral("ＮＯ ＣＡＲＲＩＥＲが返ってきました。");
     QTest::newRow("NO DIAL TONE") << QString() << QStringLiteral("996") << tone
                                   << QStringLiteral("ＮＯ ＤＩＡＬ ＴＯＮＥが返ってきました。");
-    QTest::newRow("no answer") << QString() << QStringLiteral("997") << tone << QStringLiteral("設定を確認して下さい。");
-    QTest::newRow("unknown dial type") << QString() << QStringLiteral("0120-00-0003") << QStringLiteral("ﾀﾞｲﾔﾙ")
-                                       << QStringLiteral("設定を確認して下さい。");
+    QTest::newRow("no answer") << QString() << QStringLiteral("997") << tone
+                               << QStringLiteral("設定を確認して下さい。");
+    QTest::newRow("unknown dial type") << QString() << QStringLiteral("0120-00-0003")
+                                       << QStringLiteral("ﾀﾞｲﾔﾙ") << QStringLiteral("設定を確認して下さい。");
   }
   void failures() {
     QFETCH(QString, modemInit);
@@ -234,7 +237,8 @@ class TestLogin : public QObject {
     f.w().dialCommand();
     QCOMPARE(f.dialogs.count(), 1);
     QCOMPARE(f.dialogs.records().constFirst().title, QStringLiteral("未設定エラー"));
-    QCOMPARE(f.dialogs.records().constFirst().text, QStringLiteral("ＩＤまたはパスワードが設定されていません"));
+    QCOMPARE(f.dialogs.records().constFirst().text,
+             QStringLiteral("ＩＤまたはパスワードが設定されていません"));
     QVERIFY(f.written.isEmpty());
     auto* account = f.w().findChild<QDialog*>(QStringLiteral("Set_Nifty"));
     QVERIFY(account && account->isVisible());

@@ -1,5 +1,5 @@
-#include "common/test_registry.h"
 #include "common/mainx_fixture.h"
+#include "common/test_registry.h"
 #include "connection/line_session.h"
 #include "services/log_viewer.h"
 #include "terminal/comm.h"
@@ -22,8 +22,10 @@ class TestShutdown : public QObject {
     QTest::addColumn<bool>("logKept");
     using A = Dialogs::Answer;
     QTest::newRow("cancelled") << QStringLiteral("L_Yes") << QList<A>{A::Cancel} << false << 1 << true;
-    QTest::newRow("log kept on Yes") << QStringLiteral("L_Yes") << QList<A>{A::Ok, A::Yes} << true << 2 << true;
-    QTest::newRow("log deleted on No") << QStringLiteral("L_Yes") << QList<A>{A::Ok, A::No} << true << 2 << false;
+    QTest::newRow("log kept on Yes") << QStringLiteral("L_Yes") << QList<A>{A::Ok, A::Yes} << true << 2
+                                     << true;
+    QTest::newRow("log deleted on No")
+        << QStringLiteral("L_Yes") << QList<A>{A::Ok, A::No} << true << 2 << false;
     QTest::newRow("L_No keeps it unasked") << QStringLiteral("L_No") << QList<A>{A::Ok} << true << 1 << true;
   }
   void closeAfterAConnection() {
@@ -43,7 +45,8 @@ class TestShutdown : public QObject {
     QCOMPARE(f.dialogs.records().at(0).title, QStringLiteral("Ｑｕｏｒｒｉｎ"));
     QCOMPARE(f.dialogs.records().at(0).text, QStringLiteral("クォリンを終了してもいいですか"));
     QCOMPARE(f.dialogs.records().at(0).buttons, Dialogs::Buttons::OkCancel);
-    if (questions == 2) QCOMPARE(f.dialogs.records().at(1).text, QStringLiteral("今回の通信記録をログに保存しますか"));
+    if (questions == 2)
+      QCOMPARE(f.dialogs.records().at(1).text, QStringLiteral("今回の通信記録をログに保存しますか"));
     QCOMPARE(QFile::exists(log), logKept);
     QCOMPARE(f.w().comm().CaptureFileName().isEmpty(), closes);
     QCOMPARE(f.w().flags().online(), !closes);

@@ -2,11 +2,11 @@
 #include "common/virtual_clock.h"
 #include "connection/line_activity.h"
 #include "connection/wait_for.h"
-#include "sim/sim_line.h"
-#include "terminal/comm.h"
 #include "core/cp932.h"
 #include "core/emulation/screen_text.h"
 #include "core/emulation/terminal.h"
+#include "sim/sim_line.h"
+#include "terminal/comm.h"
 
 #include <QMap>
 #include <QTest>
@@ -23,7 +23,8 @@ struct Fixture {
       auto line = std::make_unique<SimLine>(clock);
       sim = line.get();
       return line;
-    }), clock);
+    }),
+                                  clock);
     comm->setReceiveNotify(false);
     if (comm->OpenPort()) qFatal("the simulated line did not open");
     wait = std::make_unique<LineWait>(
@@ -92,7 +93,8 @@ class TestWaitFor : public QObject {
     f.arriveAt(15'000, QStringLiteral("CONNECT\r\n"));
     QCOMPARE(f.wait->WaitFor(QStringLiteral("CONNECT"), 60), QStringLiteral("ER"));
     QCOMPARE(f.comm->PendingCount(), 0);
-    VTRY_VERIFY_WITH_TIMEOUT(f.comm->PendingCount() > 0, 20'000);  // the later text was left for whoever reads next
+    VTRY_VERIFY_WITH_TIMEOUT(f.comm->PendingCount() > 0,
+                             20'000);  // the later text was left for whoever reads next
   }
 
   void textKeepsComingPastTheTimeLimit() {

@@ -1,8 +1,9 @@
-#include <QTest>
-#include <map>
-
 #include "common/test_registry.h"
 #include "core/hayes_escape.h"
+
+#include <QTest>
+
+#include <map>
 
 // What the modem says, and when: program milliseconds from the start. A
 // "wrote" entry stands for the terminal sending text of its own whose last

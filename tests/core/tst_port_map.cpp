@@ -23,7 +23,8 @@ class TestPortMap : public QObject {
 
   void refused_data() {
     QTest::addColumn<QString>("option");
-    for (const char* bad : {"COM5=/dev/ttyS4", "COM0=sim", "COM1=", "COM1", "/dev/ttyS0", "LPT1=/dev/lp0", "COM12=x"})
+    for (const char* bad :
+         {"COM5=/dev/ttyS4", "COM0=sim", "COM1=", "COM1", "/dev/ttyS0", "LPT1=/dev/lp0", "COM12=x"})
       QTest::newRow(bad) << QString::fromLatin1(bad);
   }
   void refused() {

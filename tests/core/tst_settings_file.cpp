@@ -1,6 +1,6 @@
+#include "common/settings_samples.h"
 #include "common/test_registry.h"
 #include "core/settings_file.h"
-#include "common/settings_samples.h"
 
 #include <QTest>
 
@@ -205,9 +205,9 @@ void TestSettingsFile::listCountAndItems() {
 // change as the file had it; what the user changed is encoded anew.
 void TestSettingsFile::untouchedFieldsKeepTheirBytes() {
   QList<QByteArray> lines = fileLines(serializeSettingsFile(Settings::defaults()).bytes);
-  lines[0] = "\"\x87\x90\xED\x40\xFA\x5C\"";                     // Reserved1
-  lines[1] = "\"\x87\x54\xFA\x4A \xEE\xF9\xFA\x54\x81\xCA\"";     // Reserved2
-  lines[13] = "\"3\"";                                             // GoList: three items
+  lines[0] = "\"\x87\x90\xED\x40\xFA\x5C\"";                   // Reserved1
+  lines[1] = "\"\x87\x54\xFA\x4A \xEE\xF9\xFA\x54\x81\xCA\"";  // Reserved2
+  lines[13] = "\"3\"";                                         // GoList: three items
   lines.insert(14, "\"FORUM ( \x87\x9A )\"");
   lines.insert(15, "\"\xFA\x5B\"");
   lines.insert(16, "\"\xED\x40 \x87\x90\"");

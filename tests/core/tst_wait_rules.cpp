@@ -1,7 +1,7 @@
-#include <QTest>
-
 #include "common/test_registry.h"
 #include "core/wait_rules.h"
+
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -45,8 +45,8 @@ class TestWaitRules : public QObject {
     row("NO DIAL TONE", {{0, u"NO DIAL TONE\r\n"_s}}, "ND", 0);
     row("the time limit is more than its seconds", {{3000, QString()}, {3001, QString()}}, "TO", 1);
     row("text early on does not lengthen the limit", {{0, u"."_s}, {3001, QString()}}, "TO", 1);
-    row("text still arriving holds the limit off", trickle(5000, {{7000, QString()}, {7001, QString()}}), "TO",
-        12);
+    row("text still arriving holds the limit off", trickle(5000, {{7000, QString()}, {7001, QString()}}),
+        "TO", 12);
     row("a slow banner reaches its prompt past the limit", trickle(9000, {{9100, u"CONNECT"_s}}), "GD", 19);
     row("a flood ends at ten times the limit", trickle(30000, {{30001, QString()}}), "TO", 61);
     row("hang-up while text keeps coming", {{0, u"."_s}, {10, u"!"_s}, {20, u"."_s}}, "", 1);
@@ -78,7 +78,8 @@ class TestWaitRules : public QObject {
     QCOMPARE(rules.rest(), rest);
   }
 
-  // Where the limit stands after text: the quiet gap after the last piece, within the given limit and the cap.
+  // Where the limit stands after text: the quiet gap after the last piece, within the given limit and the
+  // cap.
   void deadlineFollowsTheText() {
     WaitRules rules(u"CONNECT"_s, 8, 1000);
     QCOMPARE(rules.nextDeadline(), 9001);

@@ -1,25 +1,25 @@
 #include "common/test_registry.h"
+#include "core/clock.h"
 #include "modem/telnet_engine.h"
 #include "netmodem/net_line.h"
-#include "core/clock.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
-#include <memory>
-#include <vector>
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -193,7 +193,8 @@ class TestNetLine : public QObject {
     QTRY_COMPARE(rig.got, QByteArray("Welcome\r\n"));
     QByteArray all;
     for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
-    static const char kNegotiationLookalikes[] = "\xFF\xFF\r\n\xFF\xFB\x61\xFF\xFD\x18\xFF\xFA\x18\x01\xFF\xF0\r\0\xFF";
+    static const char kNegotiationLookalikes[] =
+        "\xFF\xFF\r\n\xFF\xFB\x61\xFF\xFD\x18\xFF\xFA\x18\x01\xFF\xF0\r\0\xFF";
     all += QByteArray(kNegotiationLookalikes, sizeof kNegotiationLookalikes - 1);
     rig.got.clear();
     host.send(all);
@@ -330,8 +331,11 @@ class TestNetLine : public QObject {
   void callsTheToolSpeakingTelnet() {
     QProcess tool;
     tool.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../quorrin-hostsim"),
-               {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--telnet"),
-                });
+               {
+                   QStringLiteral("--tcp"),
+                   QStringLiteral("0"),
+                   QStringLiteral("--telnet"),
+               });
     QVERIFY(tool.waitForReadyRead(5000));
     const QByteArray address = tool.readLine().trimmed();
     QVERIFY(address.startsWith("127.0.0.1:"));

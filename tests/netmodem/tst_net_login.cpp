@@ -14,10 +14,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
-
-#include <sys/stat.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include <QTest>
-
 #include "common/test_registry.h"
 #include "netmodem/telnet_choice.h"
+
+#include <QTest>
 
 Q_DECLARE_METATYPE(TelnetChoice::Verdict)
 

@@ -31,7 +31,8 @@ class TestQtDialogs : public QObject {
     });
     closer.start(20);
     QtDialogs dialogs;
-    QCOMPARE(dialogs.message(&parent, Dialogs::Icon::Exclamation, title, QStringLiteral("OK"), Dialogs::Buttons::Ok),
+    QCOMPARE(dialogs.message(&parent, Dialogs::Icon::Exclamation, title, QStringLiteral("OK"),
+                             Dialogs::Buttons::Ok),
              Dialogs::Answer::Ok);
     QVERIFY(titleWidth > 0);
     QVERIFY2(boxWidth >= titleWidth + room,

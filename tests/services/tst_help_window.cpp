@@ -89,9 +89,10 @@ class TestHelpWindow : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(help));
     QCOMPARE(QApplication::focusWidget(), search(help));
     QVERIFY(search(help)->text().isEmpty());
-    QCOMPARE(shownKeywords(help), (QStringList{QStringLiteral("BYE"), QStringLiteral("ダイヤル（電話をかける）"),
-                                               QStringLiteral("ダイヤル（ヘルプの使い方）"), QStringLiteral("ヘルプ"),
-                                               QStringLiteral("終了"), QStringLiteral("電話をかける")}));
+    QCOMPARE(shownKeywords(help),
+             (QStringList{QStringLiteral("BYE"), QStringLiteral("ダイヤル（電話をかける）"),
+                          QStringLiteral("ダイヤル（ヘルプの使い方）"), QStringLiteral("ヘルプ"),
+                          QStringLiteral("終了"), QStringLiteral("電話をかける")}));
     QVERIFY(f.dialogs.records().isEmpty());
     // The main window stays usable while the help is open.
     QVERIFY(f.w().findChild<QAction*>(QStringLiteral("M_gogo"))->isEnabled());
@@ -101,10 +102,12 @@ class TestHelpWindow : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("latin, any case") << QStringLiteral("by") << QStringList{QStringLiteral("BYE")};
-    const QStringList dial{QStringLiteral("ダイヤル（電話をかける）"), QStringLiteral("ダイヤル（ヘルプの使い方）")};
+    const QStringList dial{QStringLiteral("ダイヤル（電話をかける）"),
+                           QStringLiteral("ダイヤル（ヘルプの使い方）")};
     QTest::newRow("half-width katakana") << QStringLiteral("ﾀﾞｲﾔ") << dial;
     QTest::newRow("hiragana for katakana") << QStringLiteral("だいやる") << dial;
-    QTest::newRow("katakana for hiragana") << QStringLiteral("カケル") << QStringList{QStringLiteral("電話をかける")};
+    QTest::newRow("katakana for hiragana")
+        << QStringLiteral("カケル") << QStringList{QStringLiteral("電話をかける")};
     QTest::newRow("not the section's title") << QStringLiteral("使い方") << QStringList{};
     QTest::newRow("full-width latin") << QStringLiteral("ＢＹＥ") << QStringList{QStringLiteral("BYE")};
     QTest::newRow("middle of a word")
@@ -202,7 +205,8 @@ class TestHelpWindow : public QObject {
 
   void widthVariantsAreOneKeyword() {
     const QString html = QStringLiteral(
-        "<a name=\"send\" data-keywords=\"BPLUS送信;ＢＰＬＵＳ送信;ｺﾏﾝﾄﾞ\"><a name=\"account\" data-keywords=\"ID\">"
+        "<a name=\"send\" data-keywords=\"BPLUS送信;ＢＰＬＵＳ送信;ｺﾏﾝﾄﾞ\"><a name=\"account\" "
+        "data-keywords=\"ID\">"
         "<a name=\"book\" data-keywords=\"ＩＤ;コマンド\"><a name=\"dial\" data-keywords=\"コマンド\">");
     const QList<HelpKeyword> index = readHelpKeywords(html);
     QMultiHash<QString, QString> anchorsOf;
@@ -226,12 +230,15 @@ class TestHelpWindow : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("found");
     QTest::newRow("hiragana") << QStringLiteral("ダイヤル") << QStringLiteral("だいやる") << true;
-    QTest::newRow("half-width and voiced marks") << QStringLiteral("ゴシック") << QStringLiteral("ｺﾞしっく") << true;
+    QTest::newRow("half-width and voiced marks")
+        << QStringLiteral("ゴシック") << QStringLiteral("ｺﾞしっく") << true;
     QTest::newRow("iteration mark") << QStringLiteral("ヽ") << QStringLiteral("ゝ") << true;
     QTest::newRow("mixed in a word") << QStringLiteral("ログイン") << QStringLiteral("ろぐイン") << true;
-    QTest::newRow("full-width latin, any case") << QStringLiteral("bplus") << QStringLiteral("ＢＰＬ") << true;
+    QTest::newRow("full-width latin, any case")
+        << QStringLiteral("bplus") << QStringLiteral("ＢＰＬ") << true;
     QTest::newRow("other kana") << QStringLiteral("ダイヤル") << QStringLiteral("たいやる") << false;
-    QTest::newRow("prolonged mark is no vowel") << QStringLiteral("モデム") << QStringLiteral("もーでむ") << false;
+    QTest::newRow("prolonged mark is no vowel")
+        << QStringLiteral("モデム") << QStringLiteral("もーでむ") << false;
   }
   void searchFoldsCaseWidthAndKana() {
     QFETCH(QString, keyword);
@@ -249,9 +256,10 @@ class TestHelpWindow : public QObject {
         "<h3><a name=\"dial\" data-keywords=\"ログイン\"></a>ダイヤル</h3>");
     QStringList labels;
     for (const HelpKeyword& entry : readHelpKeywords(html)) labels << entry.label();
-    QCOMPARE(labels, (QStringList{QStringLiteral("ID（アカウントの設定）"), QStringLiteral("ID（アドレス帳 & ＩＤ）"),
-                                  QStringLiteral("アドレス帳"), QStringLiteral("ろぐいん（アカウントの設定）"),
-                                  QStringLiteral("ろぐいん（dial）")}));
+    QCOMPARE(labels,
+             (QStringList{QStringLiteral("ID（アカウントの設定）"), QStringLiteral("ID（アドレス帳 & ＩＤ）"),
+                          QStringLiteral("アドレス帳"), QStringLiteral("ろぐいん（アカウントの設定）"),
+                          QStringLiteral("ろぐいん（dial）")}));
   }
 
   // The manual's pictures are as wide as the pane at most, in their own
@@ -276,7 +284,8 @@ class TestHelpWindow : public QObject {
     for (const QTextImageFormat& picture : pictures()) {
       const QSize own = QImage(QFileInfo(kRealManual).dir().filePath(picture.name())).size();
       QVERIFY2(picture.width() > 0 && picture.width() <= room, qPrintable(picture.name()));
-      QVERIFY2(qAbs(picture.height() - picture.width() * own.height() / own.width()) < 1, qPrintable(picture.name()));
+      QVERIFY2(qAbs(picture.height() - picture.width() * own.height() / own.width()) < 1,
+               qPrintable(picture.name()));
       scaled += picture.width() < own.width();
     }
     QVERIFY(scaled >= 2);
@@ -286,8 +295,9 @@ class TestHelpWindow : public QObject {
     QMap<QString, qreal> widths;
     for (const QTextImageFormat& picture : pictures()) widths.insert(picture.name(), picture.width());
     QCOMPARE(widths.value(QStringLiteral("images/main.png")), 640.0);
-    QCOMPARE(widths.value(QStringLiteral("images/set_modem.png")),
-             qreal(QImage(QFileInfo(kRealManual).dir().filePath(QStringLiteral("images/set_modem.png"))).width()));
+    QCOMPARE(
+        widths.value(QStringLiteral("images/set_modem.png")),
+        qreal(QImage(QFileInfo(kRealManual).dir().filePath(QStringLiteral("images/set_modem.png"))).width()));
   }
 
   // At its usual size the window is wider than a small screen.
@@ -298,12 +308,11 @@ class TestHelpWindow : public QObject {
     QVERIFY(help);
     const QRect available = help->screen()->availableGeometry();
     QVERIFY(available.width() < 900);
-    QVERIFY2(available.contains(help->frameGeometry()),
-             qPrintable(QStringLiteral("%1,%2 %3x%4")
-                            .arg(help->frameGeometry().x())
-                            .arg(help->frameGeometry().y())
-                            .arg(help->frameGeometry().width())
-                            .arg(help->frameGeometry().height())));
+    QVERIFY2(available.contains(help->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                       .arg(help->frameGeometry().x())
+                                                                       .arg(help->frameGeometry().y())
+                                                                       .arg(help->frameGeometry().width())
+                                                                       .arg(help->frameGeometry().height())));
   }
 
   // The manual that ships: every keyword leads to an anchor that is there, and

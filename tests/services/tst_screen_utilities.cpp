@@ -1,12 +1,12 @@
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
 #include "core/clock.h"
+#include "core/emulation/screen_text.h"
+#include "core/emulation/terminal.h"
 #include "platform/desktop.h"
 #include "services/help_viewer.h"
 #include "services/screen_utilities.h"
 #include "terminal/comm.h"
-#include "core/emulation/screen_text.h"
-#include "core/emulation/terminal.h"
 #include "terminal/terminal_view.h"
 
 #include <QClipboard>

@@ -22,12 +22,12 @@ class TestScreenLook : public QObject {
     QTest::addColumn<int>("fore");
     QTest::addColumn<QString>("font");
     QTest::addColumn<QStringList>("marked");
-    QTest::newRow("blue, white, gothic") << 1 << 15 << QStringLiteral("ＭＳ ゴシック")
-                                         << QStringList{QStringLiteral("Option1"), QStringLiteral("Option5"),
-                                                        QStringLiteral("Option8")};
-    QTest::newRow("green, black, mincho") << 2 << 0 << QStringLiteral("ＭＳ 明朝")
-                                          << QStringList{QStringLiteral("Option2"), QStringLiteral("Option6"),
-                                                         QStringLiteral("Option9")};
+    QTest::newRow("blue, white, gothic")
+        << 1 << 15 << QStringLiteral("ＭＳ ゴシック")
+        << QStringList{QStringLiteral("Option1"), QStringLiteral("Option5"), QStringLiteral("Option8")};
+    QTest::newRow("green, black, mincho")
+        << 2 << 0 << QStringLiteral("ＭＳ 明朝")
+        << QStringList{QStringLiteral("Option2"), QStringLiteral("Option6"), QStringLiteral("Option9")};
     QTest::newRow("white, yellow") << 15 << 14 << QStringLiteral("Terminal")
                                    << QStringList{QStringLiteral("Option3"), QStringLiteral("Option10")};
     QTest::newRow("black on black") << 0 << 0 << QString()

@@ -1,6 +1,6 @@
-#include "common/virtual_clock.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
+#include "common/virtual_clock.h"
 #include "platform/desktop.h"
 #include "platform/null_secret_store.h"
 #include "settings/set_etc.h"
@@ -122,10 +122,10 @@ class TestSetEtc : public QObject {
       for (const auto& [name, caption] : frames)
         QCOMPARE(d.findChild<QGroupBox*>(QString::fromLatin1(name))->title(), caption);
       const QList<std::pair<const char*, QString>> captions = {
-          {"Option1", QStringLiteral("青")},          {"Option2", QStringLiteral("緑")},
-          {"Option3", QStringLiteral("白")},          {"Option4", QStringLiteral("黒")},
-          {"Option5", QStringLiteral("白")},          {"Option6", QStringLiteral("黒")},
-          {"Option10", QStringLiteral("黄")},         {"Option8", QStringLiteral("ＭＳ ゴシック")},
+          {"Option1", QStringLiteral("青")},        {"Option2", QStringLiteral("緑")},
+          {"Option3", QStringLiteral("白")},        {"Option4", QStringLiteral("黒")},
+          {"Option5", QStringLiteral("白")},        {"Option6", QStringLiteral("黒")},
+          {"Option10", QStringLiteral("黄")},       {"Option8", QStringLiteral("ＭＳ ゴシック")},
           {"Option9", QStringLiteral("ＭＳ 明朝")},
       };
       int lastTop = -1;

@@ -1,9 +1,9 @@
 #include "common/memory_secret_store.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
+#include "core/settings.h"
 #include "settings/dialog_placement.h"
 #include "settings/set_nifty.h"
-#include "core/settings.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "common/test_registry.h"
+#include "core/settings.h"
 #include "settings/dialog_placement.h"
 #include "settings/set_opt.h"
-#include "core/settings.h"
 
 #include <QApplication>
 #include <QCheckBox>

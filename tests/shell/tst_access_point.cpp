@@ -1,7 +1,7 @@
 #include "common/test_registry.h"
+#include "core/settings.h"
 #include "shell/access_point.h"
 #include "shell/main_menus.h"
-#include "core/settings.h"
 
 #include <QAction>
 #include <QLabel>

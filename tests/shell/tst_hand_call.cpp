@@ -1,17 +1,17 @@
+#include "common/mainx_fixture.h"
+#include "common/test_registry.h"
+#include "core/emulation/screen_text.h"
+#include "core/emulation/terminal.h"
+#include "shell/presentation_states.h"
+#include "sim/bplus/test_library.h"
+#include "terminal/comm.h"
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-
-#include "common/mainx_fixture.h"
-#include "common/test_registry.h"
-#include "shell/presentation_states.h"
-#include "sim/bplus/test_library.h"
-#include "terminal/comm.h"
-#include "core/emulation/screen_text.h"
-#include "core/emulation/terminal.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,11 +1,11 @@
+#include "commands/opnig.h"
 #include "common/mainx_fixture.h"
 #include "common/test_registry.h"
-#include "commands/opnig.h"
+#include "core/emulation/screen_text.h"
+#include "core/emulation/terminal.h"
 #include "shell/presentation_states.h"
 #include "shell/settings_store.h"
 #include "terminal/comm.h"
-#include "core/emulation/screen_text.h"
-#include "core/emulation/terminal.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -60,17 +60,37 @@ class TestMainCommands : public QObject {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QByteArray>("sent");
     const char* const rows[][2] = {
-        {"M_mal", "MAIL"},           {"M_money", "GO BILL"},        {"M_sw", "GO SWREG"},
-        {"M_member", "Member"},      {"M_pass", "PassWord"},        {"m_info", "GO Service"},
-        {"m_mail", "MAIL"},          {"m_bbs", "BBS"},              {"m_cb", "CB"},
-        {"m_sta", "Forum"},          {"m_news", "GO News"},         {"M_COP", "GO Business"},
-        {"m_tec", "GO Science"},     {"m_book", "GO Index"},        {"m_trv", "GO Hobby"},
-        {"m_game", "GO AMUSE"},      {"m_cmp", "GO Computer"},      {"m_shop", "GO Shopping"},
-        {"m_base", "GO Infocue"},    {"m_comp", "GO Cis"},          {"m_bgn", "GO Begie"},
-        {"m_net", "GO Geteway"},     {"m_pagon", "SET PAG ON"},     {"m_pagoff", "SET PAG OFF"},
-        {"m_mcheck", "MChk"},        {"m_myfo", "MyForum"},         {"m_new", "Go NEW"},
-        {"m_textall", "DOW ALL PROT:NON"}, {"m_textnew", "DOW NEW PROT:NON"},
-        {"m_bplsall", "DOW ALL PROT:BPL"}, {"m_bplsnew", "DOW NEW PROT:BPL"},
+        {"M_mal", "MAIL"},
+        {"M_money", "GO BILL"},
+        {"M_sw", "GO SWREG"},
+        {"M_member", "Member"},
+        {"M_pass", "PassWord"},
+        {"m_info", "GO Service"},
+        {"m_mail", "MAIL"},
+        {"m_bbs", "BBS"},
+        {"m_cb", "CB"},
+        {"m_sta", "Forum"},
+        {"m_news", "GO News"},
+        {"M_COP", "GO Business"},
+        {"m_tec", "GO Science"},
+        {"m_book", "GO Index"},
+        {"m_trv", "GO Hobby"},
+        {"m_game", "GO AMUSE"},
+        {"m_cmp", "GO Computer"},
+        {"m_shop", "GO Shopping"},
+        {"m_base", "GO Infocue"},
+        {"m_comp", "GO Cis"},
+        {"m_bgn", "GO Begie"},
+        {"m_net", "GO Geteway"},
+        {"m_pagon", "SET PAG ON"},
+        {"m_pagoff", "SET PAG OFF"},
+        {"m_mcheck", "MChk"},
+        {"m_myfo", "MyForum"},
+        {"m_new", "Go NEW"},
+        {"m_textall", "DOW ALL PROT:NON"},
+        {"m_textnew", "DOW NEW PROT:NON"},
+        {"m_bplsall", "DOW ALL PROT:BPL"},
+        {"m_bplsnew", "DOW NEW PROT:BPL"},
     };
     for (const auto& row : rows)
       QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QByteArray(row[1]) + '\r';
@@ -134,7 +154,8 @@ class TestMainCommands : public QObject {
     QCOMPARE(f.desktop.editorsAsked > 0, kind == QStringLiteral("editor"));
     const bool asked = kind == QStringLiteral("question") || kind == QStringLiteral("open");
     QVERIFY(f.dialogs.count() >= (asked ? 1 : 0));
-    if (kind == QStringLiteral("question")) QCOMPARE(f.dialogs.records().first().icon, Dialogs::Icon::Question);
+    if (kind == QStringLiteral("question"))
+      QCOMPARE(f.dialogs.records().first().icon, Dialogs::Icon::Question);
     if (kind == QStringLiteral("open")) {
       QCOMPARE(f.dialogs.records().first().kind, ScriptedDialogs::Record::Kind::OpenFile);
       QCOMPARE(f.dialogs.records().first().title, what);
@@ -194,7 +215,8 @@ class TestMainCommands : public QObject {
     MainxFixture f;
     f.w().showOnScreen();
     VTRY_VERIFY(f.w().firstLayoutDone());
-    QVERIFY(!action(f, QStringLiteral("m_one"))->isEnabled() || !action(f, QStringLiteral("M_comm"))->isEnabled());
+    QVERIFY(!action(f, QStringLiteral("m_one"))->isEnabled() ||
+            !action(f, QStringLiteral("M_comm"))->isEnabled());
     QTest::mouseClick(f.w().statusPanels().panel(1), Qt::LeftButton);
     QTest::mouseClick(f.w().statusPanels().panel(5), Qt::LeftButton);
     QCOMPARE(f.modalWindows, (QStringList{QStringLiteral("Oneline"), QStringLiteral("Oneline")}));
@@ -204,7 +226,8 @@ class TestMainCommands : public QObject {
     QTest::addColumn<int>("index");
     QTest::addColumn<QByteArray>("sent");
     const char* const texts[] = {"", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "E\r", "M\r", "\r"};
-    for (int i = 1; i <= 13; ++i) QTest::newRow(qPrintable(QStringLiteral("key %1").arg(i))) << i << QByteArray(texts[i]);
+    for (int i = 1; i <= 13; ++i)
+      QTest::newRow(qPrintable(QStringLiteral("key %1").arg(i))) << i << QByteArray(texts[i]);
   }
   void tenKeys() {
     QFETCH(int, index);

@@ -1,19 +1,19 @@
-#include "common/virtual_clock.h"
 #include "common/pseudo_terminal.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
+#include "common/virtual_clock.h"
+#include "connection/running_capture.h"
+#include "core/cp932.h"
+#include "core/emulation/screen_text.h"
+#include "core/emulation/terminal.h"
 #include "platform/desktop.h"
 #include "platform/null_secret_store.h"
-#include "connection/running_capture.h"
 #include "shell/mainx.h"
 #include "shell/presentation_states.h"
 #include "shell/settings_store.h"
 #include "shell/status_panels.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
-#include "core/cp932.h"
-#include "core/emulation/screen_text.h"
-#include "core/emulation/terminal.h"
 #include "terminal/serial_line.h"
 
 #include <QAction>
@@ -22,8 +22,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
-#include <QScrollBar>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,7 +94,8 @@ struct Fixture {
       sim = line.get();
       return line;
     };
-    window = std::make_unique<Mainx>(MainxServices{ProgramHome(dir.path()), dialogs, clock, desktop, secrets, lines});
+    window = std::make_unique<Mainx>(
+        MainxServices{ProgramHome(dir.path()), dialogs, clock, desktop, secrets, lines});
   }
 };
 
@@ -112,8 +113,10 @@ class TestMainx : public QObject {
     QCOMPARE(w.findChild<QMenu*>(QStringLiteral("M_com"))->title(), QStringLiteral("通信(&T)"));
     QCOMPARE(w.findChild<QAction*>(QStringLiteral("M_brk"))->text(), QStringLiteral("ﾌﾞﾚｲｸ送信(&B)"));
     QCOMPARE(w.findChild<QAction*>(QStringLiteral("M_member"))->text(), QStringLiteral("会員情報(K)"));
-    QCOMPARE(w.findChild<QAction*>(QStringLiteral("m_net"))->text(), QStringLiteral("17.ｲﾝﾀｰﾈｯﾄ/他ﾈｯﾄ接続ｻｰﾋﾞｽ(&Q)"));
-    QCOMPARE(w.findChild<QAction*>(QStringLiteral("m_clip"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    QCOMPARE(w.findChild<QAction*>(QStringLiteral("m_net"))->text(),
+             QStringLiteral("17.ｲﾝﾀｰﾈｯﾄ/他ﾈｯﾄ接続ｻｰﾋﾞｽ(&Q)"));
+    QCOMPARE(w.findChild<QAction*>(QStringLiteral("m_clip"))->shortcut(),
+             QKeySequence(QStringLiteral("Ctrl+S")));
     QCOMPARE(w.findChild<QAction*>(QStringLiteral("Toolbar1_6"))->toolTip(), QStringLiteral("ＧＯコマンド"));
     QVERIFY(!w.findChild<QAction*>(QStringLiteral("Toolbar1_2"))->icon().isNull());
     QVERIFY(w.findChild<QWidget*>(QStringLiteral("Comm1")));
@@ -140,7 +143,8 @@ class TestMainx : public QObject {
 
     f.start();
     Mainx& w = *f.window;
-    for (const char* folder : {"UP", "DOWN", "LOG"}) QVERIFY(QDir(f.dir.path()).exists(QString::fromLatin1(folder)));
+    for (const char* folder : {"UP", "DOWN", "LOG"})
+      QVERIFY(QDir(f.dir.path()).exists(QString::fromLatin1(folder)));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("kept"));
     QCOMPARE(f.portAsked, 2);
@@ -250,8 +254,10 @@ class TestMainx : public QObject {
     QTest::addColumn<QString>("accessPoint");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("checked");
-    QTest::newRow("ROAD2") << QStringLiteral("FENICS-LOAD2") << QStringLiteral("ROAD 2") << QStringLiteral("M_load2");
-    QTest::newRow("ROAD7") << QStringLiteral("FENICS-LOAD7") << QStringLiteral("ROAD 7") << QStringLiteral("M_load7");
+    QTest::newRow("ROAD2") << QStringLiteral("FENICS-LOAD2") << QStringLiteral("ROAD 2")
+                           << QStringLiteral("M_load2");
+    QTest::newRow("ROAD7") << QStringLiteral("FENICS-LOAD7") << QStringLiteral("ROAD 7")
+                           << QStringLiteral("M_load7");
     QTest::newRow("unknown") << QStringLiteral("FENICS-ROAD3") << QStringLiteral("") << QStringLiteral("");
   }
   void firstLayoutAndLaterLayouts() {
@@ -331,7 +337,8 @@ class TestMainx : public QObject {
     QVERIFY(panel->geometry().left() > screen->geometry().right());
     QVERIFY(client.contains(panel->geometry()));
     for (const char* name : {"ListView1", "Cunter", "KeyPane"})
-      QVERIFY2(panel->rect().contains(panel->findChild<QWidget*>(QString::fromLatin1(name))->geometry()), name);
+      QVERIFY2(panel->rect().contains(panel->findChild<QWidget*>(QString::fromLatin1(name))->geometry()),
+               name);
 
     ShowOnlineState(w.controls());
     auto* list = w.findChild<QListWidget*>(QStringLiteral("ListView1"));

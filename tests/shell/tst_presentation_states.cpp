@@ -47,14 +47,15 @@ class TestPresentationStates : public QObject {
     // busy, offline, online, connected without a login: '1' on, '0' off, '=' as before
     QTest::addColumn<QString>("states");
     const char* rows[][2] = {
-        {"B2", "0100"},        {"B3", "1011"},         {"B5", "0111"},        {"B6", "0111"},
-        {"B7", "0010"},        {"B8", "0010"},         {"B9", "0011"},        {"B10", "0111"},
-        {"B11", "0111"},       {"M_com", "0111"},      {"M_tel", "01=0"},     {"M_close", "=011"},
-        {"M_brk", "=011"},     {"M_textsend", "=011"}, {"M_textrec", "=011"}, {"M_bplussend", "=011"},
-        {"M_NifBye", "0010"},  {"M_service", "0010"},  {"M_comm", "0010"},    {"m_top", "0010"},
-        {"M_load", "01=0"},    {"M_etc", "0111"},      {"m_set", "0100"},     {"m_help", "0111"},
+        {"B2", "0100"},       {"B3", "1011"},         {"B5", "0111"},        {"B6", "0111"},
+        {"B7", "0010"},       {"B8", "0010"},         {"B9", "0011"},        {"B10", "0111"},
+        {"B11", "0111"},      {"M_com", "0111"},      {"M_tel", "01=0"},     {"M_close", "=011"},
+        {"M_brk", "=011"},    {"M_textsend", "=011"}, {"M_textrec", "=011"}, {"M_bplussend", "=011"},
+        {"M_NifBye", "0010"}, {"M_service", "0010"},  {"M_comm", "0010"},    {"m_top", "0010"},
+        {"M_load", "01=0"},   {"M_etc", "0111"},      {"m_set", "0100"},     {"m_help", "0111"},
     };
-    for (const auto& row : rows) QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
+    for (const auto& row : rows)
+      QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
   }
   void controls() {
     QFETCH(QString, control);
@@ -81,8 +82,9 @@ class TestPresentationStates : public QObject {
     QListWidget* list = f.controls.side.ListView1;
     QCOMPARE(list->count(), 5);
     QVERIFY(list->isEnabled());
-    const QStringList texts = {QStringLiteral("無手順受信"), QStringLiteral("一行コマンド"), QStringLiteral("送金代行"),
-                               QStringLiteral("ブレイク送信"), QStringLiteral("ＢＰＬＵＳ送信")};
+    const QStringList texts = {QStringLiteral("無手順受信"), QStringLiteral("一行コマンド"),
+                               QStringLiteral("送金代行"), QStringLiteral("ブレイク送信"),
+                               QStringLiteral("ＢＰＬＵＳ送信")};
     for (int i = 0; i < 5; ++i) QCOMPARE(list->item(i)->text(), texts.at(i));
     for (int i = 1; i <= 13; ++i) QVERIFY(f.controls.side.tenKey(i)->isEnabled());
 

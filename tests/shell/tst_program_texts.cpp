@@ -1,13 +1,13 @@
+#include "common/mainx_fixture.h"
+#include "common/test_registry.h"
+#include "shell/presentation_states.h"
+#include "shell/wait_feedback.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
-
-#include "common/mainx_fixture.h"
-#include "common/test_registry.h"
-#include "shell/presentation_states.h"
-#include "shell/wait_feedback.h"
 
 using namespace Qt::StringLiterals;
 
@@ -231,10 +231,13 @@ class TestProgramTexts : public QObject {
     QTest::addColumn<qint64>("elapsedMs");
     QTest::addColumn<qint64>("limitMs");
     QTest::addColumn<QString>("text");
-    QTest::newRow("dial") << u"CONNECT"_s << qint64{12900} << qint64{60000} << u"「CONNECT」を待っています  12 / 60 秒"_s;
-    QTest::newRow("at the limit") << u">"_s << qint64{8000} << qint64{8000} << u"「>」を待っています  8 / 8 秒"_s;
+    QTest::newRow("dial") << u"CONNECT"_s << qint64{12900} << qint64{60000}
+                          << u"「CONNECT」を待っています  12 / 60 秒"_s;
+    QTest::newRow("at the limit") << u">"_s << qint64{8000} << qint64{8000}
+                                  << u"「>」を待っています  8 / 8 秒"_s;
     QTest::newRow("lengthened by arriving text")
-        << u">"_s << qint64{11200} << qint64{8000} << u"「>」を待っています  11 / 8 秒（受信が続くため延長中）"_s;
+        << u">"_s << qint64{11200} << qint64{8000}
+        << u"「>」を待っています  11 / 8 秒（受信が続くため延長中）"_s;
     QTest::newRow("pause") << QString() << qint64{2500} << qint64{4500} << u"待機中  2 / 4.5 秒"_s;
   }
   void waitTexts() {

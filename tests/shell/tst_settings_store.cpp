@@ -1,4 +1,8 @@
-#include <sys/stat.h>
+#include "common/file_size_limit.h"
+#include "common/memory_secret_store.h"
+#include "common/settings_samples.h"
+#include "common/test_registry.h"
+#include "shell/settings_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,11 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "common/file_size_limit.h"
-#include "common/memory_secret_store.h"
-#include "common/test_registry.h"
-#include "common/settings_samples.h"
-#include "shell/settings_store.h"
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(SettingsSaveResult::PasswordStorage)
 

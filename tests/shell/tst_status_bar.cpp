@@ -1,3 +1,11 @@
+#include "common/mainx_fixture.h"
+#include "common/test_registry.h"
+#include "shell/elided_widgets.h"
+#include "shell/status_panels.h"
+#include "shell/transfer_progress.h"
+#include "sim/bplus/test_library.h"
+#include "terminal/comm.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
@@ -7,14 +15,6 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTextDocument>
-
-#include "common/mainx_fixture.h"
-#include "common/test_registry.h"
-#include "shell/elided_widgets.h"
-#include "shell/status_panels.h"
-#include "shell/transfer_progress.h"
-#include "sim/bplus/test_library.h"
-#include "terminal/comm.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
-#include <QTest>
-
 #include "common/test_registry.h"
 #include "modem/dial_plan.h"
 #include "sim_driver.h"
+
+#include <QTest>
 
 class TestHayesModem : public QObject {
   Q_OBJECT
@@ -172,8 +172,7 @@ void TestHayesModem::dtrDrop_data() {
   QTest::newRow("a dialer's half second") << QByteArray("AT\r") << 500 << false << "\r\nNO CARRIER\r\n";
   QTest::newRow("S25 longer") << QByteArray("ATS25=100\r") << 990 << true << QString();
   QTest::newRow("S25 longer, held") << QByteArray("ATS25=100\r") << 1000 << false << "\r\nNO CARRIER\r\n";
-  QTest::newRow("&F brings S25 back")
-      << QByteArray("ATS25=100&F\r") << 50 << false << "\r\nNO CARRIER\r\n";
+  QTest::newRow("&F brings S25 back") << QByteArray("ATS25=100&F\r") << 50 << false << "\r\nNO CARRIER\r\n";
   QTest::newRow("&D0 ignores it") << QByteArray("AT&D0\r") << 2000 << true << QString();
   QTest::newRow("&D1 to command mode") << QByteArray("AT&D1\r") << 2000 << true << "\r\nOK\r\n";
   QTest::newRow("&D3 resets") << QByteArray("AT&D3\r") << 2000 << false << "\r\nNO CARRIER\r\n";

@@ -1,12 +1,12 @@
 #include "common/test_registry.h"
+#include "core/bplus/responder.h"
 #include "core/clock.h"
+#include "core/cp932.h"
 #include "sim/bplus/memory_folder.h"
 #include "sim/bplus/test_library.h"
 #include "sim/service_texts.h"
 #include "sim/tool/upload_folder.h"
-#include "core/bplus/responder.h"
 #include "terminal/comm.h"
-#include "core/cp932.h"
 #include "terminal/serial_line.h"
 
 #include <QCoreApplication>
@@ -18,9 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
-#include <memory>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -28,6 +25,9 @@
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <memory>
 
 using service_text::cp932;
 
@@ -237,8 +237,8 @@ void TestHostSimTool::modemOnAPseudoTerminal() {
 
 void TestHostSimTool::tcpStartsAtTheAccessNetwork() {
   HostSim sim;
-  QVERIFY(sim.start({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--access"),
-                     QStringLiteral("2")}));
+  QVERIFY(sim.start(
+      {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--access"), QStringLiteral("2")}));
   QVERIFY2(sim.firstLine.startsWith(QStringLiteral("127.0.0.1:")), qPrintable(sim.firstLine));
   for (int session = 0; session < 2; ++session) {
     Client client(sim.firstLine);

@@ -1,7 +1,7 @@
 #include "common/test_registry.h"
+#include "core/cp932.h"
 #include "sim/host_output.h"
 #include "sim_driver.h"
-#include "core/cp932.h"
 
 #include <QTest>
 

@@ -2,9 +2,9 @@
 #include "common/recorded_comm.h"
 #include "common/test_registry.h"
 #include "common/virtual_clock.h"
+#include "core/emulation/screen_text.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
-#include "core/emulation/screen_text.h"
 #include "terminal/terminal_view.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
+#include "common/pseudo_terminal.h"
 #include "common/test_registry.h"
 #include "core/clock.h"
-#include "common/pseudo_terminal.h"
 #include "terminal/comm.h"
 #include "terminal/serial_line.h"
 

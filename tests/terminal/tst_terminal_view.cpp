@@ -1,9 +1,9 @@
-#include "common/virtual_clock.h"
 #include "common/test_registry.h"
+#include "common/virtual_clock.h"
+#include "core/emulation/screen_text.h"
 #include "platform/fonts.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
-#include "core/emulation/screen_text.h"
 #include "terminal/find_bar.h"
 #include "terminal/terminal_view.h"
 

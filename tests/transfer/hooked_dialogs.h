@@ -1,10 +1,11 @@
 #pragma once
 
+#include "common/scripted_dialogs.h"
+
 #include <QList>
+
 #include <functional>
 #include <optional>
-
-#include "common/scripted_dialogs.h"
 
 // Scripted dialogs that also keep every file request whole (filters
 // included) and can run a hook while a file dialog is "open", the way a

@@ -1,13 +1,13 @@
 #include "common/mainx_fixture.h"
 #include "common/test_registry.h"
 #include "connection/wait_for.h"
-#include "shell/presentation_states.h"
+#include "core/emulation/screen_text.h"
+#include "core/emulation/terminal.h"
 #include "shell/elided_widgets.h"
+#include "shell/presentation_states.h"
 #include "shell/status_panels.h"
 #include "sim/bplus/test_library.h"
 #include "terminal/comm.h"
-#include "core/emulation/screen_text.h"
-#include "core/emulation/terminal.h"
 
 #include <QAction>
 #include <QDir>
@@ -102,7 +102,8 @@ class TestBPlusProgram : public QObject {
     StatusLog log(f.w().comm());
     ActivityBar* progress = f.w().statusPanels().transferProgress();
     int progressShown = 0;
-    QObject::connect(&f.w().comm(), &Comm::transferProgress, progress, [&] { progressShown += !progress->isHidden(); });
+    QObject::connect(&f.w().comm(), &Comm::transferProgress, progress,
+                     [&] { progressShown += !progress->isHidden(); });
     f.w().findChild<QAction*>(QStringLiteral("m_bplsall"))->trigger();
     const int files = static_cast<int>(testLibrary().size());
     VTRY_COMPARE_WITH_TIMEOUT(f.sim->bplusHost().record.sessionsOk, files, 600'000);
@@ -117,7 +118,8 @@ class TestBPlusProgram : public QObject {
     QVERIFY(progressShown > 0);
     VTRY_VERIFY(progress->isHidden());
     for (const LibraryFile& file : testLibrary())
-      QCOMPARE(fileBytes(QDir(f.w().home().downFolder()).filePath(QString::fromLatin1(file.name))), file.data);
+      QCOMPARE(fileBytes(QDir(f.w().home().downFolder()).filePath(QString::fromLatin1(file.name))),
+               file.data);
     QCOMPARE(QDir(QDir::currentPath()).canonicalPath(), QDir(f.w().home().downFolder()).canonicalPath());
     QDir::setCurrent(cwd);
     // What the host says after the transfer is on the screen again.

@@ -1,4 +1,9 @@
-#include <unistd.h>
+#include "common/recorded_comm.h"
+#include "common/test_registry.h"
+#include "common/virtual_clock.h"
+#include "failing_device.h"
+#include "hooked_dialogs.h"
+#include "transfer/stsbar.h"
 
 #include <QApplication>
 #include <QFile>
@@ -9,14 +14,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
-#include "common/virtual_clock.h"
-#include "common/recorded_comm.h"
-#include "common/test_registry.h"
-#include "failing_device.h"
-#include "hooked_dialogs.h"
-#include "transfer/stsbar.h"
+#include <unistd.h>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -57,9 +58,7 @@ struct Rig {
   void tick() const { QMetaObject::invokeMethod(timer(), "timeout"); }
   QString text(const QString& name) const { return window->findChild<QLabel*>(name)->text(); }
   int bar() const { return window->findChild<QProgressBar*>(u"ProgressBar1"_s)->value(); }
-  TextUploadParts parts() {
-    return {rc.comm, dialogs, dir.path(), feedback(), nullptr};
-  }
+  TextUploadParts parts() { return {rc.comm, dialogs, dir.path(), feedback(), nullptr}; }
 };
 
 QByteArray cp932(const char* utf8) { return encodeCp932(QString::fromUtf8(utf8)); }
@@ -308,8 +307,9 @@ void TestStsbar::unsendableCharacterStopsTheUploadBeforeItStarts() {
   QCOMPARE(box.kind, ScriptedDialogs::Record::Kind::Message);
   QCOMPARE(box.icon, Dialogs::Icon::Exclamation);
   QCOMPARE(box.title, u"無手順送信"_s);
-  QCOMPARE(box.text, u"「diary.txt」は UTF-8 のファイルとしてシフトJIS に変換して送るところですが、"
-                     u"2 行目の「😀」(U+1F600) はシフトJIS にない文字のため送れません。\n何も送信していません。"_s);
+  QCOMPARE(box.text,
+           u"「diary.txt」は UTF-8 のファイルとしてシフトJIS に変換して送るところですが、"
+           u"2 行目の「😀」(U+1F600) はシフトJIS にない文字のため送れません。\n何も送信していません。"_s);
 }
 
 QUORRIN_TEST(TestStsbar);

@@ -1,4 +1,11 @@
-#include <unistd.h>
+#include "common/every_cp932_byte.h"
+#include "common/recorded_comm.h"
+#include "common/test_registry.h"
+#include "connection/comm_event_handler.h"
+#include "hooked_dialogs.h"
+#include "sim/host_output.h"
+#include "sim/service_host.h"
+#include "transfer/stsbar2.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -10,16 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <functional>
 
-#include "common/every_cp932_byte.h"
-#include "common/recorded_comm.h"
-#include "common/test_registry.h"
-#include "connection/comm_event_handler.h"
-#include "hooked_dialogs.h"
-#include "sim/host_output.h"
-#include "sim/service_host.h"
-#include "transfer/stsbar2.h"
+#include <unistd.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -53,8 +54,8 @@ struct Rig {
   HookedDialogs dialogs;
   QString transferMode;
   qint64 capturedBytes = -1;
-  CommEventHandler handler{rc.comm,
-                           CommEventTargets{transferMode, capturedBytes, [](int, const QString&) {}, [] {}, {}, {}}};
+  CommEventHandler handler{
+      rc.comm, CommEventTargets{transferMode, capturedBytes, [](int, const QString&) {}, [] {}, {}, {}}};
   RunningCapture* registered = nullptr;
   QTemporaryDir home;
   QString log = home.filePath(u"LOG"_s);

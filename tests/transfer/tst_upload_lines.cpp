@@ -1,9 +1,9 @@
-#include <QBuffer>
-#include <QTest>
-
 #include "common/test_registry.h"
 #include "failing_device.h"
 #include "transfer/upload_lines.h"
+
+#include <QBuffer>
+#include <QTest>
 
 using ByteLines = QList<QByteArray>;
 
@@ -70,8 +70,8 @@ void TestUploadLines::splitAtAnyEnd_data() {
   QTest::newRow("LF") << QByteArray("ab\ncd\n") << ByteLines{"ab", "cd"} << false << true;
   QTest::newRow("CR LF") << QByteArray("ab\r\ncd\r\n") << ByteLines{"ab", "cd"} << true << false;
   QTest::newRow("all three") << QByteArray("a\r\nb\nc\rd") << ByteLines{"a", "b", "c", "d"} << true << true;
-  QTest::newRow("LF after CR LF is an empty line") << QByteArray("x\r\n\ny") << ByteLines{"x", "", "y"} << true
-                                                  << true;
+  QTest::newRow("LF after CR LF is an empty line")
+      << QByteArray("x\r\n\ny") << ByteLines{"x", "", "y"} << true << true;
   QTest::newRow("no end at all") << QByteArray("abc") << ByteLines{"abc"} << false << false;
 }
 
@@ -122,7 +122,8 @@ void TestUploadLines::progress_data() {
                                << QStringLiteral("100%送信完了") << 100;
   // Converted from UTF-8 with LF ends: "日本語\n" is 10 bytes in the file, 6 on the line.
   QTest::newRow("the ratio from the file's own bytes")
-      << qint64(20) << QList<int>{-6} << QStringLiteral("50% (8bytes)") << QStringLiteral("50%送信完了") << 50;
+      << qint64(20) << QList<int>{-6} << QStringLiteral("50% (8bytes)") << QStringLiteral("50%送信完了")
+      << 50;
 }
 
 void TestUploadLines::progress() {

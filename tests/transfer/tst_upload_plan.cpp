@@ -1,9 +1,9 @@
-#include <QBuffer>
-#include <QTest>
-
 #include "common/test_registry.h"
 #include "core/cp932.h"
 #include "transfer/upload_plan.h"
+
+#include <QBuffer>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using ByteLines = QList<QByteArray>;

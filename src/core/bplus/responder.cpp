@@ -180,7 +180,8 @@ void Responder::download(const QByteArray& body, qint64 now) {
 // longer than the whole, which must not become the download.
 void Responder::fileInfo(const QByteArray& body) {
   total_ = fileLength(body.mid(1));
-  if (total_ && bytes_ > *total_) return wrongSize(QStringLiteral("the announced size is below what is here"));
+  if (total_ && bytes_ > *total_)
+    return wrongSize(QStringLiteral("the announced size is below what is here"));
   link_.ack();
   actions_.push_back(Progress{bytes_, total_});
 }
@@ -252,7 +253,8 @@ void Responder::refuse(char code, const QString& reason, qint64 now) {
 // session wherever it stands.
 void Responder::wrongSize(const QString& reason) {
   actions_.push_back(SendBytes{QByteArray(4, kDle)});
-  fail(reason, WrongSize{.received = bytes_, .announced = total_.value_or(0), .partialDiscarded = resumePending_});
+  fail(reason,
+       WrongSize{.received = bytes_, .announced = total_.value_or(0), .partialDiscarded = resumePending_});
 }
 
 // A partial file the host never went on after would only fail the same way
