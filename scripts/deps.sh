@@ -19,6 +19,7 @@ test=(
   desktop-file-utils dpkg-dev  # the install test's desktop-file-validate; dpkg-shlibdeps for the .deb
   libvterm-dev  # the receive benchmark's reference
   clang libclang-rt-14-dev  # the fuzz target (libFuzzer)
+  clang-format  # the format check of the sources
 )
 
 [ $# -gt 0 ] || { echo "usage: deps.sh demo|test" >&2; exit 2; }

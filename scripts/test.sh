@@ -9,6 +9,7 @@ source scripts/build-user.sh
 bash scripts/deps.sh test
 run_as_checkout_owner "$PWD/scripts/test.sh" "$@"
 for dir in build/test build/sanitize build/fuzz; do check_build_folder "$dir"; done
+bash scripts/check-format.sh
 
 jobs=$(nproc)
 # A compiler cache, when installed, makes a second run of the suite cheap; paths inside the
