@@ -36,10 +36,11 @@ else
 fi'
 echo "$log" >"$bin/cmake.started"
 stand_in ctest "$log"
+stand_in clang-format "$log"
 
 demo_packages=$(sed -n '/^demo=(/,/^)/p' "$source_dir/scripts/deps.sh" | sed 's/#.*//' | tr -s ' ()' '\n' |
   grep -v -e '^demo=' -e '^$')
-test_only=(xvfb clang libclang-rt-14-dev libvterm-dev)
+test_only=(xvfb clang libclang-rt-14-dev libvterm-dev clang-format)
 
 # A checkout with the scripts; `installed` names the packages already there.
 # Runs `command` in it with `FAKE_UID` and the rest of the environment given.
@@ -47,7 +48,7 @@ run() {
   local name=$1 installed=$2; shift 2
   checkout=$work/$name
   mkdir -p "$checkout/scripts"
-  cp "$source_dir"/scripts/{deps,demo,test,build-user}.sh "$checkout/scripts/"
+  cp "$source_dir"/scripts/{deps,demo,test,build-user,check-format}.sh "$checkout/scripts/"
   printf '%s\n' $installed >"$checkout/installed"
   export SETUP_LOG=$checkout/log SETUP_INSTALLED=$checkout/installed
   : >"$SETUP_LOG"
@@ -100,6 +101,7 @@ run ci "" FAKE_UID=0 CI=true bash scripts/test.sh
 for p in "${test_only[@]}"; do grep -q "\[uid=0\] apt-get install.* $p\b" "$SETUP_LOG" || fail ci "$p not installed"; done
 ! logged "] sudo " && ! logged "] runuser " || fail ci "changed user"
 logged "[uid=0] ctest --test-dir build/sanitize" || fail ci "suite not run"
+logged "] clang-format --dry-run" || fail ci "format not checked"
 
 # A build folder that an earlier run as root left: explained, with the commands that mend it.
 for dir in build build/release/CMakeFiles; do
