@@ -1,6 +1,5 @@
 #include "settings/set_etc.h"
 
-#include "core/settings.h"
 #include "settings/dialog_placement.h"
 #include "terminal/comm.h"
 
@@ -8,8 +7,6 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
-
-#include <utility>
 
 namespace {
 
@@ -37,12 +34,8 @@ const FrameSpec kFrames[] = {
 
 }  // namespace
 
-Set_etc::Set_etc(Comm& comm, Settings& settings, std::function<bool()> save, QWidget* parent)
-    : QDialog(parent, kSettingsDialogFlags),
-      comm_(comm),
-      settings_(settings),
-      save_(std::move(save)),
-      opened_(lookOf(comm)) {
+Set_etc::Set_etc(Comm& comm, const ScreenLook& stored, QWidget* parent)
+    : QDialog(parent, kSettingsDialogFlags), comm_(comm), stored_(stored), opened_(lookOf(comm)) {
   setUpSettingsDialog(*this, QStringLiteral("Set_etc"), QStringLiteral("通信画面の設定"),
                       QSize(kInnerWidth, kInnerHeight), false);
   placeCentred(*this);
@@ -104,8 +97,8 @@ bool Set_etc::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Set_etc::ok() {
-  storeLook(settings_, lookOf(comm_));
-  save_();
+  stored_ = lookOf(comm_);
+  Q_EMIT chosen(stored_);
   accept();
 }
 
@@ -114,6 +107,6 @@ void Set_etc::done(int result) {
   // terminal refuses (a colour outside its palette, an empty font name) then
   // leaves the terminal as it was instead of as last previewed.
   showLook(comm_, opened_);
-  showLook(comm_, storedLook(settings_));
+  showLook(comm_, stored_);
   QDialog::done(result);
 }

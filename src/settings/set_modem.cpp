@@ -1,19 +1,14 @@
 #include "settings/set_modem.h"
 
-#include "core/settings.h"
 #include "platform/dialogs.h"
 #include "settings/dialog_placement.h"
 #include "settings/storable_text.h"
-#include "terminal/comm.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-
-#include <tuple>
-#include <utility>
 
 namespace {
 
@@ -77,14 +72,8 @@ QRadioButton* option(const char* name, const char* caption, int index, int width
 
 }  // namespace
 
-Set_Modem::Set_Modem(Settings& settings, Comm& comm, Dialogs& dialogs, std::function<bool()> save,
-                     std::function<void()> hangUp, QWidget* parent)
-    : QDialog(parent, kSettingsDialogFlags),
-      settings_(settings),
-      comm_(comm),
-      dialogs_(dialogs),
-      save_(std::move(save)),
-      hangUp_(std::move(hangUp)) {
+Set_Modem::Set_Modem(const ModemChoice& shown, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent, kSettingsDialogFlags), dialogs_(dialogs), shown_(shown) {
   setUpSettingsDialog(*this, QStringLiteral("Set_Modem"), QStringLiteral("モデムの設定"),
                       QSize(kWidth, kHeight));
   build();
@@ -134,24 +123,24 @@ void Set_Modem::build() {
 
 void Set_Modem::load() {
   for (size_t i = 0; i < kSpeeds.size(); ++i) {
-    if (settings_.PortSettings == QString::fromUtf8(kSpeeds[i].lineSettings)) {
+    if (shown_.lineSettings == QString::fromUtf8(kSpeeds[i].lineSettings)) {
       speeds_[i]->setChecked(true);
       break;
     }
   }
   for (size_t i = 0; i < kPorts.size(); ++i) {
-    if (settings_.CommPort == kPorts[i].port) ports_[i]->setChecked(true);
+    if (shown_.port == kPorts[i].port) ports_[i]->setChecked(true);
   }
-  if (settings_.DialType == kTone) {
+  if (shown_.dialType == kTone) {
     Option5->setChecked(true);
-  } else if (settings_.DialType == kPulse) {
+  } else if (shown_.dialType == kPulse) {
     Option6->setChecked(true);
   }
-  Text3->setText(settings_.ModemInit);
+  Text3->setText(shown_.modemInit);
 }
 
 void Set_Modem::ok() {
-  if (hangingUp_) return;
+  if (resetting_) return;
   // Checked before anything changes: a command the file cannot hold would
   // otherwise stop every later save of every dialog.
   if (const QString problem = storableTextProblem(QStringLiteral("追加コマンド"), Text3->text());
@@ -160,84 +149,54 @@ void Set_Modem::ok() {
     Text3->setFocus();
     return;
   }
-  if (const CommResult failure = applyToPort()) {
-    recover(*failure);
-    return;
-  }
-  settings_.DialType = Option5->isChecked() ? kTone : kPulse;
-  settings_.ModemInit = Text3->text();
+  Q_EMIT chosen(choice());
+}
 
-  // The hang-up serves events for a few seconds; the dialog takes no clicks meanwhile.
-  hangingUp_ = true;
+// A frame with no option marked keeps the value the dialog was shown with.
+ModemChoice Set_Modem::choice() const {
+  ModemChoice c = shown_;
+  for (size_t i = 0; i < kPorts.size(); ++i) {
+    if (ports_[i]->isChecked()) {
+      c.port = kPorts[i].port;
+      break;
+    }
+  }
+  for (size_t i = 0; i < kSpeeds.size(); ++i) {
+    if (speeds_[i]->isChecked()) {
+      c.lineSettings = QString::fromUtf8(kSpeeds[i].lineSettings);
+      break;
+    }
+  }
+  c.dialType = Option5->isChecked() ? kTone : kPulse;
+  c.modemInit = Text3->text();
+  return c;
+}
+
+void Set_Modem::showRefusal(const ModemOutcome& outcome) {
+  for (const QString& message : outcome.messages) refuse(message);
+  for (size_t i = 0; i < kPorts.size(); ++i) {
+    if (outcome.fallbackPort == kPorts[i].port) ports_[i]->setChecked(true);
+  }
+  for (size_t i = 0; i < kSpeeds.size(); ++i) {
+    if (outcome.fallbackLineSettings == QString::fromUtf8(kSpeeds[i].lineSettings))
+      speeds_[i]->setChecked(true);
+  }
+}
+
+void Set_Modem::finish(const std::function<void()>& reset) {
+  // The reset serves events for a few seconds; the dialog takes no clicks meanwhile.
+  resetting_ = true;
   Command1->setEnabled(false);
   Command2->setEnabled(false);
   setCursor(Qt::WaitCursor);
   const QPointer<Set_Modem> alive(this);
-  // A failed save has been reported to the user; the port is already on the new settings either way.
-  if (save_) save_();
-  if (hangUp_) hangUp_();
+  reset();
   if (!alive) return;
   unsetCursor();
   Command1->setEnabled(true);
   Command2->setEnabled(true);
-  hangingUp_ = false;
+  resetting_ = false;
   accept();
-}
-
-CommResult Set_Modem::applyToPort() {
-  for (size_t i = 0; i < kPorts.size(); ++i) {
-    if (ports_[i]->isChecked()) {
-      settings_.CommPort = static_cast<qint16>(kPorts[i].port);
-      break;
-    }
-  }
-  comm_.ClosePort();
-  comm_.setPortNumber(settings_.CommPort);
-  if (CommResult failure = comm_.OpenPort()) return failure;
-
-  for (size_t i = 0; i < kSpeeds.size(); ++i) {
-    if (speeds_[i]->isChecked()) {
-      settings_.PortSettings = QString::fromUtf8(kSpeeds[i].lineSettings);
-      break;
-    }
-  }
-  return comm_.setLineSettings(settings_.PortSettings);
-}
-
-void Set_Modem::recover(const CommError& error) {
-  refused_ = true;
-  switch (error.code) {
-    case CommError::InvalidProperty:
-      refuse(QStringLiteral("ＤＴＥ速度の設定が間違っています。"));
-      // A device that refuses even 2400 bit/s keeps the settings it last took,
-      // which is what cancelling then puts back into the record.
-      std::ignore = comm_.setLineSettings(QString::fromUtf8(kSpeeds[0].lineSettings));
-      speeds_[0]->setChecked(true);
-      reopenAfterRecovery();
-      break;
-    case CommError::PortMissing:
-    case CommError::PortUnavailable:
-      refuse(QStringLiteral("ポートの設定が違います。"));
-      comm_.setPortNumber(kPorts[0].port);
-      ports_[0]->setChecked(true);
-      reopenAfterRecovery();
-      break;
-    default:
-      break;
-  }
-}
-
-// The port must not be left closed without the user knowing: without it nothing
-// can be dialled.
-void Set_Modem::reopenAfterRecovery() {
-  if (comm_.PortOpen()) return;
-  if (const CommResult failure = comm_.OpenPort()) {
-    refuse(QStringLiteral("COM%1 (%2) も開けませんでした。（エラー %3）\n%4")
-               .arg(comm_.PortNumber())
-               .arg(comm_.DeviceName())
-               .arg(failure->code)
-               .arg(failure->detail));
-  }
 }
 
 void Set_Modem::refuse(const QString& text) {
@@ -245,10 +204,6 @@ void Set_Modem::refuse(const QString& text) {
 }
 
 void Set_Modem::reject() {
-  if (hangingUp_) return;
-  if (refused_) {
-    settings_.CommPort = static_cast<qint16>(comm_.PortNumber());
-    settings_.PortSettings = comm_.LineSettings();
-  }
+  if (resetting_) return;
   QDialog::reject();
 }

@@ -1,53 +1,50 @@
 #pragma once
 
-#include "core/comm_error.h"
+#include "settings/modem_choice.h"
 
 #include <QDialog>
 
 #include <array>
 #include <functional>
 
-class Comm;
 class Dialogs;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-struct Settings;
 
 // The modem settings dialog (m_modem): serial port, DTE speed, tone or pulse
-// dialling and the extra modem command. Unlike the other settings dialogs it
-// acts on the line at once: OK reopens the port with the new choice, has the
-// record saved and the modem reset, and a choice the port refuses is reported
-// and put back to one that works while the dialog stays open.
+// dialling and the extra modem command. OK hands the choice over through
+// `chosen` and leaves the dialog open: the line may refuse it, which the
+// dialog then shows (showRefusal), or take it, when the dialog closes after
+// the modem has been reset (finish).
 class Set_Modem : public QDialog {
   Q_OBJECT
 
  public:
-  // `save` writes the settings file (the main window's SaveSettings); `hangUp`
-  // resets the modem (HangUpLine) and may serve events for a few seconds.
-  Set_Modem(Settings& settings, Comm& comm, Dialogs& dialogs, std::function<bool()> save,
-            std::function<void()> hangUp, QWidget* parent = nullptr);
+  Set_Modem(const ModemChoice& shown, Dialogs& dialogs, QWidget* parent = nullptr);
+
+  // Tells why the line refused the choice and marks what it was put back on.
+  void showRefusal(const ModemOutcome& outcome);
+  // Runs `reset` (the save and the modem reset, which serves events for a few
+  // seconds) under the hourglass with the buttons off, then closes as accepted.
+  void finish(const std::function<void()>& reset);
 
   // The cancel path, taken by ｷｬﾝｾﾙ, Escape and the close box alike.
   void reject() override;
+
+ Q_SIGNALS:
+  void chosen(const ModemChoice& choice);
 
  private:
   void build();
   void load();
   void ok();
-  CommResult applyToPort();
-  void recover(const CommError& error);
-  void reopenAfterRecovery();
+  ModemChoice choice() const;
   void refuse(const QString& text);
 
-  Settings& settings_;
-  Comm& comm_;
   Dialogs& dialogs_;
-  std::function<bool()> save_;
-  std::function<void()> hangUp_;
-  // A refused choice may have left the record ahead of the port.
-  bool refused_ = false;
-  bool hangingUp_ = false;
+  const ModemChoice shown_;
+  bool resetting_ = false;
 
   std::array<QRadioButton*, 4> ports_{};
   std::array<QRadioButton*, 6> speeds_{};

@@ -1,6 +1,5 @@
 #include "settings/set_nifty.h"
 
-#include "core/settings.h"
 #include "platform/dialogs.h"
 #include "platform/secret_store.h"
 #include "settings/dialog_placement.h"
@@ -12,26 +11,25 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
 struct Field {
   const char* box;
   const char* label;
-  QString Settings::*value;
+  QString NiftyChoice::*value;
   const char* what;  // how a refusal names it; nothing for the password, which is never written as text
 };
 
 constexpr int kPhones = 5;
 const std::array<Field, 7> kFields{{
-    {"Text1", "FENICS-ROAD2", &Settings::PhoneRoad2, "FENICS-ROAD2 の電話番号"},
-    {"Text4", "FENICS-ROAD3", &Settings::PhoneRoad3, "FENICS-ROAD3 の電話番号"},
-    {"Text5", "FENICS-ROAD4", &Settings::PhoneRoad4, "FENICS-ROAD4 の電話番号"},
-    {"Text6", "FENICS-ROAD5", &Settings::PhoneRoad5, "FENICS-ROAD5 の電話番号"},
-    {"Text7", "NIFTY-ROAD7", &Settings::PhoneRoad7, "NIFTY-ROAD7 の電話番号"},
-    {"Text2", "I D :", &Settings::UserId, "ID"},
-    {"Text3", "パスワード:", &Settings::Password, nullptr},
+    {"Text1", "FENICS-ROAD2", &NiftyChoice::PhoneRoad2, "FENICS-ROAD2 の電話番号"},
+    {"Text4", "FENICS-ROAD3", &NiftyChoice::PhoneRoad3, "FENICS-ROAD3 の電話番号"},
+    {"Text5", "FENICS-ROAD4", &NiftyChoice::PhoneRoad4, "FENICS-ROAD4 の電話番号"},
+    {"Text6", "FENICS-ROAD5", &NiftyChoice::PhoneRoad5, "FENICS-ROAD5 の電話番号"},
+    {"Text7", "NIFTY-ROAD7", &NiftyChoice::PhoneRoad7, "NIFTY-ROAD7 の電話番号"},
+    {"Text2", "I D :", &NiftyChoice::UserId, "ID"},
+    {"Text3", "パスワード:", &NiftyChoice::Password, nullptr},
 }};
 
 const QString kErrorTitle = QStringLiteral("入力エラーです");
@@ -70,13 +68,12 @@ bool fitsPasswordCode(const QString& password) {
 
 }  // namespace
 
-Set_Nifty::Set_Nifty(Settings& settings, Dialogs& dialogs, SecretStore& secrets, std::function<bool()> save,
-                     QWidget* parent)
-    : QDialog(parent, kSettingsDialogFlags), settings_(settings), dialogs_(dialogs), save_(std::move(save)) {
+Set_Nifty::Set_Nifty(const NiftyChoice& shown, Dialogs& dialogs, SecretStore& secrets, QWidget* parent)
+    : QDialog(parent, kSettingsDialogFlags), dialogs_(dialogs) {
   setUpSettingsDialog(*this, QStringLiteral("Set_Nifty"), QStringLiteral("ニフティーの設定"),
                       QSize(kWidth, kHeight));
   build(secrets.available());
-  load();
+  load(shown);
   placeCentred(*this);
 }
 
@@ -137,8 +134,8 @@ void Set_Nifty::build(bool secretStore) {
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order.at(i - 1), order.at(i));
 }
 
-void Set_Nifty::load() {
-  for (size_t i = 0; i < kFields.size(); ++i) boxes_[i]->setText(settings_.*kFields[i].value);
+void Set_Nifty::load(const NiftyChoice& shown) {
+  for (size_t i = 0; i < kFields.size(); ++i) boxes_[i]->setText(shown.*kFields[i].value);
   showPasswordNote();
 }
 
@@ -154,7 +151,7 @@ void Set_Nifty::showPasswordNote() {
 }
 
 void Set_Nifty::ok() {
-  // Everything is checked before anything is stored, so a refusal leaves the record as it was.
+  // Everything is checked before anything is handed over, so a refusal leaves the record as it was.
   for (size_t i = 0; i < kFields.size(); ++i) {
     if (!kFields[i].what) continue;
     const QString problem = storableTextProblem(QString::fromUtf8(kFields[i].what), boxes_[i]->text());
@@ -164,8 +161,8 @@ void Set_Nifty::ok() {
       return;
     }
   }
-  for (size_t i = 0; i < kFields.size(); ++i) settings_.*kFields[i].value = boxes_[i]->text();
-  // A password the file cannot carry is reported by the save itself.
-  if (save_) save_();
+  NiftyChoice choice;
+  for (size_t i = 0; i < kFields.size(); ++i) choice.*kFields[i].value = boxes_[i]->text();
+  Q_EMIT chosen(choice);
   accept();
 }

@@ -1,38 +1,38 @@
 #pragma once
 
+#include "settings/nifty_choice.h"
+
 #include <QDialog>
 
 #include <array>
-#include <functional>
 
 class Dialogs;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class SecretStore;
-struct Settings;
 
 // The account settings dialog (m_nifty, also opened by a dial that finds no ID
 // or password): the five access points' phone numbers, the user ID and the
-// password. OK puts them into the record as typed and has the file written.
+// password. OK hands them over as typed through `chosen` and closes; a text
+// the settings file could not hold is refused first.
 class Set_Nifty : public QDialog {
   Q_OBJECT
 
  public:
-  // `save` writes the settings file (the main window's SaveSettings); `secrets`
-  // tells whether the password can go into the desktop's secret store.
-  Set_Nifty(Settings& settings, Dialogs& dialogs, SecretStore& secrets, std::function<bool()> save,
-            QWidget* parent = nullptr);
+  // `secrets` tells whether the password can go into the desktop's secret store.
+  Set_Nifty(const NiftyChoice& shown, Dialogs& dialogs, SecretStore& secrets, QWidget* parent = nullptr);
+
+ Q_SIGNALS:
+  void chosen(const NiftyChoice& choice);
 
  private:
   void build(bool secretStore);
-  void load();
+  void load(const NiftyChoice& shown);
   void ok();
   void showPasswordNote();
 
-  Settings& settings_;
   Dialogs& dialogs_;
-  std::function<bool()> save_;
 
   // Text1, Text4, Text5, Text6, Text7, Text2, Text3: top to bottom.
   std::array<QLineEdit*, 7> boxes_{};

@@ -1,6 +1,5 @@
 #include "settings/set_opt.h"
 
-#include "core/settings.h"
 #include "settings/dialog_placement.h"
 
 #include <QCheckBox>
@@ -8,26 +7,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <utility>
-
 namespace {
 
 struct Switch {
   const char* name;
   const char* caption;
-  QString Settings::*field;
-  const char* yes;
-  const char* no;
+  bool OptChoice::*on;
 };
 
 const std::array<Switch, 3> kSwitches{{
-    {"SSCheck3", "いきなりダイヤル", &Settings::AutoDial, "D_Yes", "D_No"},
-    {"SSCheck4", "いきなりＧＯ ", &Settings::AutoGo, "G_Yes", "G_No"},
-    {"SSCheck5", "いきなりメール(未読分チェック)", &Settings::AutoMail, "M_Yes", "M_No"},
+    {"SSCheck3", "いきなりダイヤル", &OptChoice::autoDial},
+    {"SSCheck4", "いきなりＧＯ ", &OptChoice::autoGo},
+    {"SSCheck5", "いきなりメール(未読分チェック)", &OptChoice::autoMail},
 }};
-
-const QString kLogAsks = QStringLiteral("L_Yes");
-const QString kLogKept = QStringLiteral("L_No");
 
 // The layout in twips: the two frames one above the other, the buttons in a row below.
 constexpr int kWidth = 4440;
@@ -54,12 +46,11 @@ QPushButton* button(const QString& name, const QString& caption, int left, QWidg
 
 }  // namespace
 
-Set_Opt::Set_Opt(Settings& settings, std::function<bool()> save, QWidget* parent)
-    : QDialog(parent, kSettingsDialogFlags), settings_(settings), save_(std::move(save)) {
+Set_Opt::Set_Opt(const OptChoice& shown, QWidget* parent) : QDialog(parent, kSettingsDialogFlags) {
   setUpSettingsDialog(*this, QStringLiteral("Set_Opt"), QStringLiteral("拡張(おまけ)"),
                       QSize(kWidth, kHeight));
   build();
-  load();
+  mark(shown);
   placeCentred(*this);
   checks_[0]->setFocus();
 }
@@ -90,7 +81,8 @@ void Set_Opt::build() {
   SSCommand2 = button(QStringLiteral("SSCommand2"), QStringLiteral("キャンセル"), 3000, this);
   // Enter keeps what the user chose; 標準設定 would throw every choice away.
   SSCommand1->setDefault(true);
-  connect(SSCommand3, &QPushButton::clicked, this, &Set_Opt::standard);
+  // The standard choice: every automatic action off, the log always kept.
+  connect(SSCommand3, &QPushButton::clicked, this, [this] { mark(OptChoice{}); });
   connect(SSCommand1, &QPushButton::clicked, this, &Set_Opt::ok);
   connect(SSCommand2, &QPushButton::clicked, this, &Set_Opt::reject);
 
@@ -99,28 +91,19 @@ void Set_Opt::build() {
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order.at(i - 1), order.at(i));
 }
 
-void Set_Opt::load() {
-  for (size_t i = 0; i < kSwitches.size(); ++i)
-    checks_[i]->setChecked(settings_.*kSwitches[i].field == QString::fromUtf8(kSwitches[i].yes));
-  if (settings_.LogSave == kLogAsks) {
+void Set_Opt::mark(const OptChoice& choice) {
+  for (size_t i = 0; i < kSwitches.size(); ++i) checks_[i]->setChecked(choice.*kSwitches[i].on);
+  if (choice.logAsks) {
     SSOption2->setChecked(true);
   } else {
     SSOption1->setChecked(true);
   }
 }
 
-void Set_Opt::standard() {
-  for (QCheckBox* check : checks_) check->setChecked(false);
-  SSOption1->setChecked(true);
-}
-
 void Set_Opt::ok() {
-  for (size_t i = 0; i < kSwitches.size(); ++i) {
-    const Switch& s = kSwitches[i];
-    settings_.*s.field = QString::fromUtf8(checks_[i]->isChecked() ? s.yes : s.no);
-  }
-  settings_.LogSave = SSOption2->isChecked() ? kLogAsks : kLogKept;
-  // A failed save has been reported to the user; the record holds the choice either way.
-  if (save_) save_();
+  OptChoice choice;
+  for (size_t i = 0; i < kSwitches.size(); ++i) choice.*kSwitches[i].on = checks_[i]->isChecked();
+  choice.logAsks = SSOption2->isChecked();
+  Q_EMIT chosen(choice);
   accept();
 }

@@ -1,32 +1,31 @@
 #pragma once
 
+#include "settings/opt_choice.h"
+
 #include <QDialog>
 
 #include <array>
-#include <functional>
 
 class QCheckBox;
 class QPushButton;
 class QRadioButton;
-struct Settings;
 
 // The extension options dialog (m_Omake): the three automatic actions and
-// whether quitting asks before keeping the day's communication log.
+// whether quitting asks before keeping the day's communication log. OK hands
+// the choice over through `chosen` and closes.
 class Set_Opt : public QDialog {
   Q_OBJECT
 
  public:
-  // `save` writes the settings file (the main window's SaveSettings).
-  Set_Opt(Settings& settings, std::function<bool()> save, QWidget* parent = nullptr);
+  explicit Set_Opt(const OptChoice& shown, QWidget* parent = nullptr);
+
+ Q_SIGNALS:
+  void chosen(const OptChoice& choice);
 
  private:
   void build();
-  void load();
+  void mark(const OptChoice& choice);
   void ok();
-  void standard();
-
-  Settings& settings_;
-  std::function<bool()> save_;
 
   // SSCheck3, SSCheck4, SSCheck5: AutoDial, AutoGo, AutoMail.
   std::array<QCheckBox*, 3> checks_{};

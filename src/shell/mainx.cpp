@@ -367,27 +367,50 @@ void Mainx::openDialog(QPointer<QDialog>& slot, QDialog* dialog) {
 }
 
 void Mainx::modemSettingsCommand() {
-  openDialog(modemDialog_, new Set_Modem(
-                               settings_, *Comm1, services_.dialogs, [this] { return SaveSettings(); },
-                               [this] { session_->HangUpLine(); }, this));
+  auto* dialog = new Set_Modem(modemChoiceOf(settings_), services_.dialogs, this);
+  connect(dialog, &Set_Modem::chosen, this, [this, dialog](const ModemChoice& choice) {
+    const ModemOutcome outcome = applyModemChoice(choice, settings_, *Comm1);
+    if (!outcome.applied) {
+      dialog->showRefusal(outcome);
+      return;
+    }
+    dialog->finish([this] {
+      // A failed save has been reported to the user; the port is on the new settings either way.
+      SaveSettings();
+      session_->HangUpLine();
+    });
+  });
+  openDialog(modemDialog_, dialog);
 }
 
 void Mainx::accountSettingsCommand() {
-  openDialog(accountDialog_,
-             new Set_Nifty(
-                 settings_, services_.dialogs, services_.secrets, [this] { return SaveSettings(); }, this));
+  auto* dialog = new Set_Nifty(niftyChoiceOf(settings_), services_.dialogs, services_.secrets, this);
+  connect(dialog, &Set_Nifty::chosen, this, [this](const NiftyChoice& choice) {
+    applyNiftyChoice(choice, settings_);
+    // A password the file cannot carry is reported by the save itself.
+    SaveSettings();
+  });
+  openDialog(accountDialog_, dialog);
 }
 
 void Mainx::optionSettingsCommand() {
-  openDialog(optionDialog_, new Set_Opt(
-                                settings_, [this] { return SaveSettings(); }, this));
+  auto* dialog = new Set_Opt(optChoiceOf(settings_), this);
+  connect(dialog, &Set_Opt::chosen, this, [this](const OptChoice& choice) {
+    applyOptChoice(choice, settings_);
+    // A failed save has been reported to the user; the record holds the choice either way.
+    SaveSettings();
+  });
+  openDialog(optionDialog_, dialog);
 }
 
 void Mainx::setRunningCapture(RunningCapture* capture) { commEvents_->setRunningCapture(capture); }
 
 void Mainx::screenSettingsCommand() {
-  Set_etc dialog(
-      *Comm1, settings_, [this] { return SaveSettings(); }, this);
+  Set_etc dialog(*Comm1, storedLook(settings_), this);
+  connect(&dialog, &Set_etc::chosen, this, [this](const ScreenLook& look) {
+    storeLook(settings_, look);
+    SaveSettings();
+  });
   dialog.exec();
 }
 

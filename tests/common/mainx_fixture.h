@@ -7,16 +7,19 @@
 #include "platform/desktop.h"
 #include "platform/null_secret_store.h"
 #include "shell/mainx.h"
+#include "shell/settings_store.h"
 #include "shell/status_panels.h"
 #include "sim/sim_line.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class CountingDesktop final : public Desktop {
  public:
@@ -57,12 +60,45 @@ struct MainxFixture {
   // Makes the line behind every port instead of the simulator, given the clock and the program's directory.
   using LineMaker = std::function<std::unique_ptr<Line>(Clock& clock, const QString& dir)>;
 
+  // What the program's directory holds when the window starts, as an
+  // installation has it: a settings file of the defaults with `settings`
+  // applied, and whatever `files` puts there. It has no default, so `{}` never
+  // means one.
+  struct Home {
+    Home(std::function<void(Settings&)> settings, std::function<void(const QDir&)> files = {})
+        : settings(std::move(settings)), files(std::move(files)) {}
+    std::function<void(Settings&)> settings;
+    std::function<void(const QDir&)> files;
+  };
+  int portAsked = 0;  // the port the window last asked a line for
+
   explicit MainxFixture(const std::function<void(Settings&)>& change, const LineMaker& makeLine)
       : MainxFixture(change, LineKind::ModemLines, makeLine) {}
 
   explicit MainxFixture(const std::function<void(Settings&)>& change = {},
                         LineKind kind = LineKind::ModemLines, const LineMaker& makeLine = {}) {
-    LineFactory lines = [this, kind, makeLine](int) -> std::unique_ptr<Line> {
+    start(change, kind, makeLine);
+  }
+
+  explicit MainxFixture(const Home& home, const LineMaker& makeLine = {}) {
+    Settings s = Settings::defaults();
+    home.settings(s);
+    if (!SettingsStore(ProgramHome(dir.path()).settingsFile(), secrets).save(s).ok)
+      qFatal("settings not written");
+    if (home.files) home.files(QDir(dir.path()));
+    start({}, LineKind::ModemLines, makeLine);
+  }
+
+  Mainx& w() { return *window; }
+  QString panel(int i) { return window->statusPanels().text(i); }
+  bool offline() {
+    return window->findChild<QAction*>(QStringLiteral("M_tel"))->isEnabled() && !w().flags().online();
+  }
+
+ private:
+  void start(const std::function<void(Settings&)>& change, LineKind kind, const LineMaker& makeLine) {
+    LineFactory lines = [this, kind, makeLine](int port) -> std::unique_ptr<Line> {
+      portAsked = port;
       if (makeLine) return makeLine(clock, dir.path());
       std::unique_ptr<Line> line;
       if (kind == LineKind::NoModemLines) {
@@ -94,11 +130,5 @@ struct MainxFixture {
     s.PhoneRoad5 = QStringLiteral("0120-00-0005");
     s.PhoneRoad7 = QStringLiteral("0120-00-0007");
     if (change) change(s);
-  }
-
-  Mainx& w() { return *window; }
-  QString panel(int i) { return window->statusPanels().text(i); }
-  bool offline() {
-    return window->findChild<QAction*>(QStringLiteral("M_tel"))->isEnabled() && !w().flags().online();
   }
 };

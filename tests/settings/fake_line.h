@@ -4,19 +4,29 @@
 
 #include <QList>
 
+#include <optional>
 #include <utility>
 
-// A line whose device takes only some speeds, as many serial drivers and
-// USB adapters do: it refuses the others with error 380, both when it is
-// opened and when an open line is switched to them.
+// A line whose device refuses what the test tells it to: being opened at all,
+// as a missing or busy device does, or some speeds, as many serial drivers and
+// USB adapters do, with error 380 both when it is opened and when an open line
+// is switched to them. `opens` counts the openings it accepts.
 class FakeLine final : public Line {
  public:
-  explicit FakeLine(QList<int> refusedSpeeds) : refused_(std::move(refusedSpeeds)) {}
+  struct Refusals {
+    std::optional<CommError> open;
+    QList<int> speeds;
+  };
 
-  QString deviceName() const override { return QStringLiteral("fake-picky-modem"); }
+  FakeLine(QString device, Refusals refusals, int* opens = nullptr)
+      : device_(std::move(device)), refusals_(std::move(refusals)), opens_(opens) {}
+
+  QString deviceName() const override { return device_; }
   CommResult open(const LineParameters& parameters) override {
+    if (refusals_.open) return refusals_.open;
     if (CommResult refusal = check(parameters)) return refusal;
     open_ = true;
+    if (opens_) ++*opens_;
     return std::nullopt;
   }
   CommResult setParameters(const LineParameters& parameters) override { return check(parameters); }
@@ -34,11 +44,13 @@ class FakeLine final : public Line {
 
  private:
   CommResult check(const LineParameters& parameters) const {
-    if (!refused_.contains(parameters.speed)) return std::nullopt;
+    if (!refusals_.speeds.contains(parameters.speed)) return std::nullopt;
     return CommError{CommError::InvalidProperty,
                      QStringLiteral("%1 bit/s は使えません。").arg(parameters.speed)};
   }
 
-  QList<int> refused_;
+  QString device_;
+  Refusals refusals_;
+  int* opens_;
   bool open_ = false;
 };

@@ -1,14 +1,12 @@
-#include "common/pseudo_terminal.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
-#include "core/clock.h"
+#include "common/virtual_clock.h"
 #include "core/settings.h"
 #include "settings/dialog_placement.h"
 #include "settings/fake_line.h"
+#include "settings/modem_choice.h"
 #include "settings/set_modem.h"
-#include "sim/sim_line.h"
 #include "terminal/comm.h"
-#include "terminal/serial_line.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -17,7 +15,6 @@
 #include <QScreen>
 #include <QTest>
 
-#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -27,59 +24,47 @@ namespace {
 
 const QString kTone = QStringLiteral("ﾄｰﾝﾀﾞｲﾔﾙ");
 const QString kPulse = QStringLiteral("ﾊﾟﾙｽﾀﾞｲﾔﾙ");
-const QString kMissingPath = QStringLiteral("/dev/quorrin-missing");
+const QString kPortError = QStringLiteral("ポートの設定が違います。");
+const QString kSpeedError = QStringLiteral("ＤＴＥ速度の設定が間違っています。");
+
+QString describe(const ModemChoice& c) {
+  return QStringLiteral("COM%1 %2 %3 \"%4\"").arg(c.port).arg(c.lineSettings, c.dialType, c.modemInit);
+}
+
+QString describe(const Settings& s) { return describe(modemChoiceOf(s)); }
 
 // What stands behind a port number.
-enum Device { Sim, Missing, Busy, Picky };
-
-class CountingSimLine final : public SimLine {
- public:
-  explicit CountingSimLine(int& opens) : opens_(opens) {}
-  CommResult open(const LineParameters& parameters) override {
-    ++opens_;
-    return SimLine::open(parameters);
-  }
-
- private:
-  int& opens_;
-};
+enum Device { Modem, Missing, Busy, Picky };
 
 // The component with the devices the test puts behind COM1..COM4, opened as
-// the main window's load step opens it, and the dialog on top. The save and
-// hang-up the dialog calls are recorded in order.
-struct Rig {
-  std::array<Device, 5> devices{Sim, Sim, Sim, Sim, Sim};  // by port number; 0 unused
-  std::unique_ptr<PseudoTerminal> pty;
-  std::unique_ptr<SerialLine> otherOwner;  // holds the pseudo-terminal of a busy port
-  SystemClock clock;
-  ScriptedDialogs dialogs;
+// the main window's load step opens it from the record.
+struct Port {
+  std::array<Device, 5> devices{Modem, Modem, Modem, Modem, Modem};  // by port number; 0 unused
+  VirtualClock clock;
   Settings settings = Settings::defaults();
-  int simOpens = 0;
-  QStringList events;
-  bool waitCursorInHangUp = false;
-  bool buttonsOffInHangUp = false;
-  bool stayedOpenInHangUp = false;
+  int opens = 0;
   std::unique_ptr<Comm> comm;
-  std::unique_ptr<Set_Modem> dialog;
 
   void start() {
-    if (std::find(devices.begin(), devices.end(), Busy) != devices.end()) {
-      pty = std::make_unique<PseudoTerminal>();
-      QVERIFY(pty->isValid());
-      otherOwner = std::make_unique<SerialLine>(pty->slavePath());
-      QVERIFY(!otherOwner->open(LineParameters{}));
-    }
     comm = std::make_unique<Comm>(
         [this](int port) -> std::unique_ptr<Line> {
           switch (devices.at(static_cast<size_t>(port))) {
-            case Sim:
-              return std::make_unique<CountingSimLine>(simOpens);
+            case Modem:
+              return std::make_unique<FakeLine>(u"fake-modem"_s, FakeLine::Refusals{}, &opens);
             case Missing:
-              return std::make_unique<SerialLine>(kMissingPath);
+              return std::make_unique<FakeLine>(
+                  u"/dev/quorrin-missing"_s,
+                  FakeLine::Refusals{
+                      .open = CommError{CommError::PortMissing, u"そのような装置はありません。"_s},
+                      .speeds = {}});
             case Busy:
-              return std::make_unique<SerialLine>(pty->slavePath());
+              return std::make_unique<FakeLine>(
+                  u"/dev/quorrin-busy"_s,
+                  FakeLine::Refusals{.open = CommError{CommError::PortUnavailable, u"使用中です。"_s},
+                                     .speeds = {}});
             case Picky:
-              return std::make_unique<FakeLine>(QList<int>{57600});
+              return std::make_unique<FakeLine>(u"fake-picky-modem"_s,
+                                                FakeLine::Refusals{.open = {}, .speeds = {57600}}, &opens);
           }
           return nullptr;
         },
@@ -89,22 +74,22 @@ struct Rig {
     QVERIFY(!comm->OpenPort());
   }
 
-  void open() {
-    dialog = std::make_unique<Set_Modem>(
-        settings, *comm, dialogs,
-        [this] {
-          events << QStringLiteral("save COM%1 %2 %3 \"%4\"")
-                        .arg(settings.CommPort)
-                        .arg(settings.PortSettings, settings.DialType, settings.ModemInit);
-          return true;
-        },
-        [this] {
-          events << QStringLiteral("hang up");
-          waitCursorInHangUp = dialog->cursor().shape() == Qt::WaitCursor;
-          buttonsOffInHangUp = !button("Command1")->isEnabled() && !button("Command2")->isEnabled();
-          dialog->reject();
-          stayedOpenInHangUp = dialog->isVisible();
-        });
+  QString component() const {
+    return QStringLiteral("COM%1 %2 %3")
+        .arg(comm->PortNumber())
+        .arg(comm->PortOpen() ? u"open"_s : u"closed"_s, comm->LineSettings());
+  }
+};
+
+// The dialog shown with a choice; what its OK hands over is kept.
+struct Shown {
+  ScriptedDialogs dialogs;
+  std::unique_ptr<Set_Modem> dialog;
+  QList<ModemChoice> chosen;
+
+  explicit Shown(const ModemChoice& choice) {
+    dialog = std::make_unique<Set_Modem>(choice, dialogs);
+    QObject::connect(dialog.get(), &Set_Modem::chosen, [this](const ModemChoice& c) { chosen << c; });
     dialog->show();
   }
 
@@ -112,7 +97,6 @@ struct Rig {
     return dialog->findChild<QPushButton*>(QString::fromLatin1(name));
   }
   void click(const QString& name) const {
-    if (name.isEmpty()) return;
     auto* control = dialog->findChild<QAbstractButton*>(name);
     QVERIFY2(control, qPrintable(name));
     control->click();
@@ -133,10 +117,16 @@ QStringList sorted(QStringList names) {
   return names;
 }
 
-QStringList firstLines(const ScriptedDialogs& dialogs) {
+QStringList firstLines(const QStringList& texts) {
   QStringList lines;
-  for (const ScriptedDialogs::Record& r : dialogs.records()) lines << r.text.section(QLatin1Char('\n'), 0, 0);
+  for (const QString& text : texts) lines << text.section(QLatin1Char('\n'), 0, 0);
   return lines;
+}
+
+QStringList firstLines(const ScriptedDialogs& dialogs) {
+  QStringList texts;
+  for (const ScriptedDialogs::Record& r : dialogs.records()) texts << r.text;
+  return firstLines(texts);
 }
 
 }  // namespace
@@ -150,15 +140,18 @@ class TestSetModem : public QObject {
   void window();
   void load_data();
   void load();
-  void okReopensSavesAndHangsUp_data();
-  void okReopensSavesAndHangsUp();
-  void refusedChoice_data();
-  void refusedChoice();
-  void okAgainAfterARefusedSpeed();
-  void cancelChangesNothing_data();
-  void cancelChangesNothing();
+  void okHandsOverTheChoice_data();
+  void okHandsOverTheChoice();
+  void cancelHandsOverNothing_data();
+  void cancelHandsOverNothing();
   void commandTheFileCannotHold_data();
   void commandTheFileCannotHold();
+  void refusalShown_data();
+  void refusalShown();
+  void finishResetsUnderTheHourglass();
+  void apply_data();
+  void apply();
+  void applyAgainAfterARefusedSpeed();
 };
 
 void TestSetModem::placement_data() {
@@ -179,9 +172,8 @@ void TestSetModem::placement() {
 }
 
 void TestSetModem::window() {
-  Rig rig;
-  rig.start();
-  Set_Modem dialog(rig.settings, *rig.comm, rig.dialogs, {}, {});
+  ScriptedDialogs dialogs;
+  Set_Modem dialog(modemChoiceOf(Settings::defaults()), dialogs);
   QCOMPARE(dialog.objectName(), QStringLiteral("Set_Modem"));
   QCOMPARE(dialog.windowTitle(), QStringLiteral("モデムの設定"));
   QVERIFY(dialog.isModal());
@@ -238,215 +230,79 @@ void TestSetModem::load() {
   QFETCH(int, commPort);
   QFETCH(QString, dialType);
   QFETCH(QStringList, marked);
-  Rig rig;
-  rig.start();
-  rig.settings.PortSettings = portSettings;
-  rig.settings.CommPort = static_cast<qint16>(commPort);
-  rig.settings.DialType = dialType;
-  rig.settings.ModemInit = QStringLiteral("&K3\\N0");
-  rig.open();
-  QCOMPARE(rig.marked(), sorted(marked));
-  QCOMPARE(rig.command()->text(), QStringLiteral("&K3\\N0"));
+  Settings settings = Settings::defaults();
+  settings.PortSettings = portSettings;
+  settings.CommPort = static_cast<qint16>(commPort);
+  settings.DialType = dialType;
+  settings.ModemInit = QStringLiteral("&K3\\N0");
+  Shown shown(modemChoiceOf(settings));
+  QCOMPARE(shown.marked(), sorted(marked));
+  QCOMPARE(shown.command()->text(), QStringLiteral("&K3\\N0"));
 }
 
-void TestSetModem::okReopensSavesAndHangsUp_data() {
+void TestSetModem::okHandsOverTheChoice_data() {
   QTest::addColumn<QString>("portSettings");
   QTest::addColumn<QString>("dialType");
   QTest::addColumn<QStringList>("clicks");
   QTest::addColumn<QString>("command");
-  QTest::addColumn<QString>("saved");
-  QTest::addColumn<int>("port");
+  QTest::addColumn<QString>("chosen");
 
   QTest::newRow("nothing changed") << QStringLiteral("57600,n,8,1") << kTone << QStringList{} << QString()
-                                   << QStringLiteral("save COM1 57600,n,8,1 ﾄｰﾝﾀﾞｲﾔﾙ \"\"") << 1;
+                                   << QStringLiteral("COM1 57600,n,8,1 ﾄｰﾝﾀﾞｲﾔﾙ \"\"");
   QTest::newRow("every choice changed")
       << QStringLiteral("57600,n,8,1") << kTone << QStringList{u"com2"_s, u"S19200"_s, u"Option6"_s}
-      << QStringLiteral("&K3") << QStringLiteral("save COM2 19200,n,8,1 ﾊﾟﾙｽﾀﾞｲﾔﾙ \"&K3\"") << 2;
+      << QStringLiteral("&K3") << QStringLiteral("COM2 19200,n,8,1 ﾊﾟﾙｽﾀﾞｲﾔﾙ \"&K3\"");
   QTest::newRow("stored values outside the choices are kept")
       << QStringLiteral("1200,n,8,1") << QStringLiteral("?") << QStringList{} << QString()
-      << QStringLiteral("save COM1 1200,n,8,1 ﾊﾟﾙｽﾀﾞｲﾔﾙ \"\"") << 1;
-  QTest::newRow("2400 with a capital N is applied as stored")
+      << QStringLiteral("COM1 1200,n,8,1 ﾊﾟﾙｽﾀﾞｲﾔﾙ \"\"");
+  QTest::newRow("2400 with a capital N is handed over as stored")
       << QStringLiteral("2400,N,8,1") << kPulse << QStringList{u"com3"_s} << QStringLiteral(" X4 ")
-      << QStringLiteral("save COM3 2400,N,8,1 ﾊﾟﾙｽﾀﾞｲﾔﾙ \" X4 \"") << 3;
+      << QStringLiteral("COM3 2400,N,8,1 ﾊﾟﾙｽﾀﾞｲﾔﾙ \" X4 \"");
 }
 
-void TestSetModem::okReopensSavesAndHangsUp() {
+// OK hands the choice over and waits, open, for the line's answer.
+void TestSetModem::okHandsOverTheChoice() {
   QFETCH(QString, portSettings);
   QFETCH(QString, dialType);
   QFETCH(QStringList, clicks);
   QFETCH(QString, command);
-  QFETCH(QString, saved);
-  QFETCH(int, port);
-  Rig rig;
-  rig.settings.PortSettings = portSettings;
-  rig.settings.DialType = dialType;
-  rig.start();
-  rig.open();
-  for (const QString& name : clicks) rig.click(name);
-  rig.command()->setText(command);
-  const int opensBefore = rig.simOpens;
+  QFETCH(QString, chosen);
+  Settings settings = Settings::defaults();
+  settings.PortSettings = portSettings;
+  settings.DialType = dialType;
+  Shown shown(modemChoiceOf(settings));
+  for (const QString& name : clicks) shown.click(name);
+  shown.command()->setText(command);
 
-  rig.click(QStringLiteral("Command1"));
+  shown.click(QStringLiteral("Command1"));
 
-  QCOMPARE(rig.events, (QStringList{saved, QStringLiteral("hang up")}));
-  QCOMPARE(rig.simOpens, opensBefore + 1);
-  QVERIFY(rig.comm->PortOpen());
-  QCOMPARE(rig.comm->PortNumber(), port);
-  QCOMPARE(rig.comm->LineSettings(), rig.settings.PortSettings);
-  QVERIFY(rig.waitCursorInHangUp);
-  QVERIFY(rig.buttonsOffInHangUp);
-  QVERIFY(rig.stayedOpenInHangUp);
-  QVERIFY(!rig.dialog->isVisible());
-  QCOMPARE(rig.dialog->result(), int(QDialog::Accepted));
-  QCOMPARE(rig.dialog->cursor().shape(), Qt::ArrowCursor);
-  QCOMPARE(rig.dialogs.count(), 0);
+  QCOMPARE(shown.chosen.size(), 1);
+  QCOMPARE(describe(shown.chosen.constFirst()), chosen);
+  QVERIFY(shown.dialog->isVisible());
+  QCOMPARE(shown.dialogs.count(), 0);
 }
 
-void TestSetModem::refusedChoice_data() {
-  QTest::addColumn<int>("startPort");
-  QTest::addColumn<QString>("startSpeed");
-  QTest::addColumn<int>("badPort");
-  QTest::addColumn<int>("badDevice");
-  QTest::addColumn<bool>("com1Missing");
-  QTest::addColumn<QStringList>("clicks");
-  QTest::addColumn<QStringList>("messages");
-  QTest::addColumn<QStringList>("marked");
-  QTest::addColumn<QString>("recordAfterError");
-  QTest::addColumn<QString>("component");  // port, open or closed, line settings
-  QTest::addColumn<QString>("recordAfterCancel");
-
-  const QString portError = QStringLiteral("ポートの設定が違います。");
-  const QString speedError = QStringLiteral("ＤＴＥ速度の設定が間違っています。");
-  QTest::newRow("missing device") << 1 << QStringLiteral("57600,n,8,1") << 3 << int(Missing) << false
-                                  << QStringList{u"com3"_s} << QStringList{portError}
-                                  << QStringList{u"com1"_s, u"S57600"_s, u"Option6"_s}
-                                  << QStringLiteral("COM3 57600,n,8,1")
-                                  << QStringLiteral("COM1 open 57600,n,8,1")
-                                  << QStringLiteral("COM1 57600,n,8,1");
-  QTest::newRow("busy device") << 1 << QStringLiteral("57600,n,8,1") << 2 << int(Busy) << false
-                               << QStringList{u"com2"_s, u"S9600"_s} << QStringList{portError}
-                               << QStringList{u"com1"_s, u"S9600"_s, u"Option6"_s}
-                               << QStringLiteral("COM2 57600,n,8,1")
-                               << QStringLiteral("COM1 open 57600,n,8,1")
-                               << QStringLiteral("COM1 57600,n,8,1");
-  QTest::newRow("speed refused by the open port")
-      << 1 << QStringLiteral("9600,n,8,1") << 4 << int(Picky) << false << QStringList{u"com4"_s, u"S57600"_s}
-      << QStringList{speedError} << QStringList{u"com4"_s, u"S2400"_s, u"Option6"_s}
-      << QStringLiteral("COM4 57600,n,8,1") << QStringLiteral("COM4 open 2400,n,8,1")
-      << QStringLiteral("COM4 2400,n,8,1");
-  QTest::newRow("speed refused when the port opens")
-      << 1 << QStringLiteral("57600,n,8,1") << 4 << int(Picky) << false << QStringList{u"com4"_s}
-      << QStringList{speedError} << QStringList{u"com4"_s, u"S2400"_s, u"Option6"_s}
-      << QStringLiteral("COM4 57600,n,8,1") << QStringLiteral("COM4 open 2400,n,8,1")
-      << QStringLiteral("COM4 2400,n,8,1");
-  QTest::newRow("COM1 cannot be opened either")
-      << 2 << QStringLiteral("57600,n,8,1") << 3 << int(Missing) << true << QStringList{u"com3"_s}
-      << QStringList{portError,
-                     QStringLiteral("COM1 (/dev/quorrin-missing) も開けませんでした。（エラー 8002）")}
-      << QStringList{u"com1"_s, u"S57600"_s, u"Option6"_s} << QStringLiteral("COM3 57600,n,8,1")
-      << QStringLiteral("COM1 closed 57600,n,8,1") << QStringLiteral("COM1 57600,n,8,1");
-}
-
-void TestSetModem::refusedChoice() {
-  QFETCH(int, startPort);
-  QFETCH(QString, startSpeed);
-  QFETCH(int, badPort);
-  QFETCH(int, badDevice);
-  QFETCH(bool, com1Missing);
-  QFETCH(QStringList, clicks);
-  QFETCH(QStringList, messages);
-  QFETCH(QStringList, marked);
-  QFETCH(QString, recordAfterError);
-  QFETCH(QString, component);
-  QFETCH(QString, recordAfterCancel);
-  Rig rig;
-  rig.devices.at(static_cast<size_t>(badPort)) = static_cast<Device>(badDevice);
-  if (com1Missing) rig.devices[1] = Missing;
-  rig.settings.CommPort = static_cast<qint16>(startPort);
-  rig.settings.PortSettings = startSpeed;
-  rig.start();
-  rig.open();
-  for (const QString& name : clicks) rig.click(name);
-  rig.click(QStringLiteral("Option6"));
-  rig.command()->setText(QStringLiteral("&K3"));
-  const auto record = [&rig] {
-    return QStringLiteral("COM%1 %2").arg(rig.settings.CommPort).arg(rig.settings.PortSettings);
-  };
-
-  rig.click(QStringLiteral("Command1"));
-
-  QCOMPARE(firstLines(rig.dialogs), messages);
-  for (const ScriptedDialogs::Record& r : rig.dialogs.records()) {
-    QCOMPARE(r.icon, Dialogs::Icon::Critical);
-    QCOMPARE(r.title, QStringLiteral("入力エラーです"));
-    QCOMPARE(r.buttons, Dialogs::Buttons::Ok);
-  }
-  QVERIFY(rig.dialog->isVisible());
-  QCOMPARE(rig.marked(), sorted(marked));
-  QCOMPARE(record(), recordAfterError);
-  QCOMPARE(rig.settings.DialType, kTone);
-  QCOMPARE(rig.settings.ModemInit, QString());
-  QCOMPARE(QStringLiteral("COM%1 %2 %3")
-               .arg(rig.comm->PortNumber())
-               .arg(rig.comm->PortOpen() ? QStringLiteral("open") : QStringLiteral("closed"),
-                    rig.comm->LineSettings()),
-           component);
-  QVERIFY(rig.events.isEmpty());
-
-  rig.click(QStringLiteral("Command2"));
-  QVERIFY(!rig.dialog->isVisible());
-  QCOMPARE(record(), recordAfterCancel);
-  QVERIFY(rig.events.isEmpty());
-}
-
-void TestSetModem::okAgainAfterARefusedSpeed() {
-  Rig rig;
-  rig.devices[4] = Picky;
-  rig.settings.PortSettings = QStringLiteral("9600,n,8,1");
-  rig.start();
-  rig.open();
-  rig.click(QStringLiteral("com4"));
-  rig.click(QStringLiteral("S57600"));
-  rig.click(QStringLiteral("Command1"));
-  QCOMPARE(rig.dialogs.count(), 1);
-
-  rig.click(QStringLiteral("S38400"));
-  rig.click(QStringLiteral("Command1"));
-  QCOMPARE(rig.events,
-           (QStringList{QStringLiteral("save COM4 38400,n,8,1 ﾄｰﾝﾀﾞｲﾔﾙ \"\""), QStringLiteral("hang up")}));
-  QCOMPARE(rig.comm->LineSettings(), QStringLiteral("38400,n,8,1"));
-  QCOMPARE(rig.dialog->result(), int(QDialog::Accepted));
-  QCOMPARE(rig.dialogs.count(), 1);
-}
-
-void TestSetModem::cancelChangesNothing_data() {
+void TestSetModem::cancelHandsOverNothing_data() {
   QTest::addColumn<int>("how");
   QTest::newRow("ｷｬﾝｾﾙ") << 0;
   QTest::newRow("close box") << 1;
   QTest::newRow("Escape") << 2;
 }
 
-void TestSetModem::cancelChangesNothing() {
+void TestSetModem::cancelHandsOverNothing() {
   QFETCH(int, how);
-  Rig rig;
-  rig.start();
-  const Settings before = rig.settings;
-  rig.open();
-  for (const char* name : {"com2", "S2400", "Option6"}) rig.click(QString::fromLatin1(name));
-  rig.command()->setText(QStringLiteral("&K3"));
-  const int opensBefore = rig.simOpens;
+  Shown shown(modemChoiceOf(Settings::defaults()));
+  for (const char* name : {"com2", "S2400", "Option6"}) shown.click(QString::fromLatin1(name));
+  shown.command()->setText(QStringLiteral("&K3"));
 
-  if (how == 0) rig.click(QStringLiteral("Command2"));
-  if (how == 1) rig.dialog->close();
-  if (how == 2) QTest::keyClick(rig.dialog.get(), Qt::Key_Escape);
+  if (how == 0) shown.click(QStringLiteral("Command2"));
+  if (how == 1) shown.dialog->close();
+  if (how == 2) QTest::keyClick(shown.dialog.get(), Qt::Key_Escape);
 
-  QVERIFY(!rig.dialog->isVisible());
-  QCOMPARE(rig.dialog->result(), int(QDialog::Rejected));
-  QVERIFY(rig.settings == before);
-  QCOMPARE(rig.simOpens, opensBefore);
-  QCOMPARE(rig.comm->PortNumber(), 1);
-  QVERIFY(rig.events.isEmpty());
-  QCOMPARE(rig.dialogs.count(), 0);
+  QVERIFY(!shown.dialog->isVisible());
+  QCOMPARE(shown.dialog->result(), int(QDialog::Rejected));
+  QVERIFY(shown.chosen.isEmpty());
+  QCOMPARE(shown.dialogs.count(), 0);
 }
 
 void TestSetModem::commandTheFileCannotHold_data() {
@@ -459,29 +315,212 @@ void TestSetModem::commandTheFileCannotHold_data() {
       << QStringLiteral("「追加コマンド」にシフトJIS で表せない文字があります。");
 }
 
+// Refused before anything is handed over: the line is not touched.
 void TestSetModem::commandTheFileCannotHold() {
   QFETCH(QString, command);
   QFETCH(QString, message);
-  Rig rig;
-  rig.start();
-  const Settings before = rig.settings;
-  rig.open();
-  rig.click(QStringLiteral("com2"));
-  rig.command()->setText(command);
-  const int opensBefore = rig.simOpens;
+  Shown shown(modemChoiceOf(Settings::defaults()));
+  shown.click(QStringLiteral("com2"));
+  shown.command()->setText(command);
 
-  rig.click(QStringLiteral("Command1"));
+  shown.click(QStringLiteral("Command1"));
 
-  QCOMPARE(firstLines(rig.dialogs), QStringList{message});
-  QVERIFY(rig.dialog->isVisible());
-  QVERIFY(rig.settings == before);
-  QCOMPARE(rig.simOpens, opensBefore);
-  QCOMPARE(rig.comm->PortNumber(), 1);
-  QVERIFY(rig.events.isEmpty());
+  QCOMPARE(firstLines(shown.dialogs), QStringList{message});
+  QCOMPARE(shown.dialogs.records().constFirst().icon, Dialogs::Icon::Critical);
+  QCOMPARE(shown.dialogs.records().constFirst().title, QStringLiteral("入力エラーです"));
+  QVERIFY(shown.dialog->isVisible());
+  QCOMPARE(shown.dialog->focusWidget(), shown.command());
+  QVERIFY(shown.chosen.isEmpty());
 
-  // Cancelling afterwards is a plain cancel: nothing was refused by the port.
-  rig.click(QStringLiteral("Command2"));
-  QVERIFY(rig.settings == before);
+  shown.click(QStringLiteral("Command2"));
+  QCOMPARE(shown.dialog->result(), int(QDialog::Rejected));
+  QVERIFY(shown.chosen.isEmpty());
+}
+
+void TestSetModem::refusalShown_data() {
+  QTest::addColumn<QStringList>("messages");
+  QTest::addColumn<int>("fallbackPort");       // 0: none
+  QTest::addColumn<QString>("fallbackSpeed");  // empty: none
+  QTest::addColumn<QStringList>("marked");
+  QTest::newRow("port") << QStringList{kPortError} << 1 << QString()
+                        << QStringList{u"com1"_s, u"S57600"_s, u"Option6"_s};
+  QTest::newRow("speed") << QStringList{kSpeedError} << 0 << u"2400,n,8,1"_s
+                         << QStringList{u"com4"_s, u"S2400"_s, u"Option6"_s};
+  QTest::newRow("COM1 cannot be opened either")
+      << QStringList{kPortError, u"COM1 (/dev/quorrin-missing) も開けませんでした。（エラー 8002）"_s} << 1
+      << QString() << QStringList{u"com1"_s, u"S57600"_s, u"Option6"_s};
+  QTest::newRow("any other error") << QStringList{} << 0 << QString()
+                                   << QStringList{u"com4"_s, u"S57600"_s, u"Option6"_s};
+}
+
+// The line's refusal is told over the dialog, which marks what the line was
+// put back on, keeps everything else as the user left it and stays open;
+// OK again hands over the corrected choice.
+void TestSetModem::refusalShown() {
+  QFETCH(QStringList, messages);
+  QFETCH(int, fallbackPort);
+  QFETCH(QString, fallbackSpeed);
+  QFETCH(QStringList, marked);
+  Shown shown(modemChoiceOf(Settings::defaults()));
+  for (const char* name : {"com4", "S57600", "Option6"}) shown.click(QString::fromLatin1(name));
+  shown.command()->setText(QStringLiteral("&K3"));
+  ModemOutcome outcome;
+  outcome.messages = messages;
+  if (fallbackPort) outcome.fallbackPort = fallbackPort;
+  if (!fallbackSpeed.isEmpty()) outcome.fallbackLineSettings = fallbackSpeed;
+
+  shown.dialog->showRefusal(outcome);
+
+  QCOMPARE(shown.dialogs.records().size(), messages.size());
+  for (qsizetype i = 0; i < messages.size(); ++i) {
+    const ScriptedDialogs::Record& r = shown.dialogs.records().at(i);
+    QCOMPARE(r.text, messages.at(i));
+    QCOMPARE(r.icon, Dialogs::Icon::Critical);
+    QCOMPARE(r.title, QStringLiteral("入力エラーです"));
+    QCOMPARE(r.buttons, Dialogs::Buttons::Ok);
+  }
+  QVERIFY(shown.dialog->isVisible());
+  QCOMPARE(shown.marked(), sorted(marked));
+  QCOMPARE(shown.command()->text(), QStringLiteral("&K3"));
+
+  shown.click(QStringLiteral("S38400"));
+  shown.click(QStringLiteral("Command1"));
+  QCOMPARE(shown.chosen.size(), 1);
+  QCOMPARE(shown.chosen.constFirst().lineSettings, QStringLiteral("38400,n,8,1"));
+  QCOMPARE(shown.chosen.constFirst().port, fallbackPort ? fallbackPort : 4);
+}
+
+// The save and the modem reset serve events for a few seconds: meanwhile the
+// dialog shows the hourglass, takes no clicks and cannot be cancelled.
+void TestSetModem::finishResetsUnderTheHourglass() {
+  Shown shown(modemChoiceOf(Settings::defaults()));
+  bool waitCursor = false;
+  bool buttonsOff = false;
+  bool stayedOpen = false;
+  int chosenDuringReset = -1;
+
+  shown.dialog->finish([&] {
+    waitCursor = shown.dialog->cursor().shape() == Qt::WaitCursor;
+    buttonsOff = !shown.button("Command1")->isEnabled() && !shown.button("Command2")->isEnabled();
+    shown.dialog->reject();
+    QTest::keyClick(shown.dialog.get(), Qt::Key_Return);
+    stayedOpen = shown.dialog->isVisible();
+    chosenDuringReset = static_cast<int>(shown.chosen.size());
+  });
+
+  QVERIFY(waitCursor);
+  QVERIFY(buttonsOff);
+  QVERIFY(stayedOpen);
+  QCOMPARE(chosenDuringReset, 0);
+  QVERIFY(!shown.dialog->isVisible());
+  QCOMPARE(shown.dialog->result(), int(QDialog::Accepted));
+  QCOMPARE(shown.dialog->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestSetModem::apply_data() {
+  QTest::addColumn<int>("startPort");
+  QTest::addColumn<QString>("startSpeed");
+  QTest::addColumn<int>("badPort");  // 0: every port has a modem
+  QTest::addColumn<int>("badDevice");
+  QTest::addColumn<bool>("com1Missing");
+  QTest::addColumn<QString>("choice");  // port and speed; pulse dialling and "&K3"
+  QTest::addColumn<bool>("applied");    // and so saved, and the modem reset
+  QTest::addColumn<QStringList>("messages");
+  QTest::addColumn<int>("fallbackPort");       // 0: none
+  QTest::addColumn<QString>("fallbackSpeed");  // empty: none
+  QTest::addColumn<QString>("record");
+  QTest::addColumn<QString>("component");  // port, open or closed, line settings
+  QTest::addColumn<int>("opened");         // openings the devices accepted
+
+  const QString pulseK3 = QStringLiteral(" ﾊﾟﾙｽﾀﾞｲﾔﾙ \"&K3\"");
+  const QString untouched = QStringLiteral(" ﾄｰﾝﾀﾞｲﾔﾙ \"\"");
+  QTest::newRow("nothing changed still reopens the port")
+      << 1 << u"57600,n,8,1"_s << 0 << 0 << false << u"1 57600,n,8,1"_s << true << QStringList{} << 0
+      << QString() << u"COM1 57600,n,8,1"_s + pulseK3 << u"COM1 open 57600,n,8,1"_s << 1;
+  QTest::newRow("another port and speed")
+      << 1 << u"57600,n,8,1"_s << 0 << 0 << false << u"2 19200,n,8,1"_s << true << QStringList{} << 0
+      << QString() << u"COM2 19200,n,8,1"_s + pulseK3 << u"COM2 open 19200,n,8,1"_s << 1;
+  QTest::newRow("a stored speed outside the choices is applied again")
+      << 1 << u"1200,n,8,1"_s << 0 << 0 << false << u"1 1200,n,8,1"_s << true << QStringList{} << 0
+      << QString() << u"COM1 1200,n,8,1"_s + pulseK3 << u"COM1 open 1200,n,8,1"_s << 1;
+  QTest::newRow("2400 with a capital N is applied as stored")
+      << 1 << u"2400,N,8,1"_s << 0 << 0 << false << u"3 2400,N,8,1"_s << true << QStringList{} << 0
+      << QString() << u"COM3 2400,N,8,1"_s + pulseK3 << u"COM3 open 2400,N,8,1"_s << 1;
+  // A refused choice leaves the record's port and speed on what the line was
+  // put back on, and the dial type and command as they were; nothing is saved.
+  QTest::newRow("missing device") << 1 << u"57600,n,8,1"_s << 3 << int(Missing) << false << u"3 57600,n,8,1"_s
+                                  << false << QStringList{kPortError} << 1 << QString()
+                                  << u"COM1 57600,n,8,1"_s + untouched << u"COM1 open 57600,n,8,1"_s << 1;
+  QTest::newRow("busy device") << 1 << u"57600,n,8,1"_s << 2 << int(Busy) << false << u"2 9600,n,8,1"_s
+                               << false << QStringList{kPortError} << 1 << QString()
+                               << u"COM1 57600,n,8,1"_s + untouched << u"COM1 open 57600,n,8,1"_s << 1;
+  QTest::newRow("speed refused by the open port")
+      << 1 << u"9600,n,8,1"_s << 4 << int(Picky) << false << u"4 57600,n,8,1"_s << false
+      << QStringList{kSpeedError} << 0 << u"2400,n,8,1"_s << u"COM4 2400,n,8,1"_s + untouched
+      << u"COM4 open 2400,n,8,1"_s << 1;
+  QTest::newRow("speed refused when the port opens")
+      << 1 << u"57600,n,8,1"_s << 4 << int(Picky) << false << u"4 57600,n,8,1"_s << false
+      << QStringList{kSpeedError} << 0 << u"2400,n,8,1"_s << u"COM4 2400,n,8,1"_s + untouched
+      << u"COM4 open 2400,n,8,1"_s << 1;
+  QTest::newRow("COM1 cannot be opened either")
+      << 2 << u"57600,n,8,1"_s << 3 << int(Missing) << true << u"3 57600,n,8,1"_s << false
+      << QStringList{kPortError, u"COM1 (/dev/quorrin-missing) も開けませんでした。（エラー 8002）"_s} << 1
+      << QString() << u"COM1 57600,n,8,1"_s + untouched << u"COM1 closed 57600,n,8,1"_s << 0;
+}
+
+void TestSetModem::apply() {
+  QFETCH(int, startPort);
+  QFETCH(QString, startSpeed);
+  QFETCH(int, badPort);
+  QFETCH(int, badDevice);
+  QFETCH(bool, com1Missing);
+  QFETCH(QString, choice);
+  QFETCH(bool, applied);
+  QFETCH(QStringList, messages);
+  QFETCH(int, fallbackPort);
+  QFETCH(QString, fallbackSpeed);
+  QFETCH(QString, record);
+  QFETCH(QString, component);
+  QFETCH(int, opened);
+  Port line;
+  if (badPort) line.devices.at(static_cast<size_t>(badPort)) = static_cast<Device>(badDevice);
+  if (com1Missing) line.devices[1] = Missing;
+  line.settings.CommPort = static_cast<qint16>(startPort);
+  line.settings.PortSettings = startSpeed;
+  line.start();
+  line.opens = 0;
+
+  const ModemOutcome outcome = applyModemChoice({.port = choice.section(u' ', 0, 0).toInt(),
+                                                 .lineSettings = choice.section(u' ', 1),
+                                                 .dialType = kPulse,
+                                                 .modemInit = u"&K3"_s},
+                                                line.settings, *line.comm);
+
+  QCOMPARE(outcome.applied, applied);
+  QCOMPARE(firstLines(outcome.messages), messages);
+  QCOMPARE(outcome.fallbackPort.value_or(0), fallbackPort);
+  QCOMPARE(outcome.fallbackLineSettings.value_or(QString()), fallbackSpeed);
+  QCOMPARE(describe(line.settings), record);
+  QCOMPARE(line.component(), component);
+  QCOMPARE(line.opens, opened);
+}
+
+// Choosing again after a refused speed stores and applies everything consistently.
+void TestSetModem::applyAgainAfterARefusedSpeed() {
+  Port line;
+  line.devices[4] = Picky;
+  line.settings.PortSettings = QStringLiteral("9600,n,8,1");
+  line.start();
+  ModemChoice choice{.port = 4, .lineSettings = u"57600,n,8,1"_s, .dialType = kTone, .modemInit = {}};
+  QVERIFY(!applyModemChoice(choice, line.settings, *line.comm).applied);
+
+  choice.lineSettings = QStringLiteral("38400,n,8,1");
+  const ModemOutcome outcome = applyModemChoice(choice, line.settings, *line.comm);
+
+  QVERIFY(outcome.applied);
+  QVERIFY(outcome.messages.isEmpty());
+  QCOMPARE(describe(line.settings), QStringLiteral("COM4 38400,n,8,1 ﾄｰﾝﾀﾞｲﾔﾙ \"\""));
+  QCOMPARE(line.component(), QStringLiteral("COM4 open 38400,n,8,1"));
 }
 
 QUORRIN_TEST(TestSetModem);

@@ -3,6 +3,7 @@
 #include "common/test_registry.h"
 #include "core/settings.h"
 #include "settings/dialog_placement.h"
+#include "settings/nifty_choice.h"
 #include "settings/set_nifty.h"
 
 #include <QGroupBox>
@@ -25,8 +26,9 @@ QStringList fields(const Settings& s) {
   return {s.PhoneRoad2, s.PhoneRoad3, s.PhoneRoad4, s.PhoneRoad5, s.PhoneRoad7, s.UserId, s.Password};
 }
 
-// An account record, the dialog over it, and the saves it asks for: each save
-// records the seven fields as the record held them then.
+// An account record, the dialog shown with it, and what becomes of each choice
+// the dialog hands over: the main window applies it to the record and saves,
+// and `saves` keeps the seven fields as each save would find them.
 struct Rig {
   ScriptedDialogs dialogs;
   MemorySecretStore secrets;
@@ -43,9 +45,10 @@ struct Rig {
   }
 
   void open() {
-    dialog = std::make_unique<Set_Nifty>(settings, dialogs, secrets, [this] {
+    dialog = std::make_unique<Set_Nifty>(niftyChoiceOf(settings), dialogs, secrets);
+    QObject::connect(dialog.get(), &Set_Nifty::chosen, [this](const NiftyChoice& choice) {
+      applyNiftyChoice(choice, settings);
       saves << fields(settings);
-      return true;
     });
     dialog->show();
   }
@@ -119,7 +122,7 @@ void TestSetNifty::window() {
   QCOMPARE(chain, order);
 
   // Placed before it was shown, by its client area.
-  Set_Nifty unshown(rig.settings, rig.dialogs, rig.secrets, {});
+  Set_Nifty unshown(niftyChoiceOf(rig.settings), rig.dialogs, rig.secrets);
   QCOMPARE(unshown.pos(), centredPosition(unshown.screen()->geometry(), unshown.size()));
 }
 

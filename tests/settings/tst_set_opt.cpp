@@ -1,6 +1,7 @@
 #include "common/test_registry.h"
 #include "core/settings.h"
 #include "settings/dialog_placement.h"
+#include "settings/opt_choice.h"
 #include "settings/set_opt.h"
 
 #include <QApplication>
@@ -19,16 +20,19 @@ namespace {
 
 QStringList words(const Settings& s) { return {s.AutoDial, s.AutoGo, s.AutoMail, s.LogSave}; }
 
-// The record, the dialog over it, and the four words as each save found them.
+// The record, the dialog shown with it, and what becomes of each choice the
+// dialog hands over: the main window applies it to the record and saves, and
+// `saves` keeps the four words as each save would find them.
 struct Rig {
   Settings settings = Settings::defaults();
   QList<QStringList> saves;
   std::unique_ptr<Set_Opt> dialog;
 
   void open() {
-    dialog = std::make_unique<Set_Opt>(settings, [this] {
+    dialog = std::make_unique<Set_Opt>(optChoiceOf(settings));
+    QObject::connect(dialog.get(), &Set_Opt::chosen, [this](const OptChoice& choice) {
+      applyOptChoice(choice, settings);
       saves << words(settings);
-      return true;
     });
     dialog->show();
   }
@@ -103,7 +107,7 @@ void TestSetOpt::window() {
     if (order.contains(w->objectName())) chain << w->objectName();
   QCOMPARE(chain, order);
 
-  Set_Opt unshown(rig.settings, {});
+  Set_Opt unshown(optChoiceOf(rig.settings));
   QCOMPARE(unshown.pos(), centredPosition(unshown.screen()->geometry(), unshown.size()));
 }
 

@@ -1,3 +1,4 @@
+#include "common/mainx_fixture.h"
 #include "common/pseudo_terminal.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
@@ -6,11 +7,8 @@
 #include "core/cp932.h"
 #include "core/emulation/screen_text.h"
 #include "core/emulation/terminal.h"
-#include "platform/desktop.h"
-#include "platform/null_secret_store.h"
 #include "shell/mainx.h"
 #include "shell/presentation_states.h"
-#include "shell/settings_store.h"
 #include "shell/status_panels.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
@@ -25,25 +23,12 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
-#include <functional>
 #include <memory>
 
 namespace {
-
-class QuietDesktop final : public Desktop {
- public:
-  bool openTextEditor(const QString&) override {
-    ++editorsAsked;
-    return false;
-  }
-  void beep() override {}
-
-  int editorsAsked = 0;
-};
 
 // The screen's rows down to the last one holding text.
 QStringList screenRows(const Comm& comm) {
@@ -63,41 +48,17 @@ class RecordingCapture final : public RunningCapture {
   qint64 count_ = -1;
 };
 
-// One main window on a temporary home, with a scripted Dialogs and the line
-// the test chooses.
-struct Fixture {
-  QTemporaryDir dir;
-  ScriptedDialogs dialogs;
-  VirtualClock clock;
-  QuietDesktop desktop;
-  NullSecretStore secrets;
-  int linesMade = 0;
-  int portAsked = 0;
-  bool modemPowered = true;
-  QString device;  // empty: the simulated modem
-  SimLine* sim = nullptr;
-  std::unique_ptr<Mainx> window;
+// A serial device at `path` behind every port.
+MainxFixture::LineMaker device(const QString& path) {
+  return [path](Clock&, const QString&) { return std::make_unique<SerialLine>(path); };
+}
 
-  void writeSettings(const std::function<void(Settings&)>& change) {
-    Settings s = Settings::defaults();
-    change(s);
-    QVERIFY(SettingsStore(ProgramHome(dir.path()).settingsFile(), secrets).save(s).ok);
-  }
-
-  void start() {
-    LineFactory lines = [this](int port) -> std::unique_ptr<Line> {
-      ++linesMade;
-      portAsked = port;
-      if (!device.isEmpty()) return std::make_unique<SerialLine>(device);
-      auto line = std::make_unique<SimLine>(clock);
-      line->setModemPowered(modemPowered);
-      sim = line.get();
-      return line;
-    };
-    window = std::make_unique<Mainx>(
-        MainxServices{ProgramHome(dir.path()), dialogs, clock, desktop, secrets, lines});
-  }
-};
+// The simulated modem with its power off.
+std::unique_ptr<Line> switchedOffModem(Clock& clock, const QString&) {
+  auto line = std::make_unique<SimLine>(clock);
+  line->setModemPowered(false);
+  return line;
+}
 
 }  // namespace
 
@@ -106,8 +67,7 @@ class TestMainx : public QObject {
 
  private Q_SLOTS:
   void windowAndMenus() {
-    Fixture f;
-    f.start();
+    MainxFixture f;
     Mainx& w = *f.window;
     QCOMPARE(w.windowTitle(), QStringLiteral("Quorrin Ver2.3A"));
     QCOMPARE(w.findChild<QMenu*>(QStringLiteral("M_com"))->title(), QStringLiteral("通信(&T)"));
@@ -128,20 +88,20 @@ class TestMainx : public QObject {
   }
 
   void loadStepOpensThePortFromTheSettings() {
-    Fixture f;
-    f.writeSettings([](Settings& s) {
-      s.CommPort = 2;
-      s.PortSettings = QStringLiteral("19200,n,8,1");
-      s.ScreenBack = 1;
-      s.ScreenFore = 14;
-    });
-    QVERIFY(QDir(f.dir.path()).mkdir(QStringLiteral("DOWN")));
+    MainxFixture f(MainxFixture::Home(
+        [](Settings& s) {
+          s.CommPort = 2;
+          s.PortSettings = QStringLiteral("19200,n,8,1");
+          s.ScreenBack = 1;
+          s.ScreenFore = 14;
+        },
+        [](const QDir& dir) {
+          QFile kept(dir.filePath(QStringLiteral("DOWN/kept.txt")));
+          if (!dir.mkdir(QStringLiteral("DOWN")) || !kept.open(QIODevice::WriteOnly) ||
+              kept.write("kept") != 4)
+            qFatal("DOWN/kept.txt not written");
+        }));
     QFile kept(QDir(f.dir.path()).filePath(QStringLiteral("DOWN/kept.txt")));
-    QVERIFY(kept.open(QIODevice::WriteOnly));
-    kept.write("kept");
-    kept.close();
-
-    f.start();
     Mainx& w = *f.window;
     for (const char* folder : {"UP", "DOWN", "LOG"})
       QVERIFY(QDir(f.dir.path()).exists(QString::fromLatin1(folder)));
@@ -159,10 +119,8 @@ class TestMainx : public QObject {
   }
 
   void modemSwitchedOffLeavesTheLampDarkAndDoesNotDial() {
-    Fixture f;
-    f.writeSettings([](Settings& s) { s.AutoDial = QStringLiteral("D_Yes"); });
-    f.modemPowered = false;
-    f.start();
+    MainxFixture f(MainxFixture::Home([](Settings& s) { s.AutoDial = QStringLiteral("D_Yes"); }),
+                   switchedOffModem);
     QSignalSpy dials(f.window.get(), &Mainx::dialRequested);
     QCOMPARE(f.window->statusPanels().text(2), QString());
     f.window->showOnScreen();
@@ -172,9 +130,7 @@ class TestMainx : public QObject {
   }
 
   void autoDialWithClearToSend() {
-    Fixture f;
-    f.writeSettings([](Settings& s) { s.AutoDial = QStringLiteral("D_Yes"); });
-    f.start();
+    MainxFixture f(MainxFixture::Home([](Settings& s) { s.AutoDial = QStringLiteral("D_Yes"); }));
     QSignalSpy dials(f.window.get(), &Mainx::dialRequested);
     f.window->showOnScreen();
     VTRY_VERIFY(f.window->firstLayoutDone());
@@ -182,10 +138,8 @@ class TestMainx : public QObject {
   }
 
   void missingDeviceIsReportedAndTheProgramGoesOnOffline() {
-    Fixture f;
-    f.device = QStringLiteral("/dev/quorrin-no-such-device");
-    f.writeSettings([](Settings& s) { s.AutoDial = QStringLiteral("D_Yes"); });
-    f.start();
+    MainxFixture f(MainxFixture::Home([](Settings& s) { s.AutoDial = QStringLiteral("D_Yes"); }),
+                   device(QStringLiteral("/dev/quorrin-no-such-device")));
     QCOMPARE(f.dialogs.count(), 1);
     const auto& box = f.dialogs.records().constFirst();
     QCOMPARE(box.icon, Dialogs::Icon::Exclamation);
@@ -205,9 +159,7 @@ class TestMainx : public QObject {
   void vanishingDeviceIsReported() {
     PseudoTerminal pty;
     QVERIFY(pty.isValid());
-    Fixture f;
-    f.device = pty.slavePath();
-    f.start();
+    MainxFixture f({}, device(pty.slavePath()));
     QVERIFY(f.window->comm().PortOpen());
     QCOMPARE(f.window->statusPanels().text(2), QStringLiteral("CS"));
     pty.closeMaster();
@@ -225,9 +177,7 @@ class TestMainx : public QObject {
   }
   void portNumberOutOfRangeIsReportedOnce() {
     QFETCH(int, stored);
-    Fixture f;
-    f.writeSettings([stored](Settings& s) { s.CommPort = static_cast<qint16>(stored); });
-    f.start();
+    MainxFixture f(MainxFixture::Home([stored](Settings& s) { s.CommPort = static_cast<qint16>(stored); }));
     QCOMPARE(f.dialogs.count(), 1);
     const auto& box = f.dialogs.records().constFirst();
     QCOMPARE(box.icon, Dialogs::Icon::Exclamation);
@@ -242,9 +192,7 @@ class TestMainx : public QObject {
   }
 
   void badLineSettingsTextIsReported() {
-    Fixture f;
-    f.writeSettings([](Settings& s) { s.PortSettings = QStringLiteral("fast,x,9,3"); });
-    f.start();
+    MainxFixture f(MainxFixture::Home([](Settings& s) { s.PortSettings = QStringLiteral("fast,x,9,3"); }));
     QCOMPARE(f.dialogs.count(), 1);
     QVERIFY(f.dialogs.records().constFirst().text.contains(QStringLiteral("380")));
     QVERIFY(!f.window->comm().PortOpen());
@@ -264,9 +212,7 @@ class TestMainx : public QObject {
     QFETCH(QString, accessPoint);
     QFETCH(QString, shown);
     QFETCH(QString, checked);
-    Fixture f;
-    f.writeSettings([&](Settings& s) { s.AccessPoint = accessPoint; });
-    f.start();
+    MainxFixture f(MainxFixture::Home([&](Settings& s) { s.AccessPoint = accessPoint; }));
     Mainx& w = *f.window;
     auto* panel = w.findChild<QWidget*>(QStringLiteral("SSPanel1"));
     QVERIFY(panel->isHidden());
@@ -316,9 +262,7 @@ class TestMainx : public QObject {
   void gridAndSidePanelFitTheWindow() {
     QFETCH(QSize, size);
     QFETCH(QString, font);
-    Fixture f;
-    f.writeSettings([&](Settings& s) { s.ScreenFont = font; });
-    f.start();
+    MainxFixture f(MainxFixture::Home([&](Settings& s) { s.ScreenFont = font; }));
     Mainx& w = *f.window;
     w.resize(size);
     w.show();
@@ -356,8 +300,7 @@ class TestMainx : public QObject {
   }
 
   void hostOutputLampsAndRunningCaptureThroughTheCommEvent() {
-    Fixture f;
-    f.start();
+    MainxFixture f;
     Mainx& w = *f.window;
     RecordingCapture capture;
     w.setRunningCapture(&capture);
@@ -380,8 +323,7 @@ class TestMainx : public QObject {
   // The day's log holds what came in, byte for byte, and nothing the program
   // sent: the password typed at the login never reaches it.
   void communicationLogHoldsOnlyReceivedBytes() {
-    Fixture f;
-    f.start();
+    MainxFixture f;
     Mainx& w = *f.window;
     const QString log = ProgramHome(f.dir.path()).logFolder() + QStringLiteral("/F261216.log");
     QVERIFY(w.comm().setCaptureFileName(log));
@@ -418,8 +360,7 @@ class TestMainx : public QObject {
   // The log's folder removed during a run: the user is told, and the file
   // is there again with all it held.
   void removedLogFolderIsReportedAndMadeAgain() {
-    Fixture f;
-    f.start();
+    MainxFixture f;
     Mainx& w = *f.window;
     const QString folder = ProgramHome(f.dir.path()).logFolder();
     const QString log = folder + QStringLiteral("/F261216.log");
@@ -441,8 +382,7 @@ class TestMainx : public QObject {
   }
 
   void screenAndDesktopCommandsAreWired() {
-    Fixture f;
-    f.start();
+    MainxFixture f;
     Mainx& w = *f.window;
     QWidget* screen = w.comm().view();
     w.comm().DisplayText(QStringLiteral("text"));

@@ -107,36 +107,25 @@ const MenuText kMenus[] = {
     {u"m_help"_s, u"ﾍﾙﾌﾟ(&H)"_s, {{u"m_manual"_s, u"目次(&C)"_s}}},
 };
 
-// The service shortcuts: item, caption, command text.
-const char16_t* const kShortcuts[][3] = {
-    {u"M_mal", u"電子メール(&M)", u"MAIL"},
-    {u"M_money", u"利用料金情報(&R)", u"GO BILL"},
-    {u"M_sw", u"送金代行ｻｰﾋﾞｽ(&S)", u"GO SWREG"},
-    {u"M_member", u"会員情報(K)", u"Member"},
-    {u"M_pass", u"パスワード変更(&P)", u"PassWord"},
-    {u"m_info", u" 1.ｻｰﾋﾞｽ案内・検索(&A)", u"GO Service"},
-    {u"m_mail", u" 2.電子ﾒｰﾙ(&B)", u"MAIL"},
-    {u"m_bbs", u" 3.掲示板/ｺﾐｭﾆｹｰｼｮﾝ(&C)", u"BBS"},
-    {u"m_cb", u" 4.CBｼﾐｭﾚｰﾀｰ(&D)", u"CB"},
-    {u"m_sta", u" 5.ﾌｫｰﾗﾑ/ｽﾃｰｼｮﾝ(&E)", u"Forum"},
-    {u"m_news", u" 6.ﾆｭｰｽ/ｽﾎﾟｰﾂ/天気予報(&F)", u"GO News"},
-    {u"M_COP", u" 7.企業/経済/人物/行政(&G)", u"GO Business"},
-    {u"m_tec", u" 8.科学/技術/翻訳(&H)", u"GO Science"},
-    {u"m_book", u" 9.書籍/教育/就職(&I)", u"GO Index"},
-    {u"m_trv", u"10.趣味/旅行/生活/ﾎﾞﾗﾝﾃｨｱ(&J)", u"GO Hobby"},
-    {u"m_game", u"11.占い/ｸｲｽﾞ/ｹﾞｰﾑ(&K)", u"GO AMUSE"},
-    {u"m_cmp", u"12.ﾜｰﾌﾟﾛ/ｺﾝﾋﾟｭｰﾀｰ(&L)", u"GO Computer"},
-    {u"m_shop", u"13.ｼｮｯﾋﾟﾝｸﾞ(&M)", u"GO Shopping"},
-    {u"m_base", u"14.海外ﾃﾞｰﾀﾍﾞｰｽ(INFOCUE)(&N)", u"GO Infocue"},
-    {u"m_comp", u"15.ｺﾝﾋﾟｭｻｰﾌﾞｺｰﾅｰ(&O)", u"GO Cis"},
-    {u"m_bgn", u"16.ﾋﾞｷﾞﾅｰｽﾞｺｰﾅｰ(&P)", u"GO Begie"},
-    {u"m_net", u"17.ｲﾝﾀｰﾈｯﾄ/他ﾈｯﾄ接続ｻｰﾋﾞｽ(&Q)", u"GO Geteway"},
-    {u"m_pagon", u"SET PAG ON(&O)", u"SET PAG ON"},
-    {u"m_pagoff", u"SET PAG OFF(&F)", u"SET PAG OFF"},
-    {u"m_mcheck", u"MCHK(&M)", u"MChk"},
-    {u"m_myfo", u"MYFORUM(&R)", u"MyForum"},
-    {u"m_new", u"NEW(&W)", u"Go NEW"},
+// The service shortcuts: item and the command it sends; their captions are in the menus above.
+const char16_t* const kShortcuts[][2] = {
+    {u"M_mal", u"MAIL"},        {u"M_money", u"GO BILL"},    {u"M_sw", u"GO SWREG"},
+    {u"M_member", u"Member"},   {u"M_pass", u"PassWord"},    {u"m_info", u"GO Service"},
+    {u"m_mail", u"MAIL"},       {u"m_bbs", u"BBS"},          {u"m_cb", u"CB"},
+    {u"m_sta", u"Forum"},       {u"m_news", u"GO News"},     {u"M_COP", u"GO Business"},
+    {u"m_tec", u"GO Science"},  {u"m_book", u"GO Index"},    {u"m_trv", u"GO Hobby"},
+    {u"m_game", u"GO AMUSE"},   {u"m_cmp", u"GO Computer"},  {u"m_shop", u"GO Shopping"},
+    {u"m_base", u"GO Infocue"}, {u"m_comp", u"GO Cis"},      {u"m_bgn", u"GO Begie"},
+    {u"m_net", u"GO Geteway"},  {u"m_pagon", u"SET PAG ON"}, {u"m_pagoff", u"SET PAG OFF"},
+    {u"m_mcheck", u"MChk"},     {u"m_myfo", u"MyForum"},     {u"m_new", u"Go NEW"},
 };
+
+QString menuCaption(const QString& item) {
+  for (const MenuText& m : kMenus)
+    for (const ItemText& i : m.items)
+      if (i.name == item) return i.caption;
+  return {};
+}
 
 }  // namespace
 
@@ -206,10 +195,12 @@ class TestProgramTexts : public QObject {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QByteArray>("sent");
-    for (const auto& row : kShortcuts)
-      QTest::newRow(qPrintable(QString::fromUtf16(row[0])))
-          << QString::fromUtf16(row[0]) << QString::fromUtf16(row[1])
-          << QString::fromUtf16(row[2]).toLatin1() + '\r';
+    for (const auto& row : kShortcuts) {
+      const QString item = QString::fromUtf16(row[0]);
+      QVERIFY2(!menuCaption(item).isEmpty(), qPrintable(item));
+      QTest::newRow(qPrintable(item))
+          << item << menuCaption(item) << QString::fromUtf16(row[1]).toLatin1() + '\r';
+    }
   }
   void serviceShortcuts() {
     QFETCH(QString, item);
