@@ -1,6 +1,7 @@
 #include "netmodem/net_line.h"
 
 #include "core/clock.h"
+#include "core/deadline.h"
 #include "modem/telnet_engine.h"
 
 #include <QTcpSocket>
@@ -107,10 +108,7 @@ void NetLine::run(Step step) {
   const qint64 now = clock_.elapsedMs();
   step(modem_, now, out);
   apply(out);
-  std::optional<qint64> deadline = modem_.nextDeadline();
-  if (const std::optional<qint64> choosing = choice_ ? choice_->nextDeadline() : std::nullopt)
-    deadline = deadline ? std::min(*deadline, *choosing) : choosing;
-  modemTimer_.startAt(deadline);
+  modemTimer_.startAt(earliest({modem_.nextDeadline(), choice_ ? choice_->nextDeadline() : std::nullopt}));
   if (isOpen() && (clearToSend() != lastCts_ || carrierDetect() != lastDcd_)) {
     lastCts_ = clearToSend();
     lastDcd_ = carrierDetect();

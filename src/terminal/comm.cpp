@@ -400,7 +400,7 @@ void Comm::applyEscape(const HayesEscape::Step& step) {
     Q_EMIT hangUpEnded(*step.outcome == HayesEscape::Outcome::OnHook);
     return;
   }
-  if (const std::optional<qint64> deadline = escape_.nextDeadline()) escapeTimer_.startAt(deadline);
+  escapeTimer_.startAt(escape_.nextDeadline());
 }
 
 void Comm::endEscape(bool onHook) {
