@@ -108,7 +108,7 @@ bool VirtualCall::quiet() const {
 qint64 VirtualCall::nextEvent() const {
   return earliest({protocol_ && !protocol_->finished() ? protocol_->nextDeadline() : std::nullopt,
                    engine_ ? engine_->nextDeadline() : std::nullopt, out_.nextDue(), toHost.nextArrival(),
-                   toTerminal.nextArrival(), startAt_, stop_ ? std::optional<qint64>(stop_->first) : std::nullopt,
-                   cutAt_})
+                   toTerminal.nextArrival(), startAt_,
+                   stop_ ? std::optional<qint64>(stop_->first) : std::nullopt, cutAt_})
       .value_or(now + 1);
 }
