@@ -103,8 +103,12 @@ int main(int argc, char** argv) {
   LoginClock clock;
   QuietDesktop desktop;
   NullSecretStore secrets;
-  Mainx window(MainxServices{ProgramHome(dir.path()), dialogs, clock, desktop, secrets,
-                             [&clock](int) { return std::make_unique<SimLine>(clock); }});
+  Mainx window(MainxServices{.home = ProgramHome(dir.path()),
+                             .dialogs = dialogs,
+                             .clock = clock,
+                             .desktop = desktop,
+                             .secrets = secrets,
+                             .lines = [&clock](int) { return std::make_unique<SimLine>(clock); }});
   window.settings().UserId = QStringLiteral("ABC01234");
   window.settings().Password = QStringLiteral("PASS");
   for (QString* phone :

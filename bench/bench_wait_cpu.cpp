@@ -41,8 +41,10 @@ int main(int argc, char** argv) {
   QString unreadMail;
   QString panels[4];
   LineWait wait(comm, clock, activity,
-                WaitTargets{abortFlag, unreadMail, [&](int panel) { return panels[panel]; },
-                            [&](int panel, const QString& text) { panels[panel] = text; }});
+                WaitTargets{.abortFlag = abortFlag,
+                            .unreadMail = unreadMail,
+                            .panel = [&](int panel) { return panels[panel]; },
+                            .setPanel = [&](int panel, const QString& text) { panels[panel] = text; }});
 
   const double cpuBefore = cpuSeconds();
   QElapsedTimer wall;

@@ -1,5 +1,6 @@
 #include "sim/access_network.h"
 
+#include "core/deadline.h"
 #include "sim/service_host.h"
 
 #include <utility>
@@ -128,9 +129,5 @@ void AccessNetwork::tick(qint64 now) {
 }
 
 std::optional<qint64> AccessNetwork::nextDeadline() const {
-  std::optional<qint64> next = out_.nextDue();
-  for (const std::optional<qint64>& at : {dropAt_, service_ ? service_->nextDeadline() : std::nullopt}) {
-    if (at && (!next || *at < *next)) next = at;
-  }
-  return next;
+  return earliest({out_.nextDue(), dropAt_, service_ ? service_->nextDeadline() : std::nullopt});
 }

@@ -9,7 +9,7 @@ SimLine::SimLine(QObject* parent) : SimLine(std::make_unique<SystemClock>(), nul
 SimLine::SimLine(Clock& clock, QObject* parent) : SimLine(nullptr, &clock, parent) {}
 
 SimLine::SimLine(std::unique_ptr<Clock> ownClock, Clock* clock, QObject* parent)
-    : Line(parent), ownClock_(std::move(ownClock)), farSide_(clock ? *clock : *ownClock_) {
+    : QueuedLine(parent), ownClock_(std::move(ownClock)), farSide_(clock ? *clock : *ownClock_) {
   farSide_.setProtocols(bplusHostProtocols(bplus_));
   connect(&farSide_, &SimModemSession::toDte, this, &SimLine::deliverToTerminal);
   connect(&farSide_, &SimModemSession::linesChanged, this, &SimLine::onLinesChanged);
@@ -19,45 +19,26 @@ SimLine::~SimLine() = default;
 
 QString SimLine::deviceName() const { return QStringLiteral("simulated-modem"); }
 
-// Opening a port raises DTR, as a serial driver does.
-CommResult SimLine::open(const LineParameters& parameters) {
-  parameters_ = parameters;
-  open_ = true;
-  farSide_.setDteSpeed(parameters.speed);
-  setDtr(true);
-  return std::nullopt;
-}
-
 CommResult SimLine::setParameters(const LineParameters& parameters) {
   parameters_ = parameters;
   farSide_.setDteSpeed(parameters.speed);
   return std::nullopt;
 }
 
-void SimLine::close() {
-  if (!open_) return;
-  setBreak(false);
-  setDtr(false);
-  open_ = false;
-  pending_.clear();
-}
-
 void SimLine::write(const QByteArray& bytes) {
-  if (!open_) return;
+  if (!isOpen()) return;
   Q_EMIT written(bytes);
   farSide_.fromDte(bytes);
 }
 
-QByteArray SimLine::readAll() { return std::exchange(pending_, {}); }
-
 void SimLine::setDtr(bool on) {
   dtr_ = on;
-  if (open_) farSide_.setDtr(on);
+  if (isOpen()) farSide_.setDtr(on);
 }
 
 void SimLine::setBreak(bool on) {
   break_ = on;
-  if (open_) farSide_.setBreak(on);
+  if (isOpen()) farSide_.setBreak(on);
 }
 
 void SimLine::setModemPowered(bool on) { farSide_.setModemPowered(on); }
@@ -75,18 +56,7 @@ void SimLine::setHostSilent(bool on) { farSide_.setHostSilent(on); }
 void SimLine::flood(int megabytes) { farSide_.flood(qint64{megabytes} * 1024 * 1024); }
 
 void SimLine::onLinesChanged() {
-  if (open_) Q_EMIT modemLinesChanged();
+  if (isOpen()) Q_EMIT modemLinesChanged();
 }
 
-void SimLine::deliverToTerminal(const QByteArray& bytes) {
-  if (!open_ || bytes.isEmpty()) return;
-  pending_ += bytes;
-  if (deliveryQueued_) return;
-  deliveryQueued_ = true;
-  QMetaObject::invokeMethod(this, &SimLine::deliver, Qt::QueuedConnection);
-}
-
-void SimLine::deliver() {
-  deliveryQueued_ = false;
-  if (!pending_.isEmpty()) Q_EMIT readyRead();
-}
+void SimLine::deliverToTerminal(const QByteArray& bytes) { queueForTerminal(bytes); }

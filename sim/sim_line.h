@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/line.h"
+#include "core/queued_line.h"
 #include "sim/bplus/bplus_host.h"
 #include "sim/sim_modem_session.h"
 
@@ -17,7 +17,7 @@ class Clock;
 //
 // Its time comes from the Clock it is given (the system's at normal speed by
 // default), so a test clock runs the far side as fast as the program.
-class SimLine : public Line {
+class SimLine : public QueuedLine {
   Q_OBJECT
 
  public:
@@ -26,19 +26,15 @@ class SimLine : public Line {
   ~SimLine() override;
 
   QString deviceName() const override;
-  CommResult open(const LineParameters& parameters) override;
   CommResult setParameters(const LineParameters& parameters) override;
-  void close() override;
-  bool isOpen() const override { return open_; }
 
   void write(const QByteArray& bytes) override;
-  QByteArray readAll() override;
 
   bool hasModemLines() const override { return true; }
   void setDtr(bool on) override;
   void setBreak(bool on) override;
-  bool clearToSend() const override { return open_ && farSide_.clearToSend(); }
-  bool carrierDetect() const override { return open_ && farSide_.carrierDetect(); }
+  bool clearToSend() const override { return isOpen() && farSide_.clearToSend(); }
+  bool carrierDetect() const override { return isOpen() && farSide_.carrierDetect(); }
 
   bool dtr() const { return dtr_; }
   bool breakOn() const { return break_; }
@@ -70,16 +66,12 @@ class SimLine : public Line {
 
  private:
   SimLine(std::unique_ptr<Clock> ownClock, Clock* clock, QObject* parent);
-  void deliver();
   void onLinesChanged();
 
   std::unique_ptr<Clock> ownClock_;
   SimModemSession farSide_;
   std::shared_ptr<BPlusHostSetup> bplus_ = std::make_shared<BPlusHostSetup>();
-  bool open_ = false;
   bool dtr_ = false;
   bool break_ = false;
   LineParameters parameters_;
-  QByteArray pending_;
-  bool deliveryQueued_ = false;
 };

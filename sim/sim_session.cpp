@@ -1,5 +1,7 @@
 #include "sim/sim_session.h"
 
+#include "core/deadline.h"
+
 #include <utility>
 
 namespace {
@@ -55,14 +57,9 @@ void SimSession::tick(qint64 now) {
 }
 
 std::optional<qint64> SimSession::nextDeadline() const {
-  std::optional<qint64> next = withModem_ ? modem_.nextDeadline() : std::nullopt;
-  const std::optional<qint64> far = network_ ? network_->nextDeadline() : std::nullopt;
-  const std::optional<qint64> flood =
-      network_ && flood_.running() ? std::optional<qint64>(floodAt_) : std::nullopt;
-  for (const std::optional<qint64>& at : {far, flood}) {
-    if (at && (!next || *at < *next)) next = at;
-  }
-  return next;
+  return earliest({withModem_ ? modem_.nextDeadline() : std::nullopt,
+                   network_ ? network_->nextDeadline() : std::nullopt,
+                   network_ && flood_.running() ? std::optional<qint64>(floodAt_) : std::nullopt});
 }
 
 QByteArray SimSession::takeToDte() { return std::exchange(toDte_, {}); }

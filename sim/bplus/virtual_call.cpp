@@ -2,6 +2,7 @@
 
 #include "core/bplus/control_bytes.h"
 #include "core/cp932.h"
+#include "core/deadline.h"
 
 #include <algorithm>
 
@@ -105,17 +106,9 @@ bool VirtualCall::quiet() const {
 }
 
 qint64 VirtualCall::nextEvent() const {
-  std::optional<qint64> next;
-  const auto consider = [&next](std::optional<qint64> t) {
-    if (t) next = next ? std::min(*next, *t) : *t;
-  };
-  if (protocol_ && !protocol_->finished()) consider(protocol_->nextDeadline());
-  if (engine_) consider(engine_->nextDeadline());
-  consider(out_.nextDue());
-  consider(toHost.nextArrival());
-  consider(toTerminal.nextArrival());
-  consider(startAt_);
-  if (stop_) consider(stop_->first);
-  consider(cutAt_);
-  return next.value_or(now + 1);
+  return earliest({protocol_ && !protocol_->finished() ? protocol_->nextDeadline() : std::nullopt,
+                   engine_ ? engine_->nextDeadline() : std::nullopt, out_.nextDue(), toHost.nextArrival(),
+                   toTerminal.nextArrival(), startAt_,
+                   stop_ ? std::optional<qint64>(stop_->first) : std::nullopt, cutAt_})
+      .value_or(now + 1);
 }

@@ -24,15 +24,15 @@ constexpr int kButtonWidth = 1320;
 constexpr int kButtonHeight = 420;
 
 CommandListSpec entrySpec(const QString& missingToSend) {
-  return {QString(),
-          std::nullopt,
-          QStringLiteral("ＩＤまたはアドレス"),
-          QStringLiteral("名前"),
-          QStringLiteral("ＩＤまたはアドレスが入力されていません"),
-          QStringLiteral("ＩＤまたはアドレスが選択されていません"),
-          missingToSend,
-          QStringLiteral("\r"),
-          CommandListSpec::AfterSend::Deselect};
+  return {.prefix = QString(),
+          .storedLimit = std::nullopt,
+          .commandName = QStringLiteral("ＩＤまたはアドレス"),
+          .commentName = QStringLiteral("名前"),
+          .missingCommand = QStringLiteral("ＩＤまたはアドレスが入力されていません"),
+          .missingSelection = QStringLiteral("ＩＤまたはアドレスが選択されていません"),
+          .missingToSend = missingToSend,
+          .lineEnd = QStringLiteral("\r"),
+          .afterSend = CommandListSpec::AfterSend::Deselect};
 }
 
 struct Tab {
@@ -70,16 +70,17 @@ Add::Add(const QStringList& addresses, const QStringList& ids, WriteBack writeBa
   SSTab1->setObjectName(QStringLiteral("SSTab1"));
   SSTab1->setGeometry(twipsRect(kLeft, 120, kInnerWidth, 4080));
 
-  const EditFrame edit = buildEditFrame({QStringLiteral("Frame1"),
-                                         QRect(kLeft, 4320, kInnerWidth, 2040),
-                                         {QStringLiteral("SSCommand7"), QStringLiteral("SSCommand8"),
-                                          QStringLiteral("SSCommand9"), QStringLiteral("SSCommand10")},
-                                         false,
-                                         QStringLiteral("Text3"),
-                                         QStringLiteral("Text4"),
-                                         QString::fromUtf8(kTabs[kNiftyTab].label),
-                                         QStringLiteral("(名前)")},
-                                        this);
+  const EditFrame edit =
+      buildEditFrame({.frameName = QStringLiteral("Frame1"),
+                      .twips = QRect(kLeft, 4320, kInnerWidth, 2040),
+                      .buttonNames = {QStringLiteral("SSCommand7"), QStringLiteral("SSCommand8"),
+                                      QStringLiteral("SSCommand9"), QStringLiteral("SSCommand10")},
+                      .downBeforeUp = false,
+                      .commandName = QStringLiteral("Text3"),
+                      .commentName = QStringLiteral("Text4"),
+                      .commandCaption = QString::fromUtf8(kTabs[kNiftyTab].label),
+                      .commentCaption = QStringLiteral("(名前)")},
+                     this);
   QPushButton* close =
       listButton(QStringLiteral("SSCommand1"), QStringLiteral("閉じる"),
                  QRect(kLeft + kInnerWidth - kButtonWidth, 6600, kButtonWidth, kButtonHeight), this);

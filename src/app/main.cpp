@@ -77,8 +77,12 @@ int main(int argc, char** argv) {
   SystemDesktop desktop;
   const ProgramHome home(homeDir);
   KeychainSecretStore secrets(SettingsStore::defaultSecretKey(home.settingsFile()));
-  Mainx window(
-      MainxServices{home, dialogs, clock, desktop, secrets, lineFactory(options.ports, clock, home)});
+  Mainx window(MainxServices{.home = home,
+                             .dialogs = dialogs,
+                             .clock = clock,
+                             .desktop = desktop,
+                             .secrets = secrets,
+                             .lines = lineFactory(options.ports, clock, home)});
   window.showOnScreen();
   return QApplication::exec();
 }

@@ -25,15 +25,15 @@ constexpr int kButtonHeight = 420;
 
 const CommandListSpec& goListSpec() {
   static const CommandListSpec spec{
-      QStringLiteral("Go "),
-      30,
-      QStringLiteral("追加コマンド"),
-      QStringLiteral("コメント"),
-      QStringLiteral("追加コマンドが入力されていません"),
-      QStringLiteral("ＧＯコマンドが選択されていません"),
-      QStringLiteral("ＧＯコマンドが選択されていません"),
-      QStringLiteral("\r"),
-      CommandListSpec::AfterSend::Close,
+      .prefix = QStringLiteral("Go "),
+      .storedLimit = 30,
+      .commandName = QStringLiteral("追加コマンド"),
+      .commentName = QStringLiteral("コメント"),
+      .missingCommand = QStringLiteral("追加コマンドが入力されていません"),
+      .missingSelection = QStringLiteral("ＧＯコマンドが選択されていません"),
+      .missingToSend = QStringLiteral("ＧＯコマンドが選択されていません"),
+      .lineEnd = QStringLiteral("\r"),
+      .afterSend = CommandListSpec::AfterSend::Close,
   };
   return spec;
 }
@@ -51,18 +51,20 @@ Gogo::Gogo(const QStringList& stored, WriteBack writeBack, Comm& comm, Dialogs& 
       listButton(QStringLiteral("Command3"), QStringLiteral("送信"),
                  QRect((kFrameWidth - kButtonWidth) / 2, 3420, kButtonWidth, kButtonHeight), upper);
 
-  const EditFrame edit = buildEditFrame({QStringLiteral("Frame2"),
-                                         QRect(kFrameLeft, 4140, kFrameWidth, 2040),
-                                         {QStringLiteral("Command1"), QStringLiteral("Command2"),
-                                          QStringLiteral("Command4"), QStringLiteral("Command5")},
-                                         false,
-                                         QStringLiteral("Text1"),
-                                         QStringLiteral("Text2"),
-                                         QStringLiteral("追加コマンド"),
-                                         QStringLiteral("（コメント）")},
-                                        this);
+  const EditFrame edit =
+      buildEditFrame({.frameName = QStringLiteral("Frame2"),
+                      .twips = QRect(kFrameLeft, 4140, kFrameWidth, 2040),
+                      .buttonNames = {QStringLiteral("Command1"), QStringLiteral("Command2"),
+                                      QStringLiteral("Command4"), QStringLiteral("Command5")},
+                      .downBeforeUp = false,
+                      .commandName = QStringLiteral("Text1"),
+                      .commentName = QStringLiteral("Text2"),
+                      .commandCaption = QStringLiteral("追加コマンド"),
+                      .commentCaption = QStringLiteral("（コメント）")},
+                     this);
   QPushButton* close =
       listButton(QStringLiteral("Command6"), QStringLiteral("閉じる"),
                  QRect(kFrameLeft + kFrameWidth - kButtonWidth, 6420, kButtonWidth, kButtonHeight), this);
-  bind(goListSpec(), {list, send, edit, close}, stored, comm, dialogs, sendEnabled);
+  bind(goListSpec(), {.list = list, .send = send, .edit = edit, .close = close}, stored, comm, dialogs,
+       sendEnabled);
 }

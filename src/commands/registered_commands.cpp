@@ -26,15 +26,15 @@ constexpr int kButtonHeight = 420;
 
 const CommandListSpec& registeredListSpec() {
   static const CommandListSpec spec{
-      QString(),
-      std::nullopt,
-      QStringLiteral("追加コマンド"),
-      QStringLiteral("コメント"),
-      QStringLiteral("追加コマンドが入力されていません"),
-      QStringLiteral("コマンドが選択されていません"),
-      QStringLiteral("コマンドが選択されていません"),
-      QStringLiteral("\r"),
-      CommandListSpec::AfterSend::Deselect,
+      .prefix = QString(),
+      .storedLimit = std::nullopt,
+      .commandName = QStringLiteral("追加コマンド"),
+      .commentName = QStringLiteral("コメント"),
+      .missingCommand = QStringLiteral("追加コマンドが入力されていません"),
+      .missingSelection = QStringLiteral("コマンドが選択されていません"),
+      .missingToSend = QStringLiteral("コマンドが選択されていません"),
+      .lineEnd = QStringLiteral("\r"),
+      .afterSend = CommandListSpec::AfterSend::Deselect,
   };
   return spec;
 }
@@ -54,21 +54,23 @@ RegisteredCommands::RegisteredCommands(const QStringList& stored, WriteBack writ
   Check1->setObjectName(QStringLiteral("Check1"));
   Check1->setGeometry(twipsRect(2580, 3240, 1500, 300));
 
-  const EditFrame edit = buildEditFrame({QStringLiteral("Frame2"),
-                                         QRect(kFrameLeft, 3900, kFrameWidth, 2040),
-                                         {QStringLiteral("Command1"), QStringLiteral("Command2"),
-                                          QStringLiteral("Command4"), QStringLiteral("Command3")},
-                                         true,
-                                         QStringLiteral("Text1"),
-                                         QStringLiteral("Text2"),
-                                         QStringLiteral("追加コマンド"),
-                                         QStringLiteral("（コメント）")},
-                                        this);
+  const EditFrame edit =
+      buildEditFrame({.frameName = QStringLiteral("Frame2"),
+                      .twips = QRect(kFrameLeft, 3900, kFrameWidth, 2040),
+                      .buttonNames = {QStringLiteral("Command1"), QStringLiteral("Command2"),
+                                      QStringLiteral("Command4"), QStringLiteral("Command3")},
+                      .downBeforeUp = true,
+                      .commandName = QStringLiteral("Text1"),
+                      .commentName = QStringLiteral("Text2"),
+                      .commandCaption = QStringLiteral("追加コマンド"),
+                      .commentCaption = QStringLiteral("（コメント）")},
+                     this);
   QPushButton* close =
       listButton(QStringLiteral("Command6"), QStringLiteral("閉じる"),
                  QRect(kFrameLeft + kFrameWidth - kButtonWidth, 6120, kButtonWidth, kButtonHeight), this);
   CommandListView* view =
-      bind(registeredListSpec(), {list, send, edit, close}, stored, comm, dialogs, sendEnabled);
+      bind(registeredListSpec(), {.list = list, .send = send, .edit = edit, .close = close}, stored, comm,
+           dialogs, sendEnabled);
   setTabOrder(close, Check1);
   view->setLineEndSwitch([this] { return Check1->isChecked(); });
 }

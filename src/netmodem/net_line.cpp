@@ -1,6 +1,7 @@
 #include "netmodem/net_line.h"
 
 #include "core/clock.h"
+#include "core/deadline.h"
 #include "modem/telnet_engine.h"
 
 #include <QTcpSocket>
@@ -21,7 +22,7 @@ constexpr qint64 kNetworkShare = 16 * 1024;
 }  // namespace
 
 NetLine::NetLine(Clock& clock, QString phoneBookPath, QObject* parent)
-    : Line(parent),
+    : QueuedLine(parent),
       clock_(clock),
       phoneBookPath_(std::move(phoneBookPath)),
       modem_([this](const QByteArray& dialString) { return plan(dialString); }),
@@ -37,12 +38,10 @@ NetLine::~NetLine() { endCall(); }
 QString NetLine::deviceName() const { return QStringLiteral("network-modem"); }
 
 CommResult NetLine::open(const LineParameters& parameters) {
-  open_ = true;
-  setParameters(parameters);
-  setDtr(true);
+  const CommResult refused = QueuedLine::open(parameters);
   lastCts_ = clearToSend();
   lastDcd_ = carrierDetect();
-  return std::nullopt;
+  return refused;
 }
 
 CommResult NetLine::setParameters(const LineParameters& parameters) {
@@ -51,29 +50,20 @@ CommResult NetLine::setParameters(const LineParameters& parameters) {
   return std::nullopt;
 }
 
-void NetLine::close() {
-  if (!open_) return;
-  setBreak(false);
-  setDtr(false);
-  open_ = false;
-  pending_.clear();
-}
-
 void NetLine::write(const QByteArray& bytes) {
-  if (!open_) return;
+  if (!isOpen()) return;
   run([&bytes](HayesModem& m, qint64 now, ModemOutput& out) { m.feed(bytes, now, out); });
 }
 
 // Taking what waits makes room for what the socket still holds.
 QByteArray NetLine::readAll() {
   if (socket_ && (socket_->bytesAvailable() > 0 || hostGone_)) pullLater();
-  return std::exchange(pending_, {});
+  return QueuedLine::readAll();
 }
 
 qint64 NetLine::waitingToSend() const { return outgoing_.size() + (socket_ ? socket_->bytesToWrite() : 0); }
 
 void NetLine::setDtr(bool on) {
-  dtr_ = on;
   run([on](HayesModem& m, qint64 now, ModemOutput&) { m.setDtr(on, now); });
 }
 
@@ -118,11 +108,8 @@ void NetLine::run(Step step) {
   const qint64 now = clock_.elapsedMs();
   step(modem_, now, out);
   apply(out);
-  std::optional<qint64> deadline = modem_.nextDeadline();
-  if (const std::optional<qint64> choosing = choice_ ? choice_->nextDeadline() : std::nullopt)
-    deadline = deadline ? std::min(*deadline, *choosing) : choosing;
-  modemTimer_.startAt(deadline);
-  if (open_ && (clearToSend() != lastCts_ || carrierDetect() != lastDcd_)) {
+  modemTimer_.startAt(earliest({modem_.nextDeadline(), choice_ ? choice_->nextDeadline() : std::nullopt}));
+  if (isOpen() && (clearToSend() != lastCts_ || carrierDetect() != lastDcd_)) {
     lastCts_ = clearToSend();
     lastDcd_ = carrierDetect();
     Q_EMIT modemLinesChanged();
@@ -133,18 +120,7 @@ void NetLine::apply(const ModemOutput& out) {
   if (out.callEnded) endCall();
   if (out.placeCall) placeCall();
   if (!out.toRemote.isEmpty()) queueOut(out.toRemote);
-  if (open_ && !out.toDte.isEmpty()) {
-    pending_ += out.toDte;
-    if (!deliveryQueued_) {
-      deliveryQueued_ = true;
-      QMetaObject::invokeMethod(this, &NetLine::deliver, Qt::QueuedConnection);
-    }
-  }
-}
-
-void NetLine::deliver() {
-  deliveryQueued_ = false;
-  if (!pending_.isEmpty()) Q_EMIT readyRead();
+  queueForTerminal(out.toDte);
 }
 
 void NetLine::onTimer() {
@@ -216,7 +192,7 @@ void NetLine::onSocketError() {
 // what the socket cannot hold waits at the host.
 void NetLine::onReadable() {
   if (!socket_ || givingUp_) return;
-  const qint64 room = kMostWaitingForTerminal - pending_.size();
+  const qint64 room = kMostWaitingForTerminal - waitingForTerminal();
   if (room > 0 && socket_->bytesAvailable() > 0) {
     const QByteArray bytes = socket_->read(room);
     if (choice_) {

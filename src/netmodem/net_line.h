@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/clock.h"
-#include "core/line.h"
+#include "core/queued_line.h"
 #include "modem/hayes_modem.h"
 #include "netmodem/phone_book.h"
 #include "netmodem/telnet_choice.h"
@@ -32,7 +32,7 @@ class TelnetEngine;
 //
 // Its modem lines are its own: clear-to-send is on while the port is open,
 // the carrier follows the call, DTR off for S25 hundredths of a second hangs up.
-class NetLine : public Line {
+class NetLine : public QueuedLine {
   Q_OBJECT
 
  public:
@@ -47,8 +47,6 @@ class NetLine : public Line {
   QString deviceName() const override;
   CommResult open(const LineParameters& parameters) override;
   CommResult setParameters(const LineParameters& parameters) override;
-  void close() override;
-  bool isOpen() const override { return open_; }
 
   void write(const QByteArray& bytes) override;
   QByteArray readAll() override;
@@ -56,15 +54,13 @@ class NetLine : public Line {
   bool hasModemLines() const override { return true; }
   void setDtr(bool on) override;
   void setBreak(bool on) override;
-  bool clearToSend() const override { return open_; }
-  bool carrierDetect() const override { return open_ && modem_.carrierDetect(); }
+  bool clearToSend() const override { return isOpen(); }
+  bool carrierDetect() const override { return isOpen() && modem_.carrierDetect(); }
   void setWindowSize(int columns, int rows) override;
 
   // Bytes for the host not yet taken by it: the terminal's data waiting for
   // its turn at the port's speed and what the network has not delivered.
   qint64 waitingToSend() const;
-  // Bytes read from the host that the terminal has not taken yet.
-  qint64 waitingForTerminal() const { return pending_.size(); }
 
  private:
   DialPlan plan(const QByteArray& dialString);
@@ -91,7 +87,6 @@ class NetLine : public Line {
   void checkBacklog();
   void giveUp();
   void tell(const QString& message);
-  void deliver();
 
   Clock& clock_;
   QString phoneBookPath_;
@@ -113,14 +108,10 @@ class NetLine : public Line {
   double credit_ = 0;
   qint64 creditAt_ = 0;
 
-  bool open_ = false;
-  bool dtr_ = false;
   bool break_ = false;
   int bytesPerSecond_ = 960;
   int columns_ = 80;
   int rows_ = 25;
   bool lastCts_ = false;
   bool lastDcd_ = false;
-  QByteArray pending_;
-  bool deliveryQueued_ = false;
 };

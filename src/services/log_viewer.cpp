@@ -27,9 +27,12 @@ void LogViewer::open() {
   const int month = today_.isValid() ? today_.month() : 1;
   const QStringList filters = logMonthFilters();
   const std::optional<QString> chosen = dialogs_.openFile(
-      parent_, Dialogs::FileRequest{QStringLiteral("ログビュアー(ファイルを開く)"), logFolder_,
-                                    QStringLiteral("F??%1*.log").arg(month, 2, 10, QLatin1Char('0')), filters,
-                                    filters.at(month - 1)});
+      parent_,
+      Dialogs::FileRequest{.title = QStringLiteral("ログビュアー(ファイルを開く)"),
+                           .folder = logFolder_,
+                           .fileName = QStringLiteral("F??%1*.log").arg(month, 2, 10, QLatin1Char('0')),
+                           .filters = filters,
+                           .filter = filters.at(month - 1)});
   if (!chosen || chosen->isEmpty()) return;
   if (!desktop_.openShiftJisText(QFileInfo(*chosen).absoluteFilePath()))
     reportEditorNotStarted(dialogs_, parent_, QStringLiteral("ログビュアー"));

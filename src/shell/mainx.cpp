@@ -147,14 +147,21 @@ void Mainx::buildControls() {
 
 void Mainx::wireCommands() {
   help_ = std::make_unique<HelpWindowViewer>();
-  utilities_ = std::make_unique<ScreenUtilities>(ScreenUtilities::Parts{
-      *Comm1, services_.dialogs, services_.desktop, *help_, services_.home.dir(), this});
+  utilities_ = std::make_unique<ScreenUtilities>(ScreenUtilities::Parts{.comm = *Comm1,
+                                                                        .dialogs = services_.dialogs,
+                                                                        .desktop = services_.desktop,
+                                                                        .help = *help_,
+                                                                        .programDir = services_.home.dir(),
+                                                                        .window = this});
   commEvents_ = new CommEventHandler(
       *Comm1,
-      CommEventTargets{flags_.TransferMode, capturedBytes_,
-                       [this](int panel, const QString& text) { StatusBar1->setText(panel, text); },
-                       [this] { utilities_->copySelection(); }, [this] { bplus_->automaticReceive(); },
-                       [this](int status) { bplus_->transferChanged(status); }},
+      CommEventTargets{
+          .transferMode = flags_.TransferMode,
+          .capturedBytes = capturedBytes_,
+          .setPanel = [this](int panel, const QString& text) { StatusBar1->setText(panel, text); },
+          .copySelection = [this] { utilities_->copySelection(); },
+          .bplusRequested = [this] { bplus_->automaticReceive(); },
+          .transferChanged = [this](int status) { bplus_->transferChanged(status); }},
       this);
   wireConnection();
   defineCommands();
@@ -193,17 +200,26 @@ void Mainx::defineCommands() {
   commands_.insert(QStringLiteral("m_one"), [this] { onelineCommand(); });
   commands_.insert(QStringLiteral("M_textsend"), [this] {
     runTextUpload(TextUploadParts{
-        *Comm1, services_.dialogs, services_.home.upFolder(),
-        UploadFeedback{
-            [this](const QString& text) { StatusBar1->setText(1, text); },
-            [this](const QString& note, int percent) { StatusBar1->showActivity(note, percent, 100); },
-            [this] { StatusBar1->hideTransferProgress(); }},
-        this});
+        .comm = *Comm1,
+        .dialogs = services_.dialogs,
+        .upFolder = services_.home.upFolder(),
+        .feedback =
+            UploadFeedback{.setPanel1 = [this](const QString& text) { StatusBar1->setText(1, text); },
+                           .showNote = [this](const QString& note,
+                                              int percent) { StatusBar1->showActivity(note, percent, 100); },
+                           .hideNote = [this] { StatusBar1->hideTransferProgress(); }},
+        .parent = this});
   });
   commands_.insert(QStringLiteral("M_textrec"), [this] {
-    runTextCapture(TextCaptureParts{*Comm1, services_.dialogs, flags_.TransferMode, capturedBytes_,
-                                    [this](RunningCapture* capture) { setRunningCapture(capture); },
-                                    services_.home.logFolder(), services_.home.downFolder(), this});
+    runTextCapture(
+        TextCaptureParts{.comm = *Comm1,
+                         .dialogs = services_.dialogs,
+                         .transferMode = flags_.TransferMode,
+                         .capturedBytes = capturedBytes_,
+                         .setRunningCapture = [this](RunningCapture* capture) { setRunningCapture(capture); },
+                         .logFolder = services_.home.logFolder(),
+                         .downFolder = services_.home.downFolder(),
+                         .parent = this});
   });
   commands_.insert(QStringLiteral("M_bplussend"), [this] { bplus_->send(); });
   commands_.insert(QStringLiteral("M_Cls"), [this] { utilities_->clearScreen(); });
@@ -295,36 +311,45 @@ void Mainx::sendTenKey(int index) {
 void Mainx::wireConnection() {
   auto setPanel = [this](int panel, const QString& text) { StatusBar1->setText(panel, text); };
   wait_ = new LineWait(*Comm1, services_.clock, *lineActivity_,
-                       WaitTargets{flags_.AbortFlag, flags_.UnreadMail,
-                                   [this](int panel) { return StatusBar1->text(panel); }, setPanel},
+                       WaitTargets{.abortFlag = flags_.AbortFlag,
+                                   .unreadMail = flags_.UnreadMail,
+                                   .panel = [this](int panel) { return StatusBar1->text(panel); },
+                                   .setPanel = setPanel},
                        this);
-  session_ = new LineSession(LineSessionParts{*Comm1,
-                                              services_.clock,
-                                              services_.dialogs,
-                                              services_.desktop,
-                                              *wait_,
-                                              settings_,
-                                              flags_,
-                                              this,
-                                              services_.home.logFolder(),
-                                              setPanel,
-                                              [this] { ShowDialingState(controls_); },
-                                              [this] { ShowOnlineState(controls_); },
-                                              [this] { ShowOfflineState(controls_); },
-                                              [this] { ShowConnectedState(controls_); },
-                                              [this] { connectionClock_->reset(); },
-                                              [this] { connectionClock_->start(); },
-                                              [this] { connectionClock_->stop(); },
-                                              [this] { accountSettingsCommand(); },
-                                              [this] { runCommand(QStringLiteral("M_gogo")); },
-                                              [this] { showClosing(); }},
+  session_ = new LineSession(LineSessionParts{.comm = *Comm1,
+                                              .clock = services_.clock,
+                                              .dialogs = services_.dialogs,
+                                              .desktop = services_.desktop,
+                                              .wait = *wait_,
+                                              .settings = settings_,
+                                              .flags = flags_,
+                                              .window = this,
+                                              .logFolder = services_.home.logFolder(),
+                                              .setPanel = setPanel,
+                                              .showDialing = [this] { ShowDialingState(controls_); },
+                                              .showOnline = [this] { ShowOnlineState(controls_); },
+                                              .showOffline = [this] { ShowOfflineState(controls_); },
+                                              .showConnected = [this] { ShowConnectedState(controls_); },
+                                              .resetClock = [this] { connectionClock_->reset(); },
+                                              .startClock = [this] { connectionClock_->start(); },
+                                              .stopClock = [this] { connectionClock_->stop(); },
+                                              .openAccountSettings = [this] { accountSettingsCommand(); },
+                                              .openGo = [this] { runCommand(QStringLiteral("M_gogo")); },
+                                              .showClosing = [this] { showClosing(); }},
                              this);
-  bplus_ = new BPlusCommands(
-      BPlusParts{*Comm1, services_.dialogs, services_.desktop, *wait_, flags_.TransferMode,
-                 services_.home.upFolder(), services_.home.downFolder(),
-                 [this](const QString& text) { StatusBar1->setText(1, text); },
-                 [this] { ShowDialingState(controls_); }, [this] { session_->showLineState(); }, this},
-      this);
+  bplus_ =
+      new BPlusCommands(BPlusParts{.comm = *Comm1,
+                                   .dialogs = services_.dialogs,
+                                   .desktop = services_.desktop,
+                                   .wait = *wait_,
+                                   .transferMode = flags_.TransferMode,
+                                   .upFolder = services_.home.upFolder(),
+                                   .downFolder = services_.home.downFolder(),
+                                   .setPanel1 = [this](const QString& text) { StatusBar1->setText(1, text); },
+                                   .showBusy = [this] { ShowDialingState(controls_); },
+                                   .showAfterTransfer = [this] { session_->showLineState(); },
+                                   .window = this},
+                        this);
   waitFeedback_ = new WaitFeedback(*StatusBar1, services_.clock, this);
   connect(wait_, &LineWait::waitStarted, waitFeedback_, &WaitFeedback::begin);
   connect(wait_, &LineWait::waitEnded, waitFeedback_, &WaitFeedback::end);

@@ -336,8 +336,8 @@ QString Comm::TransferProblem() const { return bplus_ ? bplus_->fileProblem() : 
 void Comm::startBPlus(const QString& downloadFolder, const QString& chosenUpload) {
   if (bplus_ && bplus_->running()) return;
   if (bplus_) xferSource_ = bplus_->fileName();
-  bplus_ = std::make_unique<BPlusRun>(BPlusRun::Setup{downloadFolder, chosenUpload}, clock_,
-                                      [this](const QByteArray& bytes) { write(bytes); });
+  bplus_ = std::make_unique<BPlusRun>(BPlusRun::Setup{.folder = downloadFolder, .chosenUpload = chosenUpload},
+                                      clock_, [this](const QByteArray& bytes) { write(bytes); });
   connect(bplus_.get(), &BPlusRun::progress, this, &Comm::transferProgress);
   connect(bplus_.get(), &BPlusRun::afterEnd, this, &Comm::keepReceived);
   connect(bplus_.get(), &BPlusRun::finished, this, [this](bool ok) { onBPlusFinished(ok); });
@@ -400,7 +400,7 @@ void Comm::applyEscape(const HayesEscape::Step& step) {
     Q_EMIT hangUpEnded(*step.outcome == HayesEscape::Outcome::OnHook);
     return;
   }
-  if (const std::optional<qint64> deadline = escape_.nextDeadline()) escapeTimer_.startAt(deadline);
+  escapeTimer_.startAt(escape_.nextDeadline());
 }
 
 void Comm::endEscape(bool onHook) {

@@ -38,11 +38,11 @@ void BPlusCommands::send() {
   p_.transferMode = QStringLiteral("B_SD");
   const QPointer<BPlusCommands> alive(this);
   const std::optional<QString> chosen = p_.dialogs.openFile(
-      p_.window,
-      Dialogs::FileRequest{QStringLiteral("ファイルを開く(ＢＰＬＵＳ送信)"),
-                           p_.upFolder,
-                           QStringLiteral("*.*"),
-                           {QStringLiteral("すべてのﾌｧｲﾙ (*)"), QStringLiteral("LZHﾌｧｲﾙ (*.LZH *.lzh)")}});
+      p_.window, Dialogs::FileRequest{.title = QStringLiteral("ファイルを開く(ＢＰＬＵＳ送信)"),
+                                      .folder = p_.upFolder,
+                                      .fileName = QStringLiteral("*.*"),
+                                      .filters = {QStringLiteral("すべてのﾌｧｲﾙ (*)"),
+                                                  QStringLiteral("LZHﾌｧｲﾙ (*.LZH *.lzh)")}});
   if (!alive) return;
   const QString path = chosen ? QDir::toNativeSeparators(*chosen) : QString();
   // The host gets the path in code page 932; one it cannot be written in

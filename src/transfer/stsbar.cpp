@@ -184,10 +184,10 @@ void Stsbar::finish() {
 
 void runTextUpload(const TextUploadParts& parts) {
   const Dialogs::FileRequest request{
-      QStringLiteral("ファイルを開く(無手順送信)"),
-      parts.upFolder,
-      QStringLiteral("*.txt"),
-      {QStringLiteral("ﾃｷｽﾄ文書 (*.txt)"), QStringLiteral("すべてのﾌｧｲﾙ (*)")},
+      .title = QStringLiteral("ファイルを開く(無手順送信)"),
+      .folder = parts.upFolder,
+      .fileName = QStringLiteral("*.txt"),
+      .filters = {QStringLiteral("ﾃｷｽﾄ文書 (*.txt)"), QStringLiteral("すべてのﾌｧｲﾙ (*)")},
   };
   const std::optional<QString> path = parts.dialogs.openFile(parts.parent, request);
   if (!path) return;

@@ -80,10 +80,10 @@ QString keepCapture(const QString& tempPath, const QString& logFolder) {
 
 void store(const TextCaptureParts& parts, const QString& tempPath) {
   const QString filters[] = {QStringLiteral("ﾃｷｽﾄ文書 (*.txt)"), QStringLiteral("すべてのﾌｧｲﾙ (*)")};
-  const Dialogs::FileRequest request{QStringLiteral("ファイル名を付けて保存(無手順受信)"),
-                                     parts.downFolder,
-                                     QStringLiteral("無題"),
-                                     {filters[0], filters[1]}};
+  const Dialogs::FileRequest request{.title = QStringLiteral("ファイル名を付けて保存(無手順受信)"),
+                                     .folder = parts.downFolder,
+                                     .fileName = QStringLiteral("無題"),
+                                     .filters = {filters[0], filters[1]}};
   const std::optional<QString> path = parts.dialogs.saveFile(parts.parent, request);
   if (!path) {
     QFile::remove(tempPath);

@@ -119,8 +119,13 @@ struct MainxFixture {
       if (drive) drive(dialog);
       return dialog.result();
     };
-    window = std::make_unique<Mainx>(
-        MainxServices{ProgramHome(dir.path()), dialogs, clock, desktop, secrets, lines, modal});
+    window = std::make_unique<Mainx>(MainxServices{.home = ProgramHome(dir.path()),
+                                                   .dialogs = dialogs,
+                                                   .clock = clock,
+                                                   .desktop = desktop,
+                                                   .secrets = secrets,
+                                                   .lines = lines,
+                                                   .modal = modal});
     Settings& s = window->settings();
     s.UserId = QStringLiteral("ABC01234");
     s.Password = QStringLiteral("PASS");

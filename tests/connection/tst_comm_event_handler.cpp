@@ -47,12 +47,12 @@ struct Fixture {
     comm->setReceiveNotify(true);
     if (comm->OpenPort()) qFatal("the simulated line did not open");
     handler = std::make_unique<CommEventHandler>(
-        *comm, CommEventTargets{transferMode,
-                                capturedBytes,
-                                [this](int panel, const QString& text) { panels[panel] = text; },
-                                [this] { ++copies; },
-                                {},
-                                {}});
+        *comm, CommEventTargets{.transferMode = transferMode,
+                                .capturedBytes = capturedBytes,
+                                .setPanel = [this](int panel, const QString& text) { panels[panel] = text; },
+                                .copySelection = [this] { ++copies; },
+                                .bplusRequested = {},
+                                .transferChanged = {}});
   }
 
   // The screen's rows down to the last one holding text, one line each.

@@ -29,8 +29,10 @@ struct Fixture {
     if (comm->OpenPort()) qFatal("the simulated line did not open");
     wait = std::make_unique<LineWait>(
         *comm, clock, activity,
-        WaitTargets{abortFlag, unreadMail, [this](int panel) { return panels.value(panel); },
-                    [this](int panel, const QString& text) { panels[panel] = text; }});
+        WaitTargets{.abortFlag = abortFlag,
+                    .unreadMail = unreadMail,
+                    .panel = [this](int panel) { return panels.value(panel); },
+                    .setPanel = [this](int panel, const QString& text) { panels[panel] = text; }});
   }
 
   void arriveAt(qint64 programMs, const QString& text) {

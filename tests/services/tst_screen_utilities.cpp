@@ -51,7 +51,13 @@ struct Fixture {
   FakeDesktop desktop;
   FakeHelp help;
   QTemporaryDir installed;  // stands for the installed data folder
-  ScreenUtilities utilities{{comm, dialogs, desktop, help, home.path(), nullptr, {installed.path()}}};
+  ScreenUtilities utilities{{.comm = comm,
+                             .dialogs = dialogs,
+                             .desktop = desktop,
+                             .help = help,
+                             .programDir = home.path(),
+                             .window = nullptr,
+                             .manualFallbacks = {installed.path()}}};
 
   // The screen's rows down to the last one holding text.
   QStringList screenRows() const {

@@ -50,15 +50,22 @@ struct Rig {
     window->show();
   }
   UploadFeedback feedback() {
-    return {[this](const QString& text) { panel << text; },
-            [this](const QString& note, int percent) { notes << u"%1 %2%"_s.arg(note).arg(percent); },
-            [this] { notes << u"hidden"_s; }};
+    return {
+        .setPanel1 = [this](const QString& text) { panel << text; },
+        .showNote = [this](const QString& note, int percent) { notes << u"%1 %2%"_s.arg(note).arg(percent); },
+        .hideNote = [this] { notes << u"hidden"_s; }};
   }
   ClockTimer* timer() const { return window->findChild<ClockTimer*>(u"Timer1"_s); }
   void tick() const { QMetaObject::invokeMethod(timer(), "timeout"); }
   QString text(const QString& name) const { return window->findChild<QLabel*>(name)->text(); }
   int bar() const { return window->findChild<QProgressBar*>(u"ProgressBar1"_s)->value(); }
-  TextUploadParts parts() { return {rc.comm, dialogs, dir.path(), feedback(), nullptr}; }
+  TextUploadParts parts() {
+    return {.comm = rc.comm,
+            .dialogs = dialogs,
+            .upFolder = dir.path(),
+            .feedback = feedback(),
+            .parent = nullptr};
+  }
 };
 
 QByteArray cp932(const char* utf8) { return encodeCp932(QString::fromUtf8(utf8)); }

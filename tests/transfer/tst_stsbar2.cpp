@@ -54,8 +54,12 @@ struct Rig {
   HookedDialogs dialogs;
   QString transferMode;
   qint64 capturedBytes = -1;
-  CommEventHandler handler{
-      rc.comm, CommEventTargets{transferMode, capturedBytes, [](int, const QString&) {}, [] {}, {}, {}}};
+  CommEventHandler handler{rc.comm, CommEventTargets{.transferMode = transferMode,
+                                                     .capturedBytes = capturedBytes,
+                                                     .setPanel = [](int, const QString&) {},
+                                                     .copySelection = [] {},
+                                                     .bplusRequested = {},
+                                                     .transferChanged = {}}};
   RunningCapture* registered = nullptr;
   QTemporaryDir home;
   QString log = home.filePath(u"LOG"_s);
@@ -67,17 +71,18 @@ struct Rig {
     QDir().mkpath(down);
   }
   TextCaptureParts parts() {
-    return {rc.comm,
-            dialogs,
-            transferMode,
-            capturedBytes,
-            [this](RunningCapture* c) {
-              registered = c;
-              handler.setRunningCapture(c);
-            },
-            log,
-            down,
-            nullptr};
+    return {.comm = rc.comm,
+            .dialogs = dialogs,
+            .transferMode = transferMode,
+            .capturedBytes = capturedBytes,
+            .setRunningCapture =
+                [this](RunningCapture* c) {
+                  registered = c;
+                  handler.setRunningCapture(c);
+                },
+            .logFolder = log,
+            .downFolder = down,
+            .parent = nullptr};
   }
   QString temp() const { return QDir(log).filePath(u"temp.txt"_s); }
 

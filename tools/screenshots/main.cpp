@@ -105,7 +105,13 @@ int main(int argc, char** argv) {
     save(dialog, dialog.objectName().toLower());
     return static_cast<int>(QDialog::Rejected);
   };
-  Mainx window(MainxServices{ProgramHome(home), dialogs, clock, desktop, secrets, lines, modal});
+  Mainx window(MainxServices{.home = ProgramHome(home),
+                             .dialogs = dialogs,
+                             .clock = clock,
+                             .desktop = desktop,
+                             .secrets = secrets,
+                             .lines = lines,
+                             .modal = modal});
   Settings& s = window.settings();
   s.CmdList.assign(
       {QStringLiteral("MAIL ( 電子メール )"), QStringLiteral("MChk"), QStringLiteral("SET PAG ON")});
