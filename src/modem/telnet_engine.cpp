@@ -121,7 +121,11 @@ void TelnetEngine::handle(const telnet_event_t& event) {
       if (event.iac.cmd == TELNET_BREAK) breakReceived_ = true;
       break;
     case TELNET_EV_ERROR:
-      fault_ = Fault::Protocol;
+      fault_ = event.error.errcode == TELNET_EPROTOCOL   ? Fault::Protocol
+               : event.error.errcode == TELNET_EOVERFLOW ? Fault::Overflow
+                                                         : Fault::Internal;
+      faultDetail_ = QByteArray(event.error.msg);
+      newFault_ = true;
       break;
     default:
       break;

@@ -88,6 +88,7 @@ class NetLine : public Line {
   void sendPaced();
   void toSocket(const QByteArray& data);
   void flushTelnet();
+  void checkTelnetFault();
   void checkBacklog();
   void giveUp();
   void tell(const QString& message);
@@ -107,6 +108,8 @@ class NetLine : public Line {
   bool hostGone_ = false;
   bool pullQueued_ = false;
   bool givingUp_ = false;
+  // The user has heard of a telnet fault in this call; the log hears of each.
+  bool faultTold_ = false;
 
   QByteArray outgoing_;
   ClockTimer pacer_;
