@@ -52,7 +52,8 @@ void CommEventHandler::showReceived() {
       capture_->showCount(targets_.capturedBytes);
     }
   }
-  if (text.contains(QChar(kEnq)) && !run_flag::inBPlus(targets_.transferMode) && targets_.bplusRequested) targets_.bplusRequested();
+  if (text.contains(QChar(kEnq)) && !run_flag::inBPlus(targets_.transferMode) && targets_.bplusRequested)
+    targets_.bplusRequested();
 }
 
 void CommEventHandler::onMouseButton(int button, int, int, int) {

@@ -15,7 +15,7 @@ struct CommEventTargets {
   qint64& capturedBytes;                                         // the running text capture's byte count
   std::function<void(int panel, const QString& text)> setPanel;  // status-bar panels 1 to 3
   std::function<void()> copySelection;                           // the screen copy of M_Copy
-  std::function<void()> bplusRequested;             // the host's ENQ while no B Plus transfer runs
+  std::function<void()> bplusRequested;  // the host's ENQ while no B Plus transfer runs
   std::function<void(Comm::TransferCode status)> transferChanged;  // the component's TransferStatus changed
 };
 

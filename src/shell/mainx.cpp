@@ -348,7 +348,8 @@ void Mainx::wireConnection() {
     StatusBar1->hideTransferProgress();
     // The message box says only that the transfer failed; here the user reads why.
     if (const std::optional<bplus::Failed> failure = Comm1->TransferFailure())
-      waitFeedback_->notice(QStringLiteral("ＢＰＬＵＳ 異常終了：") + bplusFailureText(failure->code), kSavedNoticeMs);
+      waitFeedback_->notice(QStringLiteral("ＢＰＬＵＳ 異常終了：") + bplusFailureText(failure->code),
+                            kSavedNoticeMs);
     if (Comm1->TransferStatus() == Comm::TransferEnded && downloading_) {
       const QFileInfo saved(Comm1->XferSource());
       waitFeedback_->notice(QStringLiteral("%1 を %2 に保存しました")

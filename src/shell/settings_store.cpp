@@ -157,7 +157,8 @@ SettingsSaveResult SettingsStore::save(Settings& settings) {
   }
   result.ok = true;
   // Where the password went, never what it is.
-  static constexpr const char* kKept[] = {"no password", "in the secret store", "as the file's code", "not kept"};
+  static constexpr const char* kKept[] = {"no password", "in the secret store", "as the file's code",
+                                          "not kept"};
   qCDebug(lcSettings) << "wrote" << path_ << "- password:" << kKept[static_cast<int>(result.password)];
   if (result.password == SettingsSaveResult::PasswordStorage::NotStored) result.message = notStoredMessage();
   return result;

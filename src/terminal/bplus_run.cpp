@@ -169,7 +169,8 @@ void BPlusRun::failLocally(const QString& reason) {
   if (ended_) return;
   fileProblem_ = reason;
   qCDebug(lcBPlus) << "a file of ours failed:" << reason;
-  const bplus::Failed failed{.code = bplus::FailCode::FileProblem, .reason = reason, .wrongSize = std::nullopt};
+  const bplus::Failed failed{
+      .code = bplus::FailCode::FileProblem, .reason = reason, .wrongSize = std::nullopt};
   if (!responder_.running()) return perform({failed});
   bplus::Actions actions = responder_.stop(bplus::Responder::Stop::UserAbort, clock_.elapsedMs());
   for (bplus::Action& action : actions)

@@ -3,8 +3,8 @@
 #include "core/clock.h"
 #include "terminal/bplus_run.h"
 #include "terminal/capture_file.h"
-#include "terminal/line_log.h"
 #include "terminal/cell_metrics.h"
+#include "terminal/line_log.h"
 #include "terminal/palette.h"
 #include "terminal/terminal_view.h"
 

@@ -125,7 +125,8 @@ void Responder::packet(const Frame& p, qint64 now) {
     case 'T':
       return transfer(p.body, now);
     case 'N':
-      if (state_ != State::Downloading) return refuse('S', FailCode::Protocol, QStringLiteral("data outside a download"), now);
+      if (state_ != State::Downloading)
+        return refuse('S', FailCode::Protocol, QStringLiteral("data outside a download"), now);
       return data(p.body);
     case 'F':
       link_.ack();
@@ -160,10 +161,13 @@ void Responder::transfer(const QByteArray& body, qint64 now) {
 // session opened for a receive has a download folder to write in.
 void Responder::download(const QByteArray& body, qint64 now) {
   if (!options_.chosenUpload.isEmpty())
-    return refuse('E', FailCode::Refused, QStringLiteral("refused a download in a session opened for a send"), now);
+    return refuse('E', FailCode::Refused, QStringLiteral("refused a download in a session opened for a send"),
+                  now);
   const QString offered = Cp932Decoder().decode(body.mid(2));
   const std::optional<QString> name = downloadFileName(offered);
-  if (!name) return refuse('E', FailCode::Refused, QStringLiteral("refused the download name \"%1\"").arg(offered), now);
+  if (!name)
+    return refuse('E', FailCode::Refused, QStringLiteral("refused the download name \"%1\"").arg(offered),
+                  now);
   name_ = *name;
   const QByteArray partial = link_.session().downloadResume ? files_.partialDownload(name_) : QByteArray();
   state_ = State::Downloading;
@@ -223,9 +227,12 @@ void Responder::complete() {
 // may read, so it answers whatever the name; the first data packet is the answer.
 void Responder::upload(const QByteArray&, qint64 now) {
   if (options_.chosenUpload.isEmpty())
-    return refuse('M', FailCode::Refused, QStringLiteral("refused an upload in a session opened for a receive"), now);
+    return refuse('M', FailCode::Refused,
+                  QStringLiteral("refused an upload in a session opened for a receive"), now);
   const std::optional<qint64> size = files_.openUpload(options_.chosenUpload);
-  if (!size) return refuse('I', FailCode::FileProblem, QStringLiteral("cannot read \"%1\"").arg(options_.chosenUpload), now);
+  if (!size)
+    return refuse('I', FailCode::FileProblem, QStringLiteral("cannot read \"%1\"").arg(options_.chosenUpload),
+                  now);
   total_ = *size;
   state_ = State::Uploading;
   fillUpload(now);
