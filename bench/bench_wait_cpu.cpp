@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   const double cpuBefore = cpuSeconds();
   QElapsedTimer wall;
   wall.start();
-  const QString result = wait.WaitFor(QStringLiteral("never arrives"), 10);
+  const QString result = waitResultCode(wait.WaitFor(QStringLiteral("never arrives"), 10));
   const double wallSeconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
   const double cpu = cpuSeconds() - cpuBefore;
 

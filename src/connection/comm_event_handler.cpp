@@ -1,6 +1,8 @@
 #include "connection/comm_event_handler.h"
 
+#include "connection/line_lamps.h"
 #include "connection/running_capture.h"
+#include "core/run_flags.h"
 #include "terminal/comm.h"
 
 #include <utility>
@@ -24,14 +26,14 @@ void CommEventHandler::onCommEvent() {
       showReceived();
       break;
     case Comm::ClearToSendChanged:
-      targets_.setPanel(2, comm_.ClearToSend() ? QStringLiteral("CS") : QString());
+      showLamp(targets_.setPanel, Lamp::ClearToSend, comm_.ClearToSend());
       break;
     case Comm::TransferChanged:
       if (targets_.transferChanged) targets_.transferChanged(comm_.TransferStatus());
       break;
     case Comm::CarrierChanged:
       // A lost carrier only darkens the lamp; hanging up is the user's to do.
-      targets_.setPanel(3, comm_.CarrierDetect() ? QStringLiteral("CD") : QString());
+      showLamp(targets_.setPanel, Lamp::CarrierDetect, comm_.CarrierDetect());
       break;
     default:
       break;
@@ -43,16 +45,15 @@ void CommEventHandler::showReceived() {
   if (received.bytes.isEmpty()) return;
   const QString& text = received.text;
   comm_.DisplayText(text);
-  if (targets_.transferMode == QStringLiteral("T_RD")) {
+  if (run_flag::capturing(targets_.transferMode)) {
     targets_.capturedBytes += received.bytes.size();
     if (capture_) {
       capture_->append(received.bytes);
       capture_->showCount(targets_.capturedBytes);
     }
   }
-  const bool transferring =
-      targets_.transferMode == QStringLiteral("B_RD") || targets_.transferMode == QStringLiteral("B_SD");
-  if (text.contains(QChar(kEnq)) && !transferring && targets_.bplusRequested) targets_.bplusRequested();
+  if (text.contains(QChar(kEnq)) && !run_flag::inBPlus(targets_.transferMode) && targets_.bplusRequested)
+    targets_.bplusRequested();
 }
 
 void CommEventHandler::onMouseButton(int button, int, int, int) {

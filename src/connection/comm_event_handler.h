@@ -1,11 +1,12 @@
 #pragma once
 
+#include "terminal/comm.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
-class Comm;
 class RunningCapture;
 
 // What the comm event reaches outside the component; the main window owns all of it.
@@ -14,8 +15,8 @@ struct CommEventTargets {
   qint64& capturedBytes;                                         // the running text capture's byte count
   std::function<void(int panel, const QString& text)> setPanel;  // status-bar panels 1 to 3
   std::function<void()> copySelection;                           // the screen copy of M_Copy
-  std::function<void()> bplusRequested;             // the host's ENQ while no B Plus transfer runs
-  std::function<void(int status)> transferChanged;  // the component's TransferStatus changed
+  std::function<void()> bplusRequested;  // the host's ENQ while no B Plus transfer runs
+  std::function<void(Comm::TransferCode status)> transferChanged;  // the component's TransferStatus changed
 };
 
 // The comm event and the screen's mouse-button event of the main window: host

@@ -1,9 +1,12 @@
 #include "connection/line_session.h"
 
+#include "connection/line_lamps.h"
 #include "connection/wait_for.h"
+#include "connection/wait_log.h"
 #include "core/clock.h"
 #include "core/run_flags.h"
 #include "core/settings.h"
+#include "modem/modem_log.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "terminal/comm.h"
@@ -37,15 +40,15 @@ const std::array<PhoneOf, 5> kPhones{{
 }};
 
 struct FailureText {
-  const char* code;
+  WaitResult result;
   const char* text;
 };
 
 const std::array<FailureText, 4> kFailureTexts{{
-    {"ER", "ＥＲＲＯＲが返ってきました。"},
-    {"NC", "ＮＯ ＣＡＲＲＩＥＲが返ってきました。"},
-    {"ND", "ＮＯ ＤＩＡＬ ＴＯＮＥが返ってきました。"},
-    {"TO", "設定を確認して下さい。"},
+    {WaitResult::Error, "ＥＲＲＯＲが返ってきました。"},
+    {WaitResult::NoCarrier, "ＮＯ ＣＡＲＲＩＥＲが返ってきました。"},
+    {WaitResult::NoDialTone, "ＮＯ ＤＩＡＬ ＴＯＮＥが返ってきました。"},
+    {WaitResult::TimedOut, "設定を確認して下さい。"},
 }};
 
 // One step of the service login: wait for the prompt, then say what is sent.
@@ -112,10 +115,10 @@ void LineSession::send(const QString& text) { p_.comm.SendText(text + kCr); }
 
 bool LineSession::expect(const QString& text, int seconds) {
   const QPointer<LineSession> alive(this);
-  const QString result = p_.wait.WaitFor(text, seconds);
+  const WaitResult result = p_.wait.WaitFor(text, seconds);
   if (!alive) return false;
   failure_ = result;
-  return result == QStringLiteral("GD");
+  return result == WaitResult::Found;
 }
 
 void LineSession::DialAndLogin() {
@@ -153,16 +156,17 @@ void LineSession::DialAndLogin() {
   }
   p_.startClock();
   p_.showOnline();
-  p_.flags.OnlineFlag = QStringLiteral("YES");
+  p_.flags.OnlineFlag = run_flag::onlineText(true);
   p_.comm.setReceiveNotify(true);
   p_.setPanel(1, QStringLiteral("ニフティーに接続しました"));
-  if (p_.settings.autoGo() && p_.flags.UnreadMail == QStringLiteral("No")) p_.openGo();
+  if (p_.settings.autoGo() && !run_flag::mailWaiting(p_.flags.UnreadMail)) p_.openGo();
 }
 
 bool LineSession::loginSteps() {
   const QPointer<LineSession> alive(this);
   const Settings& s = p_.settings;
   p_.setPanel(1, QStringLiteral("ｺﾏﾝﾄﾞ送信中.."));
+  qCDebug(lcModem) << "modem command" << QStringLiteral("ATE1V1") + s.ModemInit;
   send(QStringLiteral("ATE1V1") + s.ModemInit);
   if (!expect(QStringLiteral("OK"), 5) || !alive) return false;
 
@@ -170,6 +174,7 @@ bool LineSession::loginSteps() {
   for (const PhoneOf& phone : kPhones)
     if (s.AccessPoint == QString::fromUtf8(phone.key)) number = s.*phone.number;
   p_.setPanel(1, QStringLiteral("ダイヤル中  (%1/%2)").arg(s.AccessPoint, number));
+  qCDebug(lcModem) << "dialling" << s.AccessPoint << number << s.DialType;
   if (s.DialType == QStringLiteral("ﾄｰﾝﾀﾞｲﾔﾙ")) {
     send(QStringLiteral("ATTD") + number);
   } else if (s.DialType == QStringLiteral("ﾊﾟﾙｽﾀﾞｲﾔﾙ")) {
@@ -189,6 +194,8 @@ bool LineSession::loginSteps() {
     const LoginStep& step = kLogin.at(i);
     if (!expect(QString::fromUtf8(step.prompt), step.seconds) || !alive) return false;
     p_.setPanel(1, QString::fromUtf8(step.status));
+    // The step's name only; what it sends (the password among them) stays out of the trace.
+    qCDebug(lcWait) << "login step:" << QString::fromUtf8(step.status);
     if (i == 0) {
       send(QStringLiteral("SVC"));
     } else if (step.sends) {
@@ -196,7 +203,7 @@ bool LineSession::loginSteps() {
     }
   }
 
-  if (s.autoMail() && p_.flags.UnreadMail == QStringLiteral("Yes")) {
+  if (s.autoMail() && run_flag::mailWaiting(p_.flags.UnreadMail)) {
     send(QStringLiteral("MAIL"));
     if (!expect(QStringLiteral("＞"), 3) || !alive) return false;
     send(QStringLiteral("1"));
@@ -225,13 +232,13 @@ bool LineSession::accessNetwork(const QString& key) {
   return true;
 }
 
-void LineSession::DialFailed(const QString& code) {
+void LineSession::DialFailed(WaitResult result) {
   if (ending_) return;
   const QPointer<LineSession> alive(this);
   HangUpLine();
   if (!alive) return;
   const QString title = QStringLiteral("ニフティーに接続できず");
-  if (code == QStringLiteral("BY")) {
+  if (result == WaitResult::Busy) {
     p_.desktop.beep();
     const Dialogs::Answer answer =
         p_.dialogs.message(p_.window, Dialogs::Icon::Question, title,
@@ -243,7 +250,7 @@ void LineSession::DialFailed(const QString& code) {
     }
   }
   for (const FailureText& failure : kFailureTexts) {
-    if (code != QString::fromUtf8(failure.code)) continue;
+    if (result != failure.result) continue;
     p_.dialogs.message(p_.window, Dialogs::Icon::Critical, title, QString::fromUtf8(failure.text),
                        Dialogs::Buttons::Ok);
     if (!alive) return;
@@ -269,10 +276,10 @@ bool LineSession::dropLine() {
   p_.showOffline();
   p_.stopClock();
   p_.setPanel(1, QString());
-  p_.flags.OnlineFlag = QStringLiteral("NO");
-  p_.flags.UnreadMail = QStringLiteral("No");
+  p_.flags.OnlineFlag = run_flag::onlineText(false);
+  p_.flags.UnreadMail = run_flag::mailText(false);
   if (!p_.wait.pause(1000) || !alive) return true;
-  if (!p_.comm.CarrierDetect()) p_.setPanel(3, QString());
+  if (!p_.comm.CarrierDetect()) showLamp(p_.setPanel, Lamp::CarrierDetect, false);
   return onHook;
 }
 
@@ -301,7 +308,7 @@ void LineSession::hangUpCommand() {
                          QStringLiteral("回線を切ってもよろしいですか"), Dialogs::Buttons::OkCancel);
   if (answer != Dialogs::Answer::Ok) return;
   const QPointer<LineSession> alive(this);
-  p_.flags.AbortFlag = QStringLiteral("ON");
+  p_.flags.AbortFlag = run_flag::kAbort.toString();
   p_.wait.wake();
   const bool onHook = HangUpLine();
   if (!alive) return;
@@ -309,7 +316,7 @@ void LineSession::hangUpCommand() {
   if (!alive) return;
   // A login waiting underneath ends at the user's word: the modem's answer to
   // the hang-up itself ("NO CARRIER") must not turn into a failure message.
-  if (p_.flags.AbortFlag == QStringLiteral("ON") && !p_.comm.ReceiveNotify()) p_.comm.setPendingCount(0);
+  if (run_flag::abortAsked(p_.flags.AbortFlag) && !p_.comm.ReceiveNotify()) p_.comm.setPendingCount(0);
 }
 
 void LineSession::byeCommand() {
@@ -341,7 +348,7 @@ bool LineSession::shutdown() {
       !alive)
     return false;
   ending_ = true;
-  p_.flags.AbortFlag = QStringLiteral("ON");
+  p_.flags.AbortFlag = run_flag::kAbort.toString();
   p_.wait.wake();
   const QString log = p_.comm.CaptureFileName();
   if (!log.isEmpty()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/wait_rules.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -58,7 +60,7 @@ class LineSession : public QObject {
   explicit LineSession(LineSessionParts parts, QObject* parent = nullptr);
 
   void DialAndLogin();
-  void DialFailed(const QString& code);
+  void DialFailed(WaitResult result);
   // True when the modem is known to have hung up: its carrier went, or it
   // answered the escape's hang-up. A modem that never answers holds this
   // for at most about ten seconds.
@@ -110,7 +112,7 @@ class LineSession : public QObject {
 
   LineSessionParts p_;
   // The result of the wait that ended the login, for DialFailed.
-  QString failure_;
+  WaitResult failure_ = WaitResult::HangUp;
   // How the last hang-up by the modem's escape ended, while one is awaited.
   std::optional<bool> escapeOnHook_;
   bool ending_ = false;

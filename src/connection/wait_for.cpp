@@ -1,7 +1,10 @@
 #include "connection/wait_for.h"
 
 #include "connection/line_activity.h"
+#include "connection/line_lamps.h"
+#include "connection/wait_log.h"
 #include "core/clock.h"
+#include "core/run_flags.h"
 #include "core/wait_rules.h"
 #include "terminal/comm.h"
 
@@ -53,8 +56,9 @@ bool LineWait::sleep(qint64 programMs) {
   return alive && how == kWoken;
 }
 
-QString LineWait::WaitFor(const QString& expected, int timeoutSeconds) {
+WaitResult LineWait::WaitFor(const QString& expected, int timeoutSeconds) {
   WaitRules rules(expected, timeoutSeconds, clock_.elapsedMs());
+  qCDebug(lcWait) << "waiting" << timeoutSeconds << "s for" << expected;
   const Announced announced(*this, expected, qint64{timeoutSeconds} * 1000);
   // Already on the screen: it came with the previous wait's answer.
   rules.feed(std::exchange(carried_, {}), clock_.elapsedMs());
@@ -66,9 +70,9 @@ QString LineWait::WaitFor(const QString& expected, int timeoutSeconds) {
     if (again) {
       QEventLoop turn;
       QTimer::singleShot(0, &turn, [&turn] { turn.exit(kWoken); });
-      if (turn.exec() != kWoken || !alive) return QString();
+      if (turn.exec() != kWoken || !alive) return WaitResult::HangUp;
     } else if (!sleep(std::max<qint64>(0, rules.nextDeadline() - clock_.elapsedMs()))) {
-      return QString();
+      return WaitResult::HangUp;
     }
     if (comm_.PendingCount() > 0) {
       const QString text = comm_.TakeReceived();
@@ -76,10 +80,11 @@ QString LineWait::WaitFor(const QString& expected, int timeoutSeconds) {
       rules.feed(text, clock_.elapsedMs());
       if (rules.unreadMail()) noteUnreadMail();
     }
-    if (targets_.abortFlag == QStringLiteral("ON")) rules.abort();
-    if (const std::optional<QString> result = rules.tick(clock_.elapsedMs())) {
-      if (result->isEmpty()) targets_.abortFlag.clear();
-      if (*result == QStringLiteral("GD")) carried_ = rules.rest();
+    if (run_flag::abortAsked(targets_.abortFlag)) rules.abort();
+    if (const std::optional<WaitResult> result = rules.tick(clock_.elapsedMs())) {
+      if (*result == WaitResult::HangUp) targets_.abortFlag.clear();
+      if (*result == WaitResult::Found) carried_ = rules.rest();
+      qCDebug(lcWait) << "wait for" << expected << "ended:" << waitResultCode(*result);
       return *result;
     }
     again = updateLamps();
@@ -87,27 +92,20 @@ QString LineWait::WaitFor(const QString& expected, int timeoutSeconds) {
 }
 
 void LineWait::noteUnreadMail() {
+  qCDebug(lcWait) << "unread mail announced";
   targets_.setPanel(1, QStringLiteral("未読メールあり"));
-  targets_.unreadMail = QStringLiteral("Yes");
+  targets_.unreadMail = run_flag::mailText(true);
 }
 
+// One lamp a cycle, the carrier's first.
 bool LineWait::updateLamps() {
-  const QString cs = QStringLiteral("CS");
-  const QString cd = QStringLiteral("CD");
-  const bool carrier = comm_.CarrierDetect();
-  const bool clear = comm_.ClearToSend();
-  if (carrier && targets_.panel(3).isEmpty()) {
-    targets_.setPanel(3, cd);
-  } else if (!carrier && targets_.panel(3) == cd) {
-    targets_.setPanel(3, QString());
-  } else if (clear && targets_.panel(2).isEmpty()) {
-    targets_.setPanel(2, cs);
-  } else if (!clear && targets_.panel(2) == cs) {
-    targets_.setPanel(2, QString());
-  } else {
-    return false;
+  for (const auto& [lamp, on] : {std::pair{Lamp::CarrierDetect, comm_.CarrierDetect()},
+                                 std::pair{Lamp::ClearToSend, comm_.ClearToSend()}}) {
+    if (lampLit(lamp, targets_.panel(static_cast<int>(lamp))) == on) continue;
+    showLamp(targets_.setPanel, lamp, on);
+    return true;
   }
-  return true;
+  return false;
 }
 
 bool LineWait::pause(int ms) {

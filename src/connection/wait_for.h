@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/wait_rules.h"
+
 #include <QObject>
 #include <QString>
 
@@ -29,10 +31,9 @@ class LineWait : public QObject {
 
   // Waits for `expected` in everything received during this call, or for a
   // modem failure word, the timeout or a hang-up request (the rules are
-  // WaitRules'). Answers "GD", "ER", "BY", "NC", "ND", "TO", or empty for a
-  // hang-up. Receive notification must be off. Text that came after the
+  // WaitRules'). Receive notification must be off. Text that came after the
   // expected text is the start of the next wait's text.
-  QString WaitFor(const QString& expected, int timeoutSeconds);
+  WaitResult WaitFor(const QString& expected, int timeoutSeconds);
 
   // A dialogue (a login, BYE) starts: text left over from an earlier one is not its own.
   void beginDialogue() { carried_.clear(); }

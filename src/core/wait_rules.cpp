@@ -8,15 +8,15 @@ namespace {
 
 struct FailureWord {
   const char16_t* word;
-  const char* code;
+  WaitResult result;
 };
 
 // The modem's failure words, tested after the expected text, in this order.
 constexpr std::array<FailureWord, 4> kFailures{{
-    {u"ERROR", "ER"},
-    {u"BUSY", "BY"},
-    {u"NO CARRIER", "NC"},
-    {u"NO DIAL TONE", "ND"},
+    {u"ERROR", WaitResult::Error},
+    {u"BUSY", WaitResult::Busy},
+    {u"NO CARRIER", WaitResult::NoCarrier},
+    {u"NO DIAL TONE", WaitResult::NoDialTone},
 }};
 
 const QString& unreadWord() {
@@ -25,6 +25,26 @@ const QString& unreadWord() {
 }
 
 }  // namespace
+
+QString waitResultCode(WaitResult result) {
+  switch (result) {
+    case WaitResult::HangUp:
+      return QString();
+    case WaitResult::Found:
+      return QStringLiteral("GD");
+    case WaitResult::Error:
+      return QStringLiteral("ER");
+    case WaitResult::Busy:
+      return QStringLiteral("BY");
+    case WaitResult::NoCarrier:
+      return QStringLiteral("NC");
+    case WaitResult::NoDialTone:
+      return QStringLiteral("ND");
+    case WaitResult::TimedOut:
+      return QStringLiteral("TO");
+  }
+  return QString();
+}
 
 WaitRules::WaitRules(QString expected, int timeoutSeconds, qint64 start)
     : expected_(std::move(expected)), timeoutMs_(qint64{timeoutSeconds} * 1000), start_(start) {
@@ -39,13 +59,13 @@ void WaitRules::feed(const QString& text, qint64 now) {
   const QString window = tail_ + text;
   if (window.contains(unreadWord())) unreadMail_ = true;
   if (const qsizetype at = window.indexOf(expected_); at >= 0) {
-    decided_ = QStringLiteral("GD");
+    decided_ = WaitResult::Found;
     rest_ = window.mid(at + expected_.size());
     return;
   }
   for (const FailureWord& failure : kFailures) {
     if (window.contains(QStringView(failure.word))) {
-      decided_ = QString::fromLatin1(failure.code);
+      decided_ = failure.result;
       return;
     }
   }
@@ -53,10 +73,10 @@ void WaitRules::feed(const QString& text, qint64 now) {
   tail_ = window.right(tailLength_);
 }
 
-std::optional<QString> WaitRules::tick(qint64 now) const {
-  if (aborted_) return QString();
+std::optional<WaitResult> WaitRules::tick(qint64 now) const {
+  if (aborted_) return WaitResult::HangUp;
   if (decided_) return decided_;
-  if (now - start_ > limitMs()) return QStringLiteral("TO");
+  if (now - start_ > limitMs()) return WaitResult::TimedOut;
   return std::nullopt;
 }
 

@@ -4,6 +4,13 @@
 
 #include <optional>
 
+// How a wait ended. The dialogue's description names each by two letters
+// (waitResultCode); the program keeps the names for its log.
+enum class WaitResult { HangUp, Found, Error, Busy, NoCarrier, NoDialTone, TimedOut };
+
+// "", "GD", "ER", "BY", "NC", "ND" or "TO".
+QString waitResultCode(WaitResult result);
+
 // The rules of one wait of the scripted dialogue, fed the text as it arrives
 // and the time (program milliseconds, monotonic); no clock, loop or line of its own.
 //
@@ -27,12 +34,12 @@ class WaitRules {
   // The user asked to hang up: the next tick gives up, whatever else holds.
   void abort() { aborted_ = true; }
 
-  // The outcome once decided: "" for a hang-up request; else "GD" when the
-  // expected text has arrived, else "ER", "BY", "NC" or "ND" for the modem's
-  // failure words, in this order; else "TO" once more than the time limit
-  // (as lengthened by arriving text) has passed since the start.
-  std::optional<QString> tick(qint64 now) const;
-  // The moment tick() gives "TO", unless more text comes first.
+  // The outcome once decided: HangUp for a hang-up request; else Found when
+  // the expected text has arrived, else Error, Busy, NoCarrier or NoDialTone
+  // for the modem's failure words, in this order; else TimedOut once more than
+  // the time limit (as lengthened by arriving text) has passed since the start.
+  std::optional<WaitResult> tick(qint64 now) const;
+  // The moment tick() gives TimedOut, unless more text comes first.
   qint64 nextDeadline() const { return start_ + limitMs() + 1; }
 
   // "未読" has arrived during this wait.
@@ -52,7 +59,7 @@ class WaitRules {
   std::optional<qint64> lastArrival_;
   qsizetype tailLength_;
   QString tail_;
-  std::optional<QString> decided_;
+  std::optional<WaitResult> decided_;
   QString rest_;
   bool unreadMail_ = false;
   bool aborted_ = false;

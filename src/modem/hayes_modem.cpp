@@ -1,5 +1,7 @@
 #include "modem/hayes_modem.h"
 
+#include "modem/modem_log.h"
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -146,6 +148,8 @@ void HayesModem::execute(const QByteArray& line, qint64 now, ModemOutput& out) {
   // Whatever comes before "AT" is noise the modem skips; a line without it is no command.
   const qsizetype at = line.toUpper().indexOf("AT");
   if (at < 0) return;
+  // Its length only: a line typed while the modem is not on line may be anything, a password too.
+  qCDebug(lcModem) << "command line of" << line.size() << "bytes";
   if (line.size() > kLongestCommand) return report(Result::Error, out);
   if (const std::optional<Result> result = run(line.mid(at + 2), now, out)) report(*result, out);
 }
@@ -425,9 +429,10 @@ void HayesModem::report(Result result, ModemOutput& out) const {
       {Result::NoDialTone, "NO DIAL TONE", 6},
       {Result::Busy, "BUSY", 7},
   };
-  if (profile_.quiet) return;
   const Word& word =
       *std::find_if(std::begin(kWords), std::end(kWords), [&](const Word& w) { return w.result == result; });
+  qCDebug(lcModem) << "result" << word.text;
+  if (profile_.quiet) return;
   if (!profile_.verbose) {
     out.toDte += QByteArray::number(word.code) + static_cast<char>(profile_.s[3]);
     return;

@@ -120,8 +120,14 @@ void TelnetEngine::handle(const telnet_event_t& event) {
     case TELNET_EV_IAC:
       if (event.iac.cmd == TELNET_BREAK) breakReceived_ = true;
       break;
+    // libtelnet warns of what the peer got wrong and goes on; an error is its own failure.
+    case TELNET_EV_WARNING:
     case TELNET_EV_ERROR:
-      fault_ = Fault::Protocol;
+      fault_ = event.error.errcode == TELNET_EPROTOCOL   ? Fault::Protocol
+               : event.error.errcode == TELNET_EOVERFLOW ? Fault::Overflow
+                                                         : Fault::Internal;
+      faultDetail_ = QByteArray(event.error.msg);
+      newFault_ = true;
       break;
     default:
       break;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <memory>
+#include <utility>
 
 struct telnet_t;
 union telnet_event_t;
@@ -21,8 +22,9 @@ union telnet_event_t;
 class TelnetEngine {
  public:
   enum class Role { Client, Server };
-  // What went wrong in the peer's bytes; the engine goes on after it.
-  enum class Fault { None, Protocol };
+  // What went wrong in the peer's bytes (libtelnet's error codes); the
+  // engine goes on after it.
+  enum class Fault { None, Protocol, Overflow, Internal };
 
   explicit TelnetEngine(Role role);
   ~TelnetEngine();
@@ -42,7 +44,11 @@ class TelnetEngine {
   QByteArray takeToPeer();
   // A break the peer sent (IAC BRK), once.
   bool takeBreak();
+  // The last fault, with libtelnet's words on it.
   Fault fault() const { return fault_; }
+  const QByteArray& faultDetail() const { return faultDetail_; }
+  // True once for each fault since the last call.
+  bool takeNewFault() { return std::exchange(newFault_, false); }
   bool binaryOut() const { return binaryOut_; }
   bool binaryIn() const { return binaryIn_; }
 
@@ -62,6 +68,8 @@ class TelnetEngine {
   QByteArray toPeer_;
   bool breakReceived_ = false;
   Fault fault_ = Fault::None;
+  QByteArray faultDetail_;
+  bool newFault_ = false;
   bool binaryOut_ = false;
   bool binaryIn_ = false;
   bool nawsOn_ = false;

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/deadline.h"
 #include "modem/telnet_engine.h"
+#include "netmodem/netmodem_log.h"
 
 #include <QTcpSocket>
 
@@ -91,7 +92,10 @@ DialPlan NetLine::plan(const QByteArray& dialString) {
   if (!target_ && !dialled.number.isEmpty()) {
     QString problem;
     target_ = PhoneBook::read(phoneBookPath_, &problem).find(dialled.number);
-    if (!problem.isEmpty()) tell(problem);
+    if (!problem.isEmpty()) {
+      qCDebug(lcNetModem) << "phone book:" << problem;
+      tell(problem);
+    }
   }
   DialPlan plan;
   plan.digits = static_cast<int>(dialled.number.size());
@@ -138,6 +142,7 @@ void NetLine::tell(const QString& message) {
 
 void NetLine::placeCall() {
   if (!target_) return;
+  qCDebug(lcNetModem) << "dialling" << target_->host << "port" << target_->port;
   socket_ = new QTcpSocket(this);
   // Qt reads no further ahead than this; TCP holds the rest back at the host.
   socket_->setReadBufferSize(kMostWaitingForTerminal);
@@ -156,6 +161,7 @@ void NetLine::endCall() {
   choice_.reset();
   hostGone_ = false;
   givingUp_ = false;
+  faultTold_ = false;
   connected_ = false;
   if (socket_) {
     socket_->disconnect(this);
@@ -166,6 +172,7 @@ void NetLine::endCall() {
 }
 
 void NetLine::onConnected() {
+  qCDebug(lcNetModem) << "connected to" << target_->host << target_->port;
   connected_ = true;
   socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   credit_ = std::max(1.0, bytesPerSecond_ * kBurstSeconds);
@@ -180,6 +187,7 @@ void NetLine::onConnected() {
 // Refused while connecting is the engaged tone; any other failure, a name not
 // found above all, is no carrier. Once connected, it is the line dropping.
 void NetLine::onSocketError() {
+  qCDebug(lcNetModem) << "socket error:" << socket_->errorString();
   if (connected_) return onClosed();
   const DialPlan::Outcome outcome = socket_->error() == QAbstractSocket::ConnectionRefusedError
                                         ? DialPlan::Outcome::Busy
@@ -223,6 +231,7 @@ void NetLine::onClosed() {
 }
 
 void NetLine::dropCarrier() {
+  qCDebug(lcNetModem) << "the host closed the call";
   if (choice_) settle(TelnetChoice::Verdict::Raw);
   endCall();
   run([](HayesModem& m, qint64, ModemOutput& out) { m.carrierLost(out); });
@@ -246,8 +255,23 @@ void NetLine::settle(TelnetChoice::Verdict verdict) {
 QByteArray NetLine::unwrap(const QByteArray& bytes) {
   if (!telnet_) return bytes;
   telnet_->fromPeer(bytes);
+  checkTelnetFault();
   flushTelnet();
   return telnet_->takeData();
+}
+
+// The call goes on, as the engine does; the user hears of the first fault of
+// a call, so a host that keeps getting it wrong does not bury the window in notices.
+void NetLine::checkTelnetFault() {
+  if (!telnet_ || !telnet_->takeNewFault()) return;
+  qCDebug(lcNetModem) << "telnet fault from" << target_->host << target_->port << ":"
+                      << telnet_->faultDetail();
+  if (std::exchange(faultTold_, true)) return;
+  tell(QStringLiteral("%1 (ポート %2) から telnet の決まりに合わないデータが届きました（%3）。"
+                      "表示が乱れることがあります。")
+           .arg(target_->host)
+           .arg(target_->port)
+           .arg(QString::fromLatin1(telnet_->faultDetail())));
 }
 
 void NetLine::toTerminal(const QByteArray& data) {
@@ -259,7 +283,9 @@ void NetLine::toTerminal(const QByteArray& data) {
 void NetLine::startTelnet(const QByteArray& first) {
   telnet_ = std::make_unique<TelnetEngine>(TelnetEngine::Role::Client);
   telnet_->setWindowSize(columns_, rows_);
+  qCDebug(lcNetModem) << "speaking telnet with" << target_->host << target_->port;
   if (!first.isEmpty()) telnet_->fromPeer(first);
+  checkTelnetFault();
   telnet_->start();
   flushTelnet();
 }
@@ -328,6 +354,7 @@ void NetLine::checkBacklog() {
 
 void NetLine::giveUp() {
   if (!givingUp_ || !socket_) return;
+  qCDebug(lcNetModem) << "the host takes nothing; the call ends with" << waitingToSend() << "bytes waiting";
   endCall();
   Q_EMIT notice(QStringLiteral("%1 (ポート %2) がこちらから送るデータを受け取らないため、回線を切りました"
                                "（受け取られずに待つデータが %3 KB を超えました）。")

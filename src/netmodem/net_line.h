@@ -84,6 +84,7 @@ class NetLine : public QueuedLine {
   void sendPaced();
   void toSocket(const QByteArray& data);
   void flushTelnet();
+  void checkTelnetFault();
   void checkBacklog();
   void giveUp();
   void tell(const QString& message);
@@ -102,6 +103,8 @@ class NetLine : public QueuedLine {
   bool hostGone_ = false;
   bool pullQueued_ = false;
   bool givingUp_ = false;
+  // The user has heard of a telnet fault in this call; the log hears of each.
+  bool faultTold_ = false;
 
   QByteArray outgoing_;
   ClockTimer pacer_;

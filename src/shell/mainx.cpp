@@ -10,6 +10,7 @@
 #include "commands/ten_key.h"
 #include "connection/comm_event_handler.h"
 #include "connection/line_activity.h"
+#include "connection/line_lamps.h"
 #include "connection/line_session.h"
 #include "connection/wait_for.h"
 #include "core/clock.h"
@@ -32,6 +33,7 @@
 #include "shell/wait_feedback.h"
 #include "terminal/comm.h"
 #include "transfer/bplus_commands.h"
+#include "transfer/bplus_failure_text.h"
 #include "transfer/stsbar.h"
 #include "transfer/stsbar2.h"
 
@@ -161,7 +163,7 @@ void Mainx::wireCommands() {
           .setPanel = [this](int panel, const QString& text) { StatusBar1->setText(panel, text); },
           .copySelection = [this] { utilities_->copySelection(); },
           .bplusRequested = [this] { bplus_->automaticReceive(); },
-          .transferChanged = [this](int status) { bplus_->transferChanged(status); }},
+          .transferChanged = [this](Comm::TransferCode status) { bplus_->transferChanged(status); }},
       this);
   wireConnection();
   defineCommands();
@@ -246,7 +248,7 @@ void Mainx::goWindowCommand() {
         settings_.GoList.assign(stored);
         SaveSettings();
       },
-      *Comm1, services_.dialogs, flags_.OnlineFlag != QStringLiteral("NO"), this);
+      *Comm1, services_.dialogs, flags_.online(), this);
   placeCentred(window);
   services_.modal(window);
 }
@@ -258,7 +260,7 @@ void Mainx::registeredCommandsCommand() {
         settings_.CmdList.assign(stored);
         SaveSettings();
       },
-      *Comm1, services_.dialogs, flags_.OnlineFlag != QStringLiteral("NO"), this);
+      *Comm1, services_.dialogs, flags_.online(), this);
   placeCentred(window);
   services_.modal(window);
 }
@@ -271,7 +273,7 @@ void Mainx::addressBookCommand() {
         settings_.AddrIdList.assign(ids);
         SaveSettings();
       },
-      *Comm1, services_.dialogs, flags_.OnlineFlag != QStringLiteral("NO"), this);
+      *Comm1, services_.dialogs, flags_.online(), this);
   placeCentred(window);
   services_.modal(window);
 }
@@ -363,13 +365,17 @@ void Mainx::wireConnection() {
           });
   connect(Comm1, &Comm::commEvent, StatusBar1, [this] {
     if (Comm1->CommEvent() != Comm::TransferChanged) return;
-    if (Comm1->TransferStatus() == 3) {
-      downloading_ = flags_.TransferMode == QStringLiteral("B_RD");
+    if (Comm1->TransferStatus() == Comm::TransferRunning) {
+      downloading_ = run_flag::receivingBPlus(flags_.TransferMode);
       transferRate_.restart();
       return;
     }
     StatusBar1->hideTransferProgress();
-    if (Comm1->TransferStatus() == 0 && downloading_) {
+    // The message box says only that the transfer failed; here the user reads why.
+    if (const std::optional<bplus::Failed> failure = Comm1->TransferFailure())
+      waitFeedback_->notice(QStringLiteral("ＢＰＬＵＳ 異常終了：") + bplusFailureText(failure->code),
+                            kSavedNoticeMs);
+    if (Comm1->TransferStatus() == Comm::TransferEnded && downloading_) {
       const QFileInfo saved(Comm1->XferSource());
       waitFeedback_->notice(QStringLiteral("%1 を %2 に保存しました")
                                 .arg(saved.fileName(), QDir::toNativeSeparators(saved.absolutePath())),
@@ -441,8 +447,8 @@ void Mainx::screenSettingsCommand() {
 
 void Mainx::loadStep() {
   FirstLayout = true;
-  flags_.OnlineFlag = QStringLiteral("NO");
-  flags_.UnreadMail = QStringLiteral("No");
+  flags_.OnlineFlag = run_flag::onlineText(false);
+  flags_.UnreadMail = run_flag::mailText(false);
 
   // The client area starts below the toolbar: a top given from the window's
   // inner top loses the toolbar's height here.
@@ -473,7 +479,9 @@ void Mainx::loadStep() {
   Comm1->ClearScreen();
 
   openLine();
-  if (Comm1->ClearToSend()) StatusBar1->setText(2, QStringLiteral("CS"));
+  if (Comm1->ClearToSend())
+    showLamp([this](int panel, const QString& text) { StatusBar1->setText(panel, text); }, Lamp::ClearToSend,
+             true);
 }
 
 void Mainx::LoadSettings() {

@@ -1,6 +1,7 @@
 #include "shell/settings_store.h"
 
 #include "core/password_code.h"
+#include "core/settings_log.h"
 #include "platform/secret_store.h"
 #include "platform/whole_file.h"
 
@@ -77,6 +78,7 @@ SettingsLoadResult SettingsStore::load(Settings& settings) {
   if (!file.exists()) {
     settings = Settings::defaults();
     result.outcome = SettingsLoadResult::Outcome::Missing;
+    qCDebug(lcSettings) << "no settings file at" << path_ << "- starting from the defaults";
     return result;
   }
 
@@ -88,7 +90,10 @@ SettingsLoadResult SettingsStore::load(Settings& settings) {
     } else if (secrets_.available()) {
       settings.Password = secrets_.read(secretKey_).value_or(QString());
     }
-    if (inspected.problem.isEmpty()) return result;
+    if (inspected.problem.isEmpty()) {
+      qCDebug(lcSettings) << "read" << path_;
+      return result;
+    }
     result.outcome = SettingsLoadResult::Outcome::Surplus;
     result.message =
         QStringLiteral("設定ファイル %1 に読めないところがありました（%2）。\n読めた設定で始めます。\n")
@@ -108,6 +113,7 @@ SettingsLoadResult SettingsStore::load(Settings& settings) {
         QStringLiteral("読めなかったファイルの名前を変えられなかったため（%1）、設定は保存できません。")
             .arg(asideError);
   }
+  qCDebug(lcSettings).noquote() << result.message;
   return result;
 }
 
@@ -123,6 +129,7 @@ SettingsSaveResult SettingsStore::save(Settings& settings) {
   if (SerializedSettings check = serializeSettingsFile(record, kept); !check.ok()) {
     result.refusal = check.refusal;
     result.message = QStringLiteral("設定を保存できませんでした: %1。").arg(check.refusal->describe());
+    qCDebug(lcSettings).noquote() << result.message;
     return result;
   }
 
@@ -133,6 +140,7 @@ SettingsSaveResult SettingsStore::save(Settings& settings) {
       result.message =
           QStringLiteral("設定を保存できませんでした: 読めない設定ファイル %1 の名前を変えられません（%2）。")
               .arg(path_, result.ioError);
+      qCDebug(lcSettings).noquote() << result.message;
       return result;
     }
   }
@@ -144,9 +152,14 @@ SettingsSaveResult SettingsStore::save(Settings& settings) {
   if (!result.ioError.isEmpty()) {
     result.message =
         QStringLiteral("設定ファイル %1 に書き込めませんでした（%2）。").arg(path_, result.ioError);
+    qCDebug(lcSettings).noquote() << result.message;
     return result;
   }
   result.ok = true;
+  // Where the password went, never what it is.
+  static constexpr const char* kKept[] = {"no password", "in the secret store", "as the file's code",
+                                          "not kept"};
+  qCDebug(lcSettings) << "wrote" << path_ << "- password:" << kKept[static_cast<int>(result.password)];
   if (result.password == SettingsSaveResult::PasswordStorage::NotStored) result.message = notStoredMessage();
   return result;
 }

@@ -1,5 +1,6 @@
 #include "terminal/bplus_run.h"
 
+#include "core/bplus/bplus_log.h"
 #include "core/bplus/file_names.h"
 #include "core/clock.h"
 
@@ -64,7 +65,10 @@ BPlusRun::BPlusRun(Setup setup, Clock& clock, std::function<void(const QByteArra
 
 BPlusRun::~BPlusRun() = default;
 
-void BPlusRun::start() { perform(responder_.start()); }
+void BPlusRun::start() {
+  qCDebug(lcBPlus) << (setup_.chosenUpload.isEmpty() ? "receive starts" : "send starts");
+  perform(responder_.start());
+}
 
 void BPlusRun::feed(const QByteArray& bytes) {
   if (!ended_) perform(responder_.feed(bytes, clock_.elapsedMs()));
@@ -116,10 +120,12 @@ bool BPlusRun::performOne(const bplus::Action& action) {
         } else if constexpr (std::is_same_v<A, bplus::Finished>) {
           ended_ = true;
           upload_.close();
+          qCDebug(lcBPlus) << "transfer ended well";
           Q_EMIT finished(true, QString());
         } else if constexpr (std::is_same_v<A, bplus::Failed>) {
           if (a.wrongSize && fileProblem_.isEmpty()) fileProblem_ = wrongSizeText(*a.wrongSize, fileName_);
           ended_ = true;
+          failure_ = a;
           download_.close();
           upload_.close();
           Q_EMIT finished(false, a.reason);
@@ -162,10 +168,13 @@ void BPlusRun::finishDownload(const QString& name) {
 void BPlusRun::failLocally(const QString& reason) {
   if (ended_) return;
   fileProblem_ = reason;
-  if (!responder_.running()) return perform({bplus::Failed{.reason = reason, .wrongSize = std::nullopt}});
+  qCDebug(lcBPlus) << "a file of ours failed:" << reason;
+  const bplus::Failed failed{
+      .code = bplus::FailCode::FileProblem, .reason = reason, .wrongSize = std::nullopt};
+  if (!responder_.running()) return perform({failed});
   bplus::Actions actions = responder_.stop(bplus::Responder::Stop::UserAbort, clock_.elapsedMs());
   for (bplus::Action& action : actions)
-    if (auto* failed = std::get_if<bplus::Failed>(&action)) failed->reason = reason;
+    if (auto* stopped = std::get_if<bplus::Failed>(&action)) *stopped = failed;
   perform(actions);
 }
 

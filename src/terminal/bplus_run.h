@@ -40,6 +40,8 @@ class BPlusRun : public QObject, private bplus::TransferFiles {
   // What went wrong with a file of ours (not written, not renamed, not of the
   // size the host announced), naming it; empty when the transfer did not fail over a file.
   QString fileProblem() const { return fileProblem_; }
+  // How the transfer failed; none while it runs or when it ended well.
+  const std::optional<bplus::Failed>& failure() const { return failure_; }
 
  Q_SIGNALS:
   // Bytes of the file moved so far; total -1 while the size is not known.
@@ -75,5 +77,6 @@ class BPlusRun : public QObject, private bplus::TransferFiles {
   QString fileName_;
   QString shownName_;
   QString fileProblem_;
+  std::optional<bplus::Failed> failure_;
   bool ended_ = false;
 };

@@ -4,6 +4,7 @@
 #include "terminal/bplus_run.h"
 #include "terminal/capture_file.h"
 #include "terminal/cell_metrics.h"
+#include "terminal/line_log.h"
 #include "terminal/palette.h"
 #include "terminal/terminal_view.h"
 
@@ -84,9 +85,16 @@ CommResult Comm::OpenPort() {
     connect(line_.get(), &Line::readyRead, this, &Comm::onLineReadyRead);
     connect(line_.get(), &Line::modemLinesChanged, this, &Comm::onModemLinesChanged);
     connect(line_.get(), &Line::lost, this, &Comm::onLineLost);
-    connect(line_.get(), &Line::notice, this, &Comm::lineNotice);
+    connect(line_.get(), &Line::notice, this, [this](const QString& message) {
+      qCDebug(lcLine) << "line notice:" << message;
+      Q_EMIT lineNotice(message);
+    });
   }
-  if (CommResult error = line_->open(parameters_)) return error;
+  if (CommResult error = line_->open(parameters_)) {
+    qCDebug(lcLine) << "could not open" << line_->deviceName() << ":" << error->code << error->detail;
+    return error;
+  }
+  qCDebug(lcLine) << "opened" << line_->deviceName() << lineSettings_;
   if (line_->hasModemLines()) line_->setDtr(dtr_);
   if (break_) line_->setBreak(true);
   line_->setWindowSize(columns_, rows_);
@@ -96,6 +104,7 @@ CommResult Comm::OpenPort() {
 }
 
 void Comm::ClosePort() {
+  if (openLine()) qCDebug(lcLine) << "closing" << line_->deviceName();
   if (bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
   flushCapture();
   if (line_) line_->close();
@@ -129,6 +138,8 @@ void Comm::SendBytes(const QByteArray& bytes) { write(bytes); }
 void Comm::write(const QByteArray& bytes) {
   Line* line = openLine();
   if (!line || bytes.isEmpty()) return;
+  // Counts only: what is typed, the login's password too, stays out of the trace.
+  qCDebug(lcLine) << "wrote" << bytes.size() << "bytes";
   line->write(bytes);
   lineQuietAt_ = std::max(lineQuietAt_, clock_.elapsedMs()) + lineMs(bytes.size(), parameters_);
   if (escape_.running()) {
@@ -256,6 +267,7 @@ void Comm::remakeCapture() {
 }
 
 void Comm::captureFailure(const QString& path, const QString& reason) {
+  qCDebug(lcLine) << "communication log" << path << "failed:" << reason;
   if (std::exchange(captureReported_, true)) return;
   Q_EMIT captureFailed(path, reason);
 }
@@ -267,6 +279,7 @@ void Comm::onLineReadyRead() {
   if (lineWaits_) return;
   const QByteArray bytes = line_->readAll();
   if (bytes.isEmpty()) return;
+  qCDebug(lcLine) << "read" << bytes.size() << "bytes";
   if (escape_.running()) {
     const QPointer<Comm> alive(this);
     applyEscape(escape_.feed(bytes, clock_.elapsedMs()));
@@ -306,6 +319,7 @@ void Comm::raiseIfDataWaits() {
 }
 
 void Comm::onModemLinesChanged() {
+  qCDebug(lcLine) << "modem lines: CTS" << ClearToSend() << "DCD" << CarrierDetect();
   const QPointer<Comm> alive(this);
   if (ClearToSend() != lastCts_) {
     lastCts_ = !lastCts_;
@@ -333,6 +347,10 @@ QString Comm::XferSource() const { return bplus_ ? bplus_->fileName() : xferSour
 
 QString Comm::TransferProblem() const { return bplus_ ? bplus_->fileProblem() : QString(); }
 
+std::optional<bplus::Failed> Comm::TransferFailure() const {
+  return bplus_ ? bplus_->failure() : std::nullopt;
+}
+
 void Comm::startBPlus(const QString& downloadFolder, const QString& chosenUpload) {
   if (bplus_ && bplus_->running()) return;
   if (bplus_) xferSource_ = bplus_->fileName();
@@ -342,7 +360,7 @@ void Comm::startBPlus(const QString& downloadFolder, const QString& chosenUpload
   connect(bplus_.get(), &BPlusRun::afterEnd, this, &Comm::keepReceived);
   connect(bplus_.get(), &BPlusRun::finished, this, [this](bool ok) { onBPlusFinished(ok); });
   // Whatever waits unread came before the host opened the transfer.
-  transferStatus_ = 3;
+  transferStatus_ = TransferRunning;
   resumeLine();
   const QPointer<Comm> alive(this);
   raise(TransferChanged);
@@ -351,17 +369,18 @@ void Comm::startBPlus(const QString& downloadFolder, const QString& chosenUpload
 
 // Host output that came with the end is told of after it, as any received data.
 void Comm::onBPlusFinished(bool ok) {
-  transferStatus_ = ok ? 0 : -1;
+  transferStatus_ = ok ? TransferEnded : TransferFailed;
   const QPointer<Comm> alive(this);
   raise(TransferChanged);
   if (alive) raiseIfDataWaits();
 }
 
 void Comm::typedOnScreen(const QByteArray& bytes) {
-  if (terminalMode_ != 0) SendBytes(bytes);
+  if (terminalMode_ != KeysHeld) SendBytes(bytes);
 }
 
 void Comm::onLineLost(const QString& reason) {
+  qCDebug(lcLine) << "line lost:" << reason;
   ClosePort();
   Q_EMIT portLost(reason);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bplus/actions.h"
 #include "core/clock.h"
 #include "core/comm_error.h"
 #include "core/cp932.h"
@@ -16,6 +17,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class BPlusRun;
 class TerminalView;
@@ -32,6 +34,8 @@ class Comm : public QObject {
   enum EventCode : int { DataWaiting = 2, ClearToSendChanged = 3, CarrierChanged = 5, TransferChanged = 100 };
   // Values of TransferStatus().
   enum TransferCode : int { TransferFailed = -1, TransferEnded = 0, TransferRunning = 3 };
+  // Values of TerminalMode(): whether keys typed on the screen go to the line.
+  enum TerminalModeCode : int { KeysHeld = 0, KeysSent = 2 };
 
   // The line is read no faster than the program takes what it received and
   // the screen shows it: past either of these, bytes wait in the line (and,
@@ -109,15 +113,18 @@ class Comm : public QObject {
   void StartBPlusSend(const QString& chosenFile);
   // 3 while a transfer runs, then 0 when it ended well or -1 when it failed;
   // each change raises the comm event TransferChanged.
-  int TransferStatus() const { return transferStatus_; }
+  TransferCode TransferStatus() const { return transferStatus_; }
   // The file of the B Plus transfer under way or last run; empty before the first.
   QString XferSource() const;
   // Why the last transfer failed when a file of ours was at fault (not
   // written, not renamed), naming the file that holds the data; else empty.
   QString TransferProblem() const;
-  // 0 while a transfer runs (keys typed on the screen are not sent), 2 otherwise.
-  int TerminalMode() const { return terminalMode_; }
-  void setTerminalMode(int mode) { terminalMode_ = mode; }
+  // How the last transfer failed: the engine's code and its detail; none
+  // while one runs or when the last ended well.
+  std::optional<bplus::Failed> TransferFailure() const;
+  // KeysHeld while a transfer runs (keys typed on the screen are not sent), KeysSent otherwise.
+  TerminalModeCode TerminalMode() const { return terminalMode_; }
+  void setTerminalMode(TerminalModeCode mode) { terminalMode_ = mode; }
 
   // --- the screen ---
   QWidget* view() const;
@@ -230,8 +237,8 @@ class Comm : public QObject {
   QString captureFileName_;
   QString xferSource_;
   std::unique_ptr<BPlusRun> bplus_;
-  int transferStatus_ = 0;
-  int terminalMode_ = 2;
+  TransferCode transferStatus_ = TransferEnded;
+  TerminalModeCode terminalMode_ = KeysSent;
   std::unique_ptr<QFile> capture_;
   qint64 captureStart_ = -1;
   bool captureReported_ = false;

@@ -2,6 +2,7 @@
 
 #include "connection/wait_for.h"
 #include "core/cp932.h"
+#include "core/run_flags.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "terminal/comm.h"
@@ -29,13 +30,13 @@ void BPlusCommands::automaticReceive() {
   if (!alive) return;
   receiveStarting_ = false;
   if (!carriedOn) return;
-  p_.transferMode = QStringLiteral("B_RD");
+  p_.transferMode = run_flag::kBPlusReceiving.toString();
   QDir::setCurrent(p_.downFolder);
   p_.comm.StartBPlusReceive(p_.downFolder);
 }
 
 void BPlusCommands::send() {
-  p_.transferMode = QStringLiteral("B_SD");
+  p_.transferMode = run_flag::kBPlusSending.toString();
   const QPointer<BPlusCommands> alive(this);
   const std::optional<QString> chosen = p_.dialogs.openFile(
       p_.window, Dialogs::FileRequest{.title = QStringLiteral("ファイルを開く(ＢＰＬＵＳ送信)"),
@@ -51,7 +52,7 @@ void BPlusCommands::send() {
   const QByteArray typed = encodeCp932(path + QLatin1Char('\r'), &encodable);
   if (path.isEmpty() || !encodable) {
     // Nothing is being sent after all: a host's ENQ may start a receive again.
-    if (p_.transferMode == QStringLiteral("B_SD")) p_.transferMode.clear();
+    if (run_flag::sendingBPlus(p_.transferMode)) p_.transferMode.clear();
     if (!encodable)
       p_.dialogs.message(
           p_.window, Dialogs::Icon::Exclamation, QStringLiteral("ＢＰＬＵＳ エラー"),
@@ -64,10 +65,10 @@ void BPlusCommands::send() {
   p_.comm.StartBPlusSend(path);
 }
 
-void BPlusCommands::transferChanged(int status) {
+void BPlusCommands::transferChanged(Comm::TransferCode status) {
   switch (status) {
     case Comm::TransferRunning:
-      p_.comm.setTerminalMode(0);
+      p_.comm.setTerminalMode(Comm::KeysHeld);
       p_.showBusy();
       p_.setPanel1(QStringLiteral("BPLUS処理中"));
       break;
@@ -87,14 +88,12 @@ void BPlusCommands::transferChanged(int status) {
       if (alive) endTransfer();
       break;
     }
-    default:
-      break;
   }
 }
 
 void BPlusCommands::endTransfer() {
   p_.showAfterTransfer();
   p_.transferMode.clear();
-  p_.comm.setTerminalMode(2);
+  p_.comm.setTerminalMode(Comm::KeysSent);
   p_.setPanel1(QString());
 }

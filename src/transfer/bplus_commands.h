@@ -1,11 +1,12 @@
 #pragma once
 
+#include "terminal/comm.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
-class Comm;
 class Desktop;
 class Dialogs;
 class LineWait;
@@ -40,7 +41,7 @@ class BPlusCommands : public QObject {
   // for the upload's name, and the send starts.
   void send();
   // The comm event's TransferChanged, with the component's TransferStatus.
-  void transferChanged(int status);
+  void transferChanged(Comm::TransferCode status);
 
  private:
   void endTransfer();

@@ -1,5 +1,6 @@
 #include "transfer/stsbar2.h"
 
+#include "core/run_flags.h"
 #include "platform/dialogs.h"
 #include "platform/whole_file.h"
 #include "platform/window_placement.h"
@@ -26,8 +27,6 @@ const Qt::WindowFlags kCloseBoxOnly =
 // The layout in twips: one frame holding the count and its unit.
 constexpr int kWidth = 3600;
 constexpr int kHeight = 1080;
-
-const QString kCapturing = QStringLiteral("T_RD");
 
 QString captureTitle() { return QStringLiteral("無手順受信"); }
 
@@ -164,7 +163,7 @@ void runTextCapture(const TextCaptureParts& parts) {
                           Dialogs::Buttons::Ok);
     return;
   }
-  parts.transferMode = kCapturing;
+  parts.transferMode = run_flag::kCapturing.toString();
   parts.capturedBytes = 0;
 
   // The main window may go away while the capture runs (the program is quitting):
@@ -178,7 +177,7 @@ void runTextCapture(const TextCaptureParts& parts) {
   const bool incomplete = window->writeFailed();
   delete window;
   // A B Plus receive that took over owns the flag now.
-  if (parts.transferMode == kCapturing) parts.transferMode.clear();
+  if (run_flag::capturing(parts.transferMode)) parts.transferMode.clear();
 
   if (incomplete) {
     parts.dialogs.message(parts.parent, Dialogs::Icon::Exclamation, captureTitle(),

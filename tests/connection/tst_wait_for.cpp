@@ -85,7 +85,7 @@ class TestWaitFor : public QObject {
     QFETCH(QString, result);
     Fixture f;
     for (int i = 0; i < arrivals.size(); ++i) f.arriveAt(1500 * i, arrivals.at(i));
-    QCOMPARE(f.wait->WaitFor(QStringLiteral("CONNECT"), 3), result);
+    QCOMPARE(waitResultCode(f.wait->WaitFor(QStringLiteral("CONNECT"), 3)), result);
     QCOMPARE(f.abortFlag, QString());
   }
 
@@ -93,7 +93,7 @@ class TestWaitFor : public QObject {
     Fixture f;
     f.arriveAt(0, QStringLiteral("ERROR\r\n"));
     f.arriveAt(15'000, QStringLiteral("CONNECT\r\n"));
-    QCOMPARE(f.wait->WaitFor(QStringLiteral("CONNECT"), 60), QStringLiteral("ER"));
+    QCOMPARE(waitResultCode(f.wait->WaitFor(QStringLiteral("CONNECT"), 60)), QStringLiteral("ER"));
     QCOMPARE(f.comm->PendingCount(), 0);
     VTRY_VERIFY_WITH_TIMEOUT(f.comm->PendingCount() > 0,
                              20'000);  // the later text was left for whoever reads next
@@ -102,7 +102,7 @@ class TestWaitFor : public QObject {
   void textKeepsComingPastTheTimeLimit() {
     Fixture f;  // a piece every 100 ms for 15 s
     for (int ms = 0; ms < 15'000; ms += 100) f.arriveAt(ms, QStringLiteral("."));
-    QCOMPARE(f.wait->WaitFor(QStringLiteral("*"), 3), QStringLiteral("TO"));
+    QCOMPARE(waitResultCode(f.wait->WaitFor(QStringLiteral("*"), 3)), QStringLiteral("TO"));
   }
 
   void hangUpRequestEndsAWaitWhileTextKeepsComing() {
@@ -112,7 +112,7 @@ class TestWaitFor : public QObject {
       f.abortFlag = QStringLiteral("ON");
       f.wait->wake();
     });
-    QCOMPARE(f.wait->WaitFor(QStringLiteral("*"), 3600), QString());
+    QCOMPARE(waitResultCode(f.wait->WaitFor(QStringLiteral("*"), 3600)), QString());
     QCOMPARE(f.abortFlag, QString());
   }
 
@@ -122,7 +122,7 @@ class TestWaitFor : public QObject {
       f.abortFlag = QStringLiteral("ON");
       f.wait->wake();
     });
-    QCOMPARE(f.wait->WaitFor(QStringLiteral("CONNECT"), 3600), QString());
+    QCOMPARE(waitResultCode(f.wait->WaitFor(QStringLiteral("CONNECT"), 3600)), QString());
     QCOMPARE(f.abortFlag, QString());
   }
 
@@ -134,7 +134,7 @@ class TestWaitFor : public QObject {
       f.clock.skip(60'000);
       f.wait->wake();
     });
-    QCOMPARE(f.wait->WaitFor(QStringLiteral("CONNECT"), 30), QString());
+    QCOMPARE(waitResultCode(f.wait->WaitFor(QStringLiteral("CONNECT"), 30)), QString());
     QCOMPARE(f.abortFlag, QString());
   }
 
@@ -149,16 +149,16 @@ class TestWaitFor : public QObject {
     QFETCH(QString, second);
     Fixture f;
     f.arriveAt(0, host);
-    QCOMPARE(f.wait->WaitFor(QStringLiteral("う"), 4), QStringLiteral("GD"));
-    QCOMPARE(f.wait->WaitFor(QStringLiteral("＞"), 7), second);
+    QCOMPARE(waitResultCode(f.wait->WaitFor(QStringLiteral("う"), 4)), QStringLiteral("GD"));
+    QCOMPARE(waitResultCode(f.wait->WaitFor(QStringLiteral("＞"), 7)), second);
     // On the screen once.
     VTRY_COMPARE(screenText(*f.comm), host.trimmed().remove(u'\r'));
 
     // A new dialogue does not inherit it.
     f.arriveAt(0, QStringLiteral("ようこそ\r\n＞"));
-    QCOMPARE(f.wait->WaitFor(QStringLiteral("う"), 4), QStringLiteral("GD"));
+    QCOMPARE(waitResultCode(f.wait->WaitFor(QStringLiteral("う"), 4)), QStringLiteral("GD"));
     f.wait->beginDialogue();
-    QCOMPARE(f.wait->WaitFor(QStringLiteral("＞"), 1), QStringLiteral("TO"));
+    QCOMPARE(waitResultCode(f.wait->WaitFor(QStringLiteral("＞"), 1)), QStringLiteral("TO"));
   }
 
   void unreadMailNoticedInAnyTake() {
@@ -166,7 +166,7 @@ class TestWaitFor : public QObject {
     f.panels[1] = QStringLiteral("ログイン中");
     f.arriveAt(0, QStringLiteral("未読メールがあります\r\n"));
     f.arriveAt(1500, QStringLiteral("Ready\r\n"));
-    QCOMPARE(f.wait->WaitFor(QStringLiteral("Ready"), 5), QStringLiteral("GD"));
+    QCOMPARE(waitResultCode(f.wait->WaitFor(QStringLiteral("Ready"), 5)), QStringLiteral("GD"));
     QCOMPARE(f.unreadMail, QStringLiteral("Yes"));
     QCOMPARE(f.panels.value(1), QStringLiteral("未読メールあり"));
   }

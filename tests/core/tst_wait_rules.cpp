@@ -69,9 +69,9 @@ class TestWaitRules : public QObject {
       } else {
         rules.feed(step.text, step.at);
       }
-      const std::optional<QString> outcome = rules.tick(step.at);
+      const std::optional<WaitResult> outcome = rules.tick(step.at);
       QCOMPARE(outcome.has_value(), i >= decidedAt);
-      if (outcome) QCOMPARE(*outcome, result);
+      if (outcome) QCOMPARE(waitResultCode(*outcome), result);
       // The adapter sleeps until the deadline: it must never lie in the past of an open wait.
       if (!outcome) QVERIFY(rules.nextDeadline() > step.at);
     }

@@ -25,6 +25,10 @@ class TcpHost : public QObject {
   std::shared_ptr<BPlusHostSetup> bplus = std::make_shared<BPlusHostSetup>();
   int calls = 0;
   bool callerGone() const { return !caller_ || caller_->state() == QAbstractSocket::UnconnectedState; }
+  // Bytes on the wire as they are, past the host's telnet: a host that breaks the protocol.
+  void sendRaw(const QByteArray& bytes) {
+    if (caller_) caller_->write(bytes);
+  }
 
  private:
   void accept() {

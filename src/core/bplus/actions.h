@@ -52,7 +52,24 @@ struct WrongSize {
   // the next download of the file starts from its beginning.
   bool partialDiscarded = false;
 };
+// Why a session failed, for the program to tell the user in a word; the
+// Failed action's `reason` gives the detail, for the log.
+enum class FailCode {
+  NoAnswer,     // the host never started, or stopped answering
+  HostAborted,  // the host ended the session
+  HostFailed,   // the host failed the transfer (its failure packet)
+  Protocol,     // a packet that has no place where it came
+  Refused,      // a request the session does not allow (a name, a direction)
+  WrongSize,    // a download not of the size the host announced
+  FileProblem,  // a file of ours could not be read or written
+  UserAbort,
+  CarrierLost,
+};
+// The code's name in the log.
+const char* failCodeName(FailCode code);
+
 struct Failed {
+  FailCode code = FailCode::Protocol;
   QString reason;
   std::optional<WrongSize> wrongSize;
 };

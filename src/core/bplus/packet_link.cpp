@@ -1,5 +1,6 @@
 #include "core/bplus/packet_link.h"
 
+#include "core/bplus/bplus_log.h"
 #include "core/bplus/control_bytes.h"
 
 #include <algorithm>
@@ -116,6 +117,7 @@ void PacketLink::resync(qint64 now) {
   out_.append(kEnq);
   resyncing_ = true;
   ++retries_;
+  qCDebug(lcBPlus) << "resynchronising, try" << retries_;
   deadline_ = now + timing_.patienceMs;
 }
 
@@ -143,6 +145,7 @@ void PacketLink::tick(qint64 now) {
     return;
   }
   ++retries_;
+  qCDebug(lcBPlus) << "no word from the host, acknowledging again, try" << retries_;
   ack();
   deadline_ = now + timing_.patienceMs;
 }

@@ -1,5 +1,6 @@
 #include "core/bplus/responder.h"
 
+#include "core/bplus/bplus_log.h"
 #include "core/bplus/check_value.h"
 #include "core/bplus/control_bytes.h"
 #include "core/bplus/file_names.h"
@@ -74,7 +75,7 @@ Actions Responder::feed(const QByteArray& bytes, qint64 now) {
     frame(f, now);
     return running();
   });
-  if (running() && link_.gaveUp()) fail(QStringLiteral("the host stopped answering"));
+  if (running() && link_.gaveUp()) fail(FailCode::NoAnswer, QStringLiteral("the host stopped answering"));
   Actions out = flush();
   if (used < bytes.size()) {
     const auto end = std::find_if(out.begin(), out.end(), [](const Action& a) {
@@ -91,11 +92,12 @@ void Responder::frame(const Frame& f, qint64 now) {
       if (state_ == State::Starting) return answerVersion(now);
       return link_.enq(now);
     case Frame::Kind::Abort:
-      return fail(QStringLiteral("the host aborted the transfer"));
+      return fail(FailCode::HostAborted, QStringLiteral("the host aborted the transfer"));
     case Frame::Kind::Ack:
       link_.acknowledged(f.seq, now);
       break;
     case Frame::Kind::Nak:
+      qCDebug(lcBPlus) << "the host asked for a resend";
       link_.nak(now);
       break;
     case Frame::Kind::Packet:
@@ -116,19 +118,21 @@ void Responder::frame(const Frame& f, qint64 now) {
 }
 
 void Responder::packet(const Frame& p, qint64 now) {
+  qCDebug(lcBPlus) << "packet" << QByteArray(1, p.type) << "of" << p.body.size() << "bytes";
   switch (p.type) {
     case '+':
       return params(p.body, now);
     case 'T':
       return transfer(p.body, now);
     case 'N':
-      if (state_ != State::Downloading) return refuse('S', QStringLiteral("data outside a download"), now);
+      if (state_ != State::Downloading)
+        return refuse('S', FailCode::Protocol, QStringLiteral("data outside a download"), now);
       return data(p.body);
     case 'F':
       link_.ack();
-      return fail(failureText(p.body));
+      return fail(FailCode::HostFailed, failureText(p.body));
     default:
-      return refuse('N', QStringLiteral("the host sent an unknown packet type"), now);
+      return refuse('N', FailCode::Protocol, QStringLiteral("the host sent an unknown packet type"), now);
   }
 }
 
@@ -150,17 +154,20 @@ void Responder::transfer(const QByteArray& body, qint64 now) {
   if (what == 'f' && state_ == State::Downloading && resumePending_) return restartDownload();
   if (what == 'I' && state_ == State::Downloading) return fileInfo(body);
   if (what == 'C' && (state_ == State::Downloading || state_ == State::Ready)) return complete();
-  refuse('N', QStringLiteral("unexpected transfer request"), now);
+  refuse('N', FailCode::Protocol, QStringLiteral("unexpected transfer request"), now);
 }
 
 // `T D <type> <name>`. Text and binary are both stored as they come. Only a
 // session opened for a receive has a download folder to write in.
 void Responder::download(const QByteArray& body, qint64 now) {
   if (!options_.chosenUpload.isEmpty())
-    return refuse('E', QStringLiteral("refused a download in a session opened for a send"), now);
+    return refuse('E', FailCode::Refused, QStringLiteral("refused a download in a session opened for a send"),
+                  now);
   const QString offered = Cp932Decoder().decode(body.mid(2));
   const std::optional<QString> name = downloadFileName(offered);
-  if (!name) return refuse('E', QStringLiteral("refused the download name \"%1\"").arg(offered), now);
+  if (!name)
+    return refuse('E', FailCode::Refused, QStringLiteral("refused the download name \"%1\"").arg(offered),
+                  now);
   name_ = *name;
   const QByteArray partial = link_.session().downloadResume ? files_.partialDownload(name_) : QByteArray();
   state_ = State::Downloading;
@@ -220,9 +227,12 @@ void Responder::complete() {
 // may read, so it answers whatever the name; the first data packet is the answer.
 void Responder::upload(const QByteArray&, qint64 now) {
   if (options_.chosenUpload.isEmpty())
-    return refuse('M', QStringLiteral("refused an upload in a session opened for a receive"), now);
+    return refuse('M', FailCode::Refused,
+                  QStringLiteral("refused an upload in a session opened for a receive"), now);
   const std::optional<qint64> size = files_.openUpload(options_.chosenUpload);
-  if (!size) return refuse('I', QStringLiteral("cannot read \"%1\"").arg(options_.chosenUpload), now);
+  if (!size)
+    return refuse('I', FailCode::FileProblem, QStringLiteral("cannot read \"%1\"").arg(options_.chosenUpload),
+                  now);
   total_ = *size;
   state_ = State::Uploading;
   fillUpload(now);
@@ -231,7 +241,7 @@ void Responder::upload(const QByteArray&, qint64 now) {
 void Responder::fillUpload(qint64 now) {
   while (state_ == State::Uploading && link_.hasRoom()) {
     const std::optional<QByteArray> chunk = files_.readUpload(link_.session().blockSize);
-    if (!chunk) return refuse('I', QStringLiteral("cannot read the upload"), now);
+    if (!chunk) return refuse('I', FailCode::FileProblem, QStringLiteral("cannot read the upload"), now);
     if (chunk->isEmpty()) {
       link_.send('T', QByteArrayLiteral("C"), now);
       state_ = State::Closing;
@@ -243,9 +253,9 @@ void Responder::fillUpload(qint64 now) {
   }
 }
 
-void Responder::refuse(char code, const QString& reason, qint64 now) {
+void Responder::refuse(char code, FailCode why, const QString& reason, qint64 now) {
   link_.send('F', QByteArray(1, code), now);
-  fail(reason);
+  fail(why, reason);
 }
 
 // The host may have packets under way ahead of the one at fault, and would
@@ -253,18 +263,19 @@ void Responder::refuse(char code, const QString& reason, qint64 now) {
 // session wherever it stands.
 void Responder::wrongSize(const QString& reason) {
   actions_.push_back(SendBytes{QByteArray(4, kDle)});
-  fail(reason,
+  fail(FailCode::WrongSize, reason,
        WrongSize{.received = bytes_, .announced = total_.value_or(0), .partialDiscarded = resumePending_});
 }
 
 // A partial file the host never went on after would only fail the same way
 // next time: it goes, and the next download of the file starts afresh.
-void Responder::fail(const QString& reason, std::optional<WrongSize> size) {
+void Responder::fail(FailCode code, const QString& reason, std::optional<WrongSize> size) {
+  qCDebug(lcBPlus) << "transfer failed:" << failCodeName(code) << reason;
   if (fileOpen_ && resumePending_) actions_.push_back(DiscardPartial{name_});
   if (fileOpen_ && !resumePending_) actions_.push_back(KeepPartial{name_});
   fileOpen_ = false;
   state_ = State::Failed;
-  actions_.push_back(Failed{reason, size});
+  actions_.push_back(Failed{.code = code, .reason = reason, .wrongSize = size});
 }
 
 Actions Responder::tick(qint64 now) {
@@ -272,7 +283,7 @@ Actions Responder::tick(qint64 now) {
   if (state_ == State::Starting) {
     if (now >= startDeadline_) {
       if (++startRetries_ > options_.timing.mostRetries) {
-        fail(QStringLiteral("the host never started the transfer"));
+        fail(FailCode::NoAnswer, QStringLiteral("the host never started the transfer"));
       } else {
         answerVersion(now);
       }
@@ -280,7 +291,7 @@ Actions Responder::tick(qint64 now) {
     return flush();
   }
   link_.tick(now);
-  if (link_.gaveUp()) fail(QStringLiteral("the host stopped answering"));
+  if (link_.gaveUp()) fail(FailCode::NoAnswer, QStringLiteral("the host stopped answering"));
   return flush();
 }
 
@@ -292,8 +303,11 @@ std::optional<qint64> Responder::nextDeadline() const {
 Actions Responder::stop(Stop why, qint64) {
   if (!running()) return {};
   if (why == Stop::UserAbort) actions_.push_back(SendBytes{QByteArray(4, kDle)});
-  fail(why == Stop::UserAbort ? QStringLiteral("aborted by the user")
-                              : QStringLiteral("the carrier was lost"));
+  if (why == Stop::UserAbort) {
+    fail(FailCode::UserAbort, QStringLiteral("aborted by the user"));
+  } else {
+    fail(FailCode::CarrierLost, QStringLiteral("the carrier was lost"));
+  }
   return flush();
 }
 

@@ -74,10 +74,10 @@ class Responder {
   void restartDownload();
   void data(const QByteArray& body);
   void fillUpload(qint64 now);
-  void refuse(char code, const QString& reason, qint64 now);
+  void refuse(char code, FailCode why, const QString& reason, qint64 now);
   // The download is not the size the host announced: the host is told, the session fails.
   void wrongSize(const QString& reason);
-  void fail(const QString& reason, std::optional<WrongSize> size = std::nullopt);
+  void fail(FailCode code, const QString& reason, std::optional<WrongSize> size = std::nullopt);
   void answerVersion(qint64 now);
   Actions flush();
 

@@ -1,0 +1,3 @@
+#include "core/bplus/bplus_log.h"
+
+Q_LOGGING_CATEGORY(lcBPlus, "quorrin.bplus", QtWarningMsg)

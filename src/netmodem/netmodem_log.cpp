@@ -1,0 +1,3 @@
+#include "netmodem/netmodem_log.h"
+
+Q_LOGGING_CATEGORY(lcNetModem, "quorrin.netmodem", QtWarningMsg)

@@ -1,0 +1,3 @@
+#include "terminal/line_log.h"
+
+Q_LOGGING_CATEGORY(lcLine, "quorrin.line", QtWarningMsg)
