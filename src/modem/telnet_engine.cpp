@@ -121,11 +121,10 @@ void TelnetEngine::handle(const telnet_event_t& event) {
       if (event.iac.cmd == TELNET_BREAK) breakReceived_ = true;
       break;
     // libtelnet warns of what the peer got wrong and goes on; an error is its own failure.
+    // It fills in the message but never the event's error code, so the kind tells them apart.
     case TELNET_EV_WARNING:
     case TELNET_EV_ERROR:
-      fault_ = event.error.errcode == TELNET_EPROTOCOL   ? Fault::Protocol
-               : event.error.errcode == TELNET_EOVERFLOW ? Fault::Overflow
-                                                         : Fault::Internal;
+      fault_ = event.type == TELNET_EV_WARNING ? Fault::Protocol : Fault::Internal;
       faultDetail_ = QByteArray(event.error.msg);
       newFault_ = true;
       break;

@@ -22,9 +22,9 @@ union telnet_event_t;
 class TelnetEngine {
  public:
   enum class Role { Client, Server };
-  // What went wrong in the peer's bytes (libtelnet's error codes); the
-  // engine goes on after it.
-  enum class Fault { None, Protocol, Overflow, Internal };
+  // What went wrong: the peer's bytes broke the protocol (libtelnet's
+  // warning) or libtelnet failed itself (its error). The engine goes on.
+  enum class Fault { None, Protocol, Internal };
 
   explicit TelnetEngine(Role role);
   ~TelnetEngine();
