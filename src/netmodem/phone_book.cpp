@@ -94,22 +94,46 @@ DialTarget parseDialString(const QByteArray& dialString) {
     target.number = digitsOf(text);
     return target;
   }
-  QStringList parts = ascii.split(u',');
-  target.host = parseHostPort(parts.takeFirst().trimmed());
-  if (target.host && !applyOptions(parts, *target.host)) target.host.reset();
+  target.host = parseBookTarget(ascii);
   return target;
+}
+
+std::optional<NetTarget> parseBookTarget(const QString& text) {
+  QStringList parts = text.trimmed().split(u',');
+  std::optional<NetTarget> target = parseHostPort(parts.takeFirst().trimmed());
+  if (target && !applyOptions(parts, *target)) target.reset();
+  return target;
+}
+
+QString formatBookTarget(const NetTarget& target) {
+  QString text = target.host.contains(u':') ? u'[' + target.host + u']' : target.host;
+  if (target.port != 23) text += u':' + QString::number(target.port);
+  if (target.telnet == NetTarget::Telnet::On) text += QStringLiteral(",telnet");
+  if (target.telnet == NetTarget::Telnet::Off) text += QStringLiteral(",raw");
+  if (target.fast) text += QStringLiteral(",fast");
+  return text;
+}
+
+std::optional<BookLine> parseBookLine(const QString& line) {
+  const qsizetype equals = line.indexOf(u'=');
+  if (equals < 0) return std::nullopt;
+  const QByteArray number = digitsOf(line.left(equals).toLatin1());
+  const std::optional<NetTarget> target = parseBookTarget(line.mid(equals + 1));
+  if (number.isEmpty() || !target) return std::nullopt;
+  return BookLine{number, *target};
 }
 
 // Opened without waiting (a named pipe would wait for a writer) and read only
 // when it is a regular file of a sensible size: a link to a device or a pipe
 // is refused before a byte is read.
-PhoneBook PhoneBook::read(const QString& path, QString* problem) {
-  const auto refuse = [&](const QString& why) {
+std::optional<QByteArray> readBookFile(const QString& path, QString* problem) {
+  const auto refuse = [&](const QString& why) -> std::optional<QByteArray> {
     if (problem) *problem = QStringLiteral("電話帳 %1 を読めません（%2）。").arg(path, why);
-    return PhoneBook();
+    return std::nullopt;
   };
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? PhoneBook() : refuse(qt_error_string(errno));
+  if (fd < 0)
+    return errno == ENOENT ? std::optional<QByteArray>(QByteArray()) : refuse(qt_error_string(errno));
   const FileDescriptor closer{fd};
   struct stat status {};
   if (::fstat(fd, &status) != 0) return refuse(qt_error_string(errno));
@@ -127,7 +151,12 @@ PhoneBook PhoneBook::read(const QString& path, QString* problem) {
       return refuse(
           QStringLiteral("%1 MB より大きいファイルは読みません").arg(kLargestPhoneBook / (1024 * 1024)));
   }
-  return parse(bytes);
+  return bytes;
+}
+
+PhoneBook PhoneBook::read(const QString& path, QString* problem) {
+  const std::optional<QByteArray> bytes = readBookFile(path, problem);
+  return bytes ? parse(*bytes) : PhoneBook();
 }
 
 PhoneBook PhoneBook::parse(const QByteArray& bytes) {
@@ -137,13 +166,8 @@ PhoneBook PhoneBook::parse(const QByteArray& bytes) {
   PhoneBook book;
   for (QString line : text.split(u'\n')) {
     if (const qsizetype comment = line.indexOf(u';'); comment >= 0) line.truncate(comment);
-    const qsizetype equals = line.indexOf(u'=');
-    if (equals < 0) continue;
-    const QByteArray number = digitsOf(line.left(equals).toLatin1());
-    QStringList parts = line.mid(equals + 1).trimmed().split(u',');
-    std::optional<NetTarget> target = parseHostPort(parts.takeFirst().trimmed());
-    if (number.isEmpty() || !target || !applyOptions(parts, *target)) continue;
-    book.entries_.insert(number, *target);
+    if (const std::optional<BookLine> entry = parseBookLine(line))
+      book.entries_.insert(entry->number, entry->target);
   }
   return book;
 }

@@ -33,6 +33,24 @@ struct DialTarget {
 };
 DialTarget parseDialString(const QByteArray& dialString);
 
+// What follows '=' in a phone book line: "host:port" optionally followed by
+// ",telnet" or ",raw" and ",fast". Nothing when anything in it does not parse.
+std::optional<NetTarget> parseBookTarget(const QString& text);
+// The same form back, options only where they differ from the defaults.
+QString formatBookTarget(const NetTarget& target);
+
+// One line of the phone book, comment already cut off: the number's digits and the host.
+struct BookLine {
+  QByteArray number;
+  NetTarget target;
+};
+std::optional<BookLine> parseBookLine(const QString& line);
+
+// The whole of phonebook.ini as bytes: empty when there is no file; nothing,
+// with `problem` saying why in the user's words, when it is not a regular file
+// of at most 1 MB or cannot be read.
+std::optional<QByteArray> readBookFile(const QString& path, QString* problem);
+
 // phonebook.ini in the program's directory: lines "number=host:port", each
 // optionally followed by ",telnet" or ",raw" and ",fast"; text from ';' on is
 // a comment; the number's digits alone count. UTF-8 with a byte order mark,

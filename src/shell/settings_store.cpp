@@ -2,8 +2,8 @@
 
 #include "core/password_code.h"
 #include "core/settings_log.h"
+#include "core/whole_file.h"
 #include "platform/secret_store.h"
-#include "platform/whole_file.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "transfer/stsbar2.h"
 
 #include "core/run_flags.h"
+#include "core/whole_file.h"
 #include "platform/dialogs.h"
-#include "platform/whole_file.h"
 #include "platform/window_placement.h"
 #include "terminal/comm.h"
 #include "terminal/key_bytes.h"

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "netmodem/login_step.h"
+#include "netmodem/phone_book.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// A host of the dialing directory.
+struct DirectoryEntry {
+  QString name;    // empty: the number or the address names it
+  QString number;  // as the user wrote it ("0120-00-0003"); empty when dialled by its address
+  NetTarget target;
+  QList<LoginStep> steps;
+
+  bool operator==(const DirectoryEntry&) const = default;
+};
+
+// phonebook.ini as the dialing directory reads and writes it, every line the
+// user wrote kept byte for byte unless the entry it belongs to is changed.
+//
+// An entry is a line the phone book dials by, "number=host:port[,options]",
+// or "@address=host:port[,options]" for a host with no number, followed by
+// lines of its own that begin with '@':
+//
+//   0120-00-0003=bbs.example.org:2323,telnet
+//   @name=Our BBS
+//   @wait=login:
+//   @send=guest
+//   @wait=Password:
+//   @secret=phonebook/3d1c...-2
+//   @limit=45000
+//   @fail=Login incorrect
+//
+// The '@' lines belong to the entry line above them as long as nothing else
+// (a blank line, a comment, any other line) comes between. "@wait" begins a
+// login step, the lines after it up to the next "@wait" fill it in: "@send"
+// the line sent, "@secret" the key of the secret sent instead (the secret
+// itself is only in the desktop's secret store), "@limit" the wait's limit in
+// milliseconds, "@fail" a text that ends the login as failed. The value is
+// everything after the first '=', ';' included: these lines have no comments.
+// Unknown '@' keys are kept with their entry.
+//
+// Why '@': the phone book's own reader keeps only lines whose text before '='
+// holds digits, and none of these keys does, so a reader that knows nothing of
+// the directory skips them and still dials by the number lines; and a line
+// beginning with '@' cannot be taken for a comment, which begins with ';'.
+//
+// UTF-8 with a byte order mark or code page 932 without, as the phone book
+// reads it; a save writes the file's own encoding (a new file UTF-8) and
+// its own line ends.
+class Directory {
+ public:
+  // Nothing, and `problem` says why in the user's words, when the file cannot
+  // be read whole or decoded: such a file is never written over. A missing file is an empty directory.
+  static std::optional<Directory> read(const QString& path, QString* problem);
+  // `problem` without the file's name.
+  static std::optional<Directory> fromBytes(const QByteArray& bytes, QString* problem);
+
+  const QList<DirectoryEntry>& entries() const { return entries_; }
+
+  // Each answers empty when done, else why not, in the user's words, and then changes nothing.
+  QString add(const DirectoryEntry& entry);
+  QString change(qsizetype index, const DirectoryEntry& entry);
+  void remove(qsizetype index);
+
+  QByteArray toBytes() const;
+  // Atomic: a failed write leaves the old file as it was and answers why.
+  QString save(const QString& path) const;
+
+ private:
+  struct Line {
+    QByteArray raw;  // with its line end, if it had one
+    QString text;    // without
+  };
+  // Where an entry's lines are.
+  struct Block {
+    qsizetype first = 0;  // the entry line
+    qsizetype end = 0;
+    qsizetype nameLine = -1;
+    QList<qsizetype> stepLines;
+    QList<qsizetype> otherLines;
+  };
+
+  void scan();
+  QString check(const DirectoryEntry& entry) const;
+  QList<Line> linesOf(const DirectoryEntry& entry, const Block* old, const DirectoryEntry* was) const;
+  Line makeLine(const QString& text) const;
+  bool encodable(const QString& text) const;
+
+  QList<Line> lines_;
+  bool utf8_ = true;
+  QByteArray lineEnd_ = "\n";
+  QList<DirectoryEntry> entries_;
+  QList<Block> blocks_;
+};

@@ -1,0 +1,283 @@
+#include "common/file_size_limit.h"
+#include "common/test_registry.h"
+#include "core/cp932.h"
+#include "netmodem/directory.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+// Comments, an old entry with a comment after it, an entry with a name, steps
+// and an option this program does not know, a line the phone book skips, a
+// numberless entry, and a last line without its line end.
+QByteArray sample(const QByteArray& lineEnd, const QByteArray& comment) {
+  QByteArray text;
+  const QList<QByteArray> lines{"; " + comment,
+                                "[numbers]",
+                                "0120-00-0003 = bbs.example.org:2323 ; our BBS",
+                                "",
+                                "0120000004=127.0.0.1:23,telnet",
+                                "@name=Home",
+                                "@wait=login:",
+                                "@send=guest",
+                                "@colour=blue",
+                                "@wait=Password:",
+                                "@secret=phonebook/home-2",
+                                "@limit=45000",
+                                "@fail=Login incorrect; try again",
+                                "0120000006=host:23,shell",
+                                "@address=[::1]:2000,raw,fast",
+                                "; the end"};
+  for (const QByteArray& line : lines) text += line + lineEnd;
+  return text + "no equals sign";
+}
+
+struct Encoding {
+  QByteArray prefix;
+  QByteArray comment;  // "ホスト" in the file's encoding
+};
+
+DirectoryEntry entry(const QString& name, const QString& number, const char* host, quint16 port) {
+  return DirectoryEntry{name, number, NetTarget{QString::fromLatin1(host), port}, {}};
+}
+
+// The lines of `bytes` that are not in `before`, in order, and the count of
+// lines of `before` that are gone: what a change touched.
+std::pair<QList<QByteArray>, qsizetype> difference(const QByteArray& before, const QByteArray& after) {
+  QList<QByteArray> old = before.split('\n');
+  QList<QByteArray> added;
+  for (const QByteArray& line : after.split('\n')) {
+    if (const qsizetype at = old.indexOf(line); at >= 0) {
+      old.removeAt(at);
+    } else {
+      added.append(line);
+    }
+  }
+  return {added, old.size()};
+}
+
+}  // namespace
+
+class TestDirectory : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void reads_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("code page 932, CR LF") << sample("\r\n", "\x83\x7A\x83\x58\x83\x67");
+    QTest::newRow("UTF-8 with BOM, LF") << kBom + sample("\n", "\xE3\x83\x9B\xE3\x82\xB9\xE3\x83\x88");
+  }
+  void reads() {
+    QFETCH(QByteArray, file);
+    QString problem;
+    const std::optional<Directory> directory = Directory::fromBytes(file, &problem);
+    QVERIFY2(directory, qPrintable(problem));
+    QCOMPARE(directory->toBytes(), file);
+    const QList<DirectoryEntry>& entries = directory->entries();
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries[0], entry(QString(), QStringLiteral("0120-00-0003"), "bbs.example.org", 2323));
+    DirectoryEntry home = entry(QStringLiteral("Home"), QStringLiteral("0120000004"), "127.0.0.1", 23);
+    home.target.telnet = NetTarget::Telnet::On;
+    home.steps = {LoginStep{QStringLiteral("login:"), QStringLiteral("guest"), {}, 30'000, {}},
+                  LoginStep{QStringLiteral("Password:"),
+                            {},
+                            QStringLiteral("phonebook/home-2"),
+                            45'000,
+                            QStringLiteral("Login incorrect; try again")}};
+    QCOMPARE(entries[1], home);
+    QCOMPARE(
+        entries[2],
+        (DirectoryEntry{{}, {}, NetTarget{QStringLiteral("::1"), 2000, NetTarget::Telnet::Off, true}, {}}));
+    // The phone book that dials by number reads the same file as before, the directory's lines skipped.
+    const PhoneBook book = PhoneBook::parse(file);
+    QCOMPARE(book.size(), 2);
+    QVERIFY(book.find("0120000004") == home.target);
+  }
+
+  // Each edit touches the lines of its entry only; the rest stays byte for
+  // byte, in the file's own encoding and line ends.
+  void editsTouchOnlyTheirEntry_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("code page 932, CR LF")
+        << sample("\r\n", "\x83\x7A\x83\x58\x83\x67") << QByteArray("\r\n") << false;
+    QTest::newRow("UTF-8 with BOM, LF")
+        << kBom + sample("\n", "\xE3\x83\x9B\xE3\x82\xB9\xE3\x83\x88") << QByteArray("\n") << true;
+  }
+  void editsTouchOnlyTheirEntry() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, lineEnd);
+    QFETCH(bool, utf8);
+    Directory directory = *Directory::fromBytes(file, nullptr);
+
+    // A new entry with a Japanese name goes to the end, in the file's encoding.
+    DirectoryEntry added = entry(QStringLiteral("ホスト"), QString(), "bbs.example.net", 23);
+    added.steps = {LoginStep{QStringLiteral("ＩＤ："), QStringLiteral("ABC01234"), {}, 30'000, {}}};
+    QCOMPARE(directory.add(added), QString());
+    QByteArray expected = file + lineEnd;
+    const auto encode = [&](const QString& text) { return utf8 ? text.toUtf8() : encodeCp932(text); };
+    for (const char* line : {"@address=bbs.example.net", "@name=ホスト", "@wait=ＩＤ：", "@send=ABC01234"})
+      expected += encode(QString::fromUtf8(line)) + lineEnd;
+    QCOMPARE(directory.toBytes(), expected);
+    QCOMPARE(directory.entries().last(), added);
+
+    // A changed name replaces the name's line, nothing else: the old steps and the unknown key stay.
+    QByteArray before = directory.toBytes();
+    DirectoryEntry home = directory.entries()[1];
+    home.name = QStringLiteral("Home 2");
+    QCOMPARE(directory.change(1, home), QString());
+    auto [added1, gone1] = difference(before, directory.toBytes());
+    QCOMPARE(added1, QList<QByteArray>{"@name=Home 2" + lineEnd.left(lineEnd.size() - 1)});
+    QCOMPARE(gone1, 1);
+    QVERIFY(directory.toBytes().contains("@colour=blue" + lineEnd));
+    QCOMPARE(directory.entries()[1], home);
+
+    // A changed address rewrites the entry line alone, its comment with it.
+    before = directory.toBytes();
+    DirectoryEntry first = directory.entries()[0];
+    first.target.port = 2424;
+    first.target.telnet = NetTarget::Telnet::Off;
+    QCOMPARE(directory.change(0, first), QString());
+    auto [added2, gone2] = difference(before, directory.toBytes());
+    QCOMPARE(added2,
+             QList<QByteArray>{"0120-00-0003=bbs.example.org:2424,raw" + lineEnd.left(lineEnd.size() - 1)});
+    QCOMPARE(gone2, 1);
+
+    // Changed steps rewrite the step lines; an unchanged change writes nothing.
+    before = directory.toBytes();
+    home.steps.removeLast();
+    QCOMPARE(directory.change(1, home), QString());
+    QCOMPARE(directory.change(1, home), QString());
+    auto [added3, gone3] = difference(before, directory.toBytes());
+    QCOMPARE(added3, QList<QByteArray>());
+    QCOMPARE(gone3, 4);
+    QCOMPARE(directory.entries()[1], home);
+
+    // A deleted entry takes its own lines along, the lines around it stay.
+    before = directory.toBytes();
+    directory.remove(1);
+    auto [added4, gone4] = difference(before, directory.toBytes());
+    QCOMPARE(added4, QList<QByteArray>());
+    QCOMPARE(gone4, 5);
+    QCOMPARE(directory.entries().size(), 3);
+    QVERIFY(directory.toBytes().startsWith(file.left(file.indexOf("0120-00-0003"))));
+    QVERIFY(
+        directory.toBytes().contains("0120000006=host:23,shell" + lineEnd + "@address=[::1]:2000,raw,fast"));
+
+    // What the directory wrote, it reads back the same.
+    const std::optional<Directory> again = Directory::fromBytes(directory.toBytes(), nullptr);
+    QVERIFY(again);
+    QCOMPARE(again->entries(), directory.entries());
+  }
+
+  // An edit the file cannot hold is refused with its reason, and changes nothing.
+  void refusedEdits_data() {
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<DirectoryEntry>("edit");
+    QTest::addColumn<QString>("reason");
+    const DirectoryEntry good = entry(QStringLiteral("x"), QString(), "host", 23);
+    DirectoryEntry e = good;
+    e.name = QStringLiteral("two\nlines");
+    QTest::newRow("line break in the name") << true << e << QStringLiteral("名前に制御文字");
+    e = good;
+    e.number = QStringLiteral("0120;rm");
+    QTest::newRow("number with other signs") << true << e << QStringLiteral("番号「0120;rm」");
+    e = good;
+    e.number = QStringLiteral("--");
+    QTest::newRow("number without digits") << true << e << QStringLiteral("番号「--」");
+    e = good;
+    e.target.host = QStringLiteral("bad host");
+    QTest::newRow("host with a blank") << true << e << QStringLiteral("接続先「bad host」");
+    e = good;
+    e.steps = {
+        LoginStep{QStringLiteral("Password:"), QStringLiteral("hunter2"), QStringLiteral("k"), 30'000, {}}};
+    QTest::newRow("secret step with a text") << true << e << QStringLiteral("秘密を送る手順");
+    e = good;
+    e.steps = {LoginStep{QStringLiteral("login:"), QStringLiteral("x"), {}, 0, {}}};
+    QTest::newRow("no time to wait") << true << e << QStringLiteral("待つ時間");
+    e = good;
+    e.name = QStringLiteral("😀");
+    QTest::newRow("emoji in code page 932") << false << e << QStringLiteral("シフトJIS");
+    QTest::newRow("emoji in UTF-8") << true << e << QString();
+  }
+  void refusedEdits() {
+    QFETCH(bool, utf8);
+    QFETCH(DirectoryEntry, edit);
+    QFETCH(QString, reason);
+    const QByteArray file = (utf8 ? kBom : QByteArray()) + "0120000004=127.0.0.1:23\n";
+    Directory directory = *Directory::fromBytes(file, nullptr);
+    const QString addAnswer = directory.add(edit);
+    Directory changed = *Directory::fromBytes(file, nullptr);
+    const QString changeAnswer = changed.change(0, edit);
+    if (reason.isEmpty()) {
+      QCOMPARE(addAnswer, QString());
+      QCOMPARE(changeAnswer, QString());
+      return;
+    }
+    QVERIFY2(addAnswer.contains(reason), qPrintable(addAnswer));
+    QCOMPARE(changeAnswer, addAnswer);
+    QCOMPARE(directory.toBytes(), file);
+    QCOMPARE(changed.toBytes(), file);
+  }
+
+  // A file that cannot be read whole or decoded is reported and never written
+  // over; a failed save leaves the old file and says why.
+  void unreadableFilesAreLeftAlone_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("larger than 1 MB")
+        << "0120000004=127.0.0.1:23\n" + QByteArray(1024 * 1024, ';') << QStringLiteral("1 MB");
+    QTest::newRow("stray byte in code page 932")
+        << QByteArray("; \x83\n0120000004=127.0.0.1:23\n") << QStringLiteral("シフトJIS");
+    QTest::newRow("bad UTF-8 after a BOM") << kBom + "; \xC3\x28\n0120000004=127.0.0.1:23\n"
+                                           << QStringLiteral("UTF-8");
+  }
+  void unreadableFilesAreLeftAlone() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("phonebook.ini"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+    out.close();
+    QString problem;
+    QVERIFY(!Directory::read(path, &problem));
+    QVERIFY2(problem.contains(path) && problem.contains(reason), qPrintable(problem));
+  }
+
+  void saves() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("phonebook.ini"));
+    QString problem;
+    std::optional<Directory> directory = Directory::read(path, &problem);
+    QVERIFY(directory && problem.isEmpty());
+    QCOMPARE(directory->add(entry(QStringLiteral("ホスト"), QStringLiteral("0120000004"), "127.0.0.1", 23)),
+             QString());
+    QCOMPARE(directory->save(path), QString());
+    QFile in(path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), kBom + "0120000004=127.0.0.1\n@name=ホスト\n");
+    QCOMPARE(Directory::read(path, nullptr)->entries(), directory->entries());
+
+    // A write that fails half way, as on a full disk, leaves the old file and says why.
+    const QByteArray saved = directory->toBytes();
+    QCOMPARE(directory->add(entry(QString(200, u'x'), QString(), "host", 23)), QString());
+    QString why;
+    {
+      const FileSizeLimit limit(saved.size() + 16);
+      why = directory->save(path);
+    }
+    QVERIFY2(why.contains(path) && why.contains(QStringLiteral("元のファイルはそのまま")), qPrintable(why));
+    QFile again(path);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), saved);
+  }
+};
+
+QUORRIN_TEST(TestDirectory);
+#include "tst_directory.moc"
