@@ -46,6 +46,13 @@ QString waitResultCode(WaitResult result) {
   return QString();
 }
 
+QString failureWordOf(WaitResult result) {
+  for (const FailureWord& failure : kFailures) {
+    if (failure.result == result) return QString::fromUtf16(failure.word);
+  }
+  return QString();
+}
+
 WaitRules::WaitRules(QString expected, int timeoutSeconds, qint64 start)
     : expected_(std::move(expected)), timeoutMs_(qint64{timeoutSeconds} * 1000), start_(start) {
   qsizetype longest = std::max(expected_.size(), unreadWord().size());

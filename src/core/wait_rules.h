@@ -11,6 +11,10 @@ enum class WaitResult { HangUp, Found, Error, Busy, NoCarrier, NoDialTone, Timed
 // "", "GD", "ER", "BY", "NC", "ND" or "TO".
 QString waitResultCode(WaitResult result);
 
+// The modem's word that ends a wait with `result` ("ERROR", "BUSY", "NO CARRIER",
+// "NO DIAL TONE"); empty for the other outcomes.
+QString failureWordOf(WaitResult result);
+
 // The rules of one wait of the scripted dialogue, fed the text as it arrives
 // and the time (program milliseconds, monotonic); no clock, loop or line of its own.
 //

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/wait_rules.h"
+#include "netmodem/login_step.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// The secret kept under a key, or nothing when the store has none.
+using SecretLookup = std::function<std::optional<QString>(const QString& key)>;
+
+// The keys of the steps' secrets that `lookup` does not have, each once, in
+// the steps' order: the caller asks for them before it dials, once.
+QStringList missingSecrets(const QList<LoginStep>& steps, const SecretLookup& lookup);
+
+// "ログイン 2/4: 「Password:」を待っています"
+QString loginProgressText(qsizetype number, qsizetype total, const QString& waitFor);
+
+// Runs recorded login steps against what the host sends, fed text and time;
+// no clock, line or store of its own. Each step is one wait of the dialogue's
+// own rules (WaitRules: its limit, lengthened while text keeps coming, and the
+// modem's failure words) for the step's text, and its failure text alongside;
+// then the step's line is sent. Text that came after a step's text is the
+// start of the next step's.
+//
+// The caller feeds what arrives, calls tick() after each feed and at
+// nextDeadline(), and acts on each event tick() gives until it gives none.
+class LoginReplay {
+ public:
+  struct Event {
+    enum class Kind {
+      Send,        // send `text` and a carriage return; `secret` says not to show or log it
+      NeedSecret,  // the store has nothing under the key `text`: ask the user, then supplySecret()
+      Done,        // every step has sent its line
+      Failed,      // `text` says at which step and why; the call stays up
+    };
+    Kind kind;
+    QString text;
+    bool secret = false;
+  };
+
+  LoginReplay(QList<LoginStep> steps, SecretLookup lookup, qint64 start);
+
+  void feed(const QString& text, qint64 now);
+  // The carrier is gone: the next tick fails the login.
+  void carrierLost() { carrierLost_ = true; }
+  // The user gave up: the next tick ends the login.
+  void abort() { aborted_ = true; }
+  // The user's answer to NeedSecret; the next tick sends it.
+  void supplySecret(const QString& secret);
+
+  std::optional<Event> tick(qint64 now);
+  // When tick() must run again though nothing arrives; none while the user is asked or once ended.
+  std::optional<qint64> nextDeadline() const;
+
+  // What the progress area shows while the login runs; empty once it has ended.
+  QString progressText() const;
+
+ private:
+  void begin(qint64 now, const QString& carried);
+  Event fail(const QString& why);
+  Event send(const QString& line, bool secret, qint64 now);
+  int limitSeconds() const;
+
+  QList<LoginStep> steps_;
+  SecretLookup lookup_;
+  QHash<QString, QString> supplied_;
+  qsizetype index_ = 0;
+  std::optional<WaitRules> rules_;
+  std::optional<WaitRules> failure_;
+  QString carried_;  // arrived after the step's text was found
+  bool askingSecret_ = false;
+  bool ended_ = false;
+  bool carrierLost_ = false;
+  bool aborted_ = false;
+};

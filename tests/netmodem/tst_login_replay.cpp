@@ -1,0 +1,179 @@
+#include "common/test_registry.h"
+#include "netmodem/login_replay.h"
+
+#include <QTest>
+
+namespace {
+
+// A piece of the host's text at a moment of the call; no text: the carrier drops.
+struct Piece {
+  qint64 at;
+  QString text;
+};
+
+const QString kCarrierLost;
+
+// The replay driven as the program drives it: each piece fed, tick() after
+// it and at every deadline before the next, until the replay ends or waits on
+// the user. Gives what it did, one line each, and the progress texts it showed.
+std::pair<QStringList, QStringList> play(const QList<LoginStep>& steps, const QList<Piece>& host,
+                                         const QHash<QString, QString>& store,
+                                         const std::optional<QString>& answer) {
+  QStringList done;
+  QStringList shown;
+  LoginReplay replay(
+      steps,
+      [&store](const QString& key) {
+        return store.contains(key) ? std::optional<QString>(store[key]) : std::nullopt;
+      },
+      0);
+  const auto cycle = [&](qint64 now) {
+    if (shown.isEmpty() || shown.last() != replay.progressText()) shown.append(replay.progressText());
+    while (const std::optional<LoginReplay::Event> event = replay.tick(now)) {
+      switch (event->kind) {
+        case LoginReplay::Event::Kind::Send:
+          done.append((event->secret ? QStringLiteral("secret ") : QStringLiteral("send ")) + event->text);
+          break;
+        case LoginReplay::Event::Kind::NeedSecret:
+          done.append(QStringLiteral("ask ") + event->text);
+          if (answer) replay.supplySecret(*answer);
+          break;
+        case LoginReplay::Event::Kind::Done:
+          done.append(QStringLiteral("done"));
+          break;
+        case LoginReplay::Event::Kind::Failed:
+          done.append(event->text);
+          break;
+      }
+      if (shown.last() != replay.progressText()) shown.append(replay.progressText());
+    }
+  };
+  cycle(0);
+  for (const Piece& piece : host) {
+    for (std::optional<qint64> due = replay.nextDeadline(); due && *due <= piece.at;
+         due = replay.nextDeadline())
+      cycle(*due);
+    if (piece.text.isNull()) {
+      replay.carrierLost();
+    } else {
+      replay.feed(piece.text, piece.at);
+    }
+    cycle(piece.at);
+  }
+  for (std::optional<qint64> due = replay.nextDeadline(); due; due = replay.nextDeadline()) cycle(*due);
+  return {done, shown};
+}
+
+LoginStep step(const char* waitFor, const char* send, const char* secretKey = "", int limitMs = 30'000,
+               const char* failure = "") {
+  return LoginStep{QString::fromUtf8(waitFor), QString::fromUtf8(send), QString::fromUtf8(secretKey), limitMs,
+                   QString::fromUtf8(failure)};
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(QList<Piece>)
+
+class TestLoginReplay : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void replays_data() {
+    QTest::addColumn<QList<LoginStep>>("steps");
+    QTest::addColumn<QList<Piece>>("host");
+    QTest::addColumn<QStringList>("done");
+    const QList<LoginStep> login{step("login:", "guest"), step("Password:", "", "k"),
+                                 step("Main menu >", "m", "", 30'000, "Login incorrect")};
+    const QStringList loggedIn{QStringLiteral("send guest"), QStringLiteral("secret hunter2"),
+                               QStringLiteral("send m"), QStringLiteral("done")};
+    QTest::newRow("one piece each") << login
+                                    << QList<Piece>{{100, QStringLiteral("Welcome, caller 7\r\nlogin: ")},
+                                                    {900, QStringLiteral("guest\r\nPassword: ")},
+                                                    {1500, QStringLiteral("\r\nMain menu > ")}}
+                                    << loggedIn;
+    QTest::newRow("prompts split across reads")
+        << login << QList<Piece>{{100, QStringLiteral("log")},           {200, QStringLiteral("in: ")},
+                                 {900, QStringLiteral("guest\r\nPass")}, {1000, QStringLiteral("word: ")},
+                                 {1500, QStringLiteral("\r\nMain m")},   {1600, QStringLiteral("enu > ")}}
+        << loggedIn;
+    QTest::newRow("all prompts in one write")
+        << login << QList<Piece>{{100, QStringLiteral("login: Password: Main menu > ")}} << loggedIn;
+    QTest::newRow("prompt just before the limit") << login
+                                                  << QList<Piece>{{30'000, QStringLiteral("login: ")},
+                                                                  {59'999, QStringLiteral("Password:")},
+                                                                  {60'500, QStringLiteral("Main menu >")}}
+                                                  << loggedIn;
+    QTest::newRow("host that never prompts")
+        << login << QList<Piece>{}
+        << QStringList{
+               QStringLiteral("ログイン 1/3 で止まりました: 「login:」が 30 秒のうちに来ませんでした")};
+    QTest::newRow("a limit of its own, counted from the step's start")
+        << QList<LoginStep>{step("login:", "guest"), step("Password:", "", "k", 45'500)}
+        << QList<Piece>{{1000, QStringLiteral("login:")}, {47'002, QStringLiteral("Password:")}}
+        << QStringList{
+               QStringLiteral("send guest"),
+               QStringLiteral("ログイン 2/2 で止まりました: 「Password:」が 46 秒のうちに来ませんでした")};
+    QTest::newRow("wrong secret: the failure text ends it")
+        << login
+        << QList<Piece>{{100, QStringLiteral("login: ")},
+                        {900, QStringLiteral("Password: ")},
+                        {1500, QStringLiteral("\r\nLogin incorrect\r\nlogin: ")}}
+        << QStringList{QStringLiteral("send guest"), QStringLiteral("secret hunter2"),
+                       QStringLiteral("ログイン 3/3 で止まりました: 「Main menu >」を待つうちに「Login "
+                                      "incorrect」が来ました")};
+    QTest::newRow("failure text after the prompt belongs to the next step")
+        << login << QList<Piece>{{100, QStringLiteral("login: Password: Main menu > Login incorrect")}}
+        << loggedIn;
+    QTest::newRow("carrier lost")
+        << login << QList<Piece>{{100, QStringLiteral("login: ")}, {900, kCarrierLost}}
+        << QStringList{
+               QStringLiteral("send guest"),
+               QStringLiteral("ログイン 2/3 で止まりました: 「Password:」を待つうちに回線が切れました")};
+    QTest::newRow("modem's failure word")
+        << login << QList<Piece>{{100, QStringLiteral("\r\nNO CARRIER\r\n")}}
+        << QStringList{QStringLiteral(
+               "ログイン 1/3 で止まりました: 「login:」を待つうちにモデムが「NO CARRIER」と答えました")};
+    QTest::newRow("empty wait sends at once")
+        << QList<LoginStep>{step("", ""), step("Name?", "guest")}
+        << QList<Piece>{{100, QStringLiteral("Name?")}}
+        << QStringList{QStringLiteral("send "), QStringLiteral("send guest"), QStringLiteral("done")};
+  }
+  void replays() {
+    QFETCH(QList<LoginStep>, steps);
+    QFETCH(QList<Piece>, host);
+    QFETCH(QStringList, done);
+    const auto [did, shown] =
+        play(steps, host, {{QStringLiteral("k"), QStringLiteral("hunter2")}}, std::nullopt);
+    QCOMPARE(did, done);
+  }
+
+  void progressTexts() {
+    const auto [did, shown] = play({step("login:", "guest"), step("Password:", "", "k")},
+                                   {{100, QStringLiteral("login: ")}, {200, QStringLiteral("Password: ")}},
+                                   {{QStringLiteral("k"), QStringLiteral("hunter2")}}, std::nullopt);
+    QCOMPARE(shown, (QStringList{QStringLiteral("ログイン 1/2: 「login:」を待っています"),
+                                 QStringLiteral("ログイン 2/2: 「Password:」を待っています"), QString()}));
+  }
+
+  // A secret the store does not have is asked for once, before dialling or when its step comes.
+  void missingSecret() {
+    const QList<LoginStep> steps{step("a:", "", "k1"), step("b:", "", "k2"), step("c:", "", "k1")};
+    const QHash<QString, QString> store{{QStringLiteral("k2"), QStringLiteral("two")}};
+    QCOMPARE(missingSecrets(steps,
+                            [&store](const QString& key) {
+                              return store.contains(key) ? std::optional<QString>(store[key]) : std::nullopt;
+                            }),
+             QStringList{QStringLiteral("k1")});
+    const QList<Piece> host{
+        {100, QStringLiteral("a:")}, {200, QStringLiteral("b:")}, {300, QStringLiteral("c:")}};
+    QCOMPARE(
+        play(steps, host, store, QStringLiteral("one")).first,
+        (QStringList{QStringLiteral("ask k1"), QStringLiteral("secret one"), QStringLiteral("secret two"),
+                     QStringLiteral("secret one"), QStringLiteral("done")}));
+    // Unanswered, the replay waits on the user with no deadline of its own.
+    QCOMPARE(play(steps, host, store, std::nullopt).first, QStringList{QStringLiteral("ask k1")});
+  }
+};
+
+QUORRIN_TEST(TestLoginReplay);
+#include "tst_login_replay.moc"
