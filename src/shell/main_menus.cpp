@@ -32,6 +32,7 @@ const Menu kMenus[] = {
      "通信(&T)",
      {{"M_tel", "電話をかける(&D)"},
       {"M_close", "電話を切る(&C)"},
+      {"M_dir", "電話帳(&P)..."},
       {"m_dumy1", "-"},
       {"M_brk", "ﾌﾞﾚｲｸ送信(&B)"},
       {"m_dumy2", "-"},
@@ -140,5 +141,6 @@ MainMenus buildMainMenus(QMenuBar* bar) {
   }
   menus[QStringLiteral("m_clip")]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   menus[QStringLiteral("m_manual")]->setShortcut(QKeySequence(Qt::Key_F1));
+  menus[QStringLiteral("M_dir")]->setShortcut(QKeySequence(Qt::Key_F2));
   return menus;
 }

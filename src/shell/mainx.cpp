@@ -14,6 +14,8 @@
 #include "connection/line_session.h"
 #include "connection/wait_for.h"
 #include "core/clock.h"
+#include "directory/dial_text.h"
+#include "directory/directory_window.h"
 #include "platform/dialogs.h"
 #include "services/help_viewer.h"
 #include "services/host_commands.h"
@@ -191,6 +193,7 @@ void Mainx::defineCommands() {
 
   commands_.insert(QStringLiteral("M_tel"), [this] { dialCommand(); });
   commands_.insert(QStringLiteral("M_close"), [this] { session_->hangUpCommand(); });
+  commands_.insert(QStringLiteral("M_dir"), [this] { directoryCommand(); });
   commands_.insert(QStringLiteral("M_brk"), [this] { session_->breakCommand(); });
   commands_.insert(QStringLiteral("m_bye"), [this] { session_->byeCommand(); });
   commands_.insert(QStringLiteral("M_NifBye"), [this] { session_->byeCommand(); });
@@ -284,6 +287,38 @@ void Mainx::onelineCommand() {
       *Comm1, monitor.codeWord, [this, monitor] { openMonitor(monitor.userId); }, this);
   window.placeBeside(*this);
   services_.modal(window);
+}
+
+void Mainx::directoryCommand() {
+  DirectoryWindow window(
+      DirectoryWindow::Parts{.path = QDir(services_.home.dir()).filePath(QStringLiteral("phonebook.ini")),
+                             .dialogs = services_.dialogs,
+                             .modal =
+                                 [this](QDialog& dialog) {
+                                   placeCentred(dialog);
+                                   return services_.modal(dialog);
+                                 },
+                             .dial = [this](const DirectoryEntry& entry) { return dialEntry(entry); }},
+      this);
+  placeCentred(window);
+  services_.modal(window);
+}
+
+// A directory entry is dialled as the user dials by hand in the terminal: the
+// network modem takes the command, and the call that comes up is one the
+// program did not dial. The entry's login steps are not run here.
+bool Mainx::dialEntry(const DirectoryEntry& entry) {
+  QString refusal;
+  if (!Comm1->PortOpen())
+    refusal = QStringLiteral("COM%1 が開いていないので、電話をかけられません。").arg(Comm1->PortNumber());
+  else if (flags_.online() || session_->inCall() || !controls_.menus[QStringLiteral("M_tel")]->isEnabled())
+    refusal = QStringLiteral("通信中は電話をかけられません。先に電話を切ってください。");
+  if (!refusal.isEmpty()) {
+    services_.dialogs.message(this, Dialogs::Icon::Exclamation, kTitle, refusal, Dialogs::Buttons::Ok);
+    return false;
+  }
+  Comm1->SendText(dialText(entry) + u'\r');
+  return true;
 }
 
 // The monitor shows the connected presentation whether or not a connection

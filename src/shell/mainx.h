@@ -29,6 +29,7 @@ class LineWait;
 class MainShortcuts;
 class Opnig;
 class Desktop;
+struct DirectoryEntry;
 class Dialogs;
 class HelpViewer;
 class QToolBar;
@@ -101,6 +102,8 @@ class Mainx : public QMainWindow {
   void registeredCommandsCommand();
   void addressBookCommand();
   void onelineCommand();
+  // The dialing directory of M_dir.
+  void directoryCommand();
 
  Q_SIGNALS:
   // Dialing was asked for (the menu, the toolbar, or the automatic dial).
@@ -119,6 +122,7 @@ class Mainx : public QMainWindow {
   void defineCommands();
   void sendTenKey(int index);
   void openMonitor(const QString& monitorUserId);
+  bool dialEntry(const DirectoryEntry& entry);
   // Shows a settings dialog without waiting for it; one of each kind at a time.
   void openDialog(QPointer<QDialog>& slot, QDialog* dialog);
   void loadStep();

@@ -30,6 +30,7 @@ const MenuText kMenus[] = {
      u"通信(&T)"_s,
      {{u"M_tel"_s, u"電話をかける(&D)"_s},
       {u"M_close"_s, u"電話を切る(&C)"_s},
+      {u"M_dir"_s, u"電話帳(&P)..."_s},
       {u"m_dumy1"_s, u"-"_s},
       {u"M_brk"_s, u"ﾌﾞﾚｲｸ送信(&B)"_s},
       {u"m_dumy2"_s, u"-"_s},
@@ -172,7 +173,7 @@ class TestProgramTexts : public QObject {
       if (!action->shortcut().isEmpty())
         have << action->objectName() + u'=' + action->shortcut().toString(QKeySequence::PortableText);
     have.sort();
-    QCOMPARE(have, (QStringList{u"m_clip=Ctrl+S"_s, u"m_manual=F1"_s}));
+    QCOMPARE(have, (QStringList{u"M_dir=F2"_s, u"m_clip=Ctrl+S"_s, u"m_manual=F1"_s}));
   }
 
   void toolbarTooltips() {

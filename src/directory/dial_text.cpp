@@ -1,0 +1,27 @@
+#include "directory/dial_text.h"
+
+QString addressText(const NetTarget& target) {
+  const QString host = target.host.contains(u':') ? u'[' + target.host + u']' : target.host;
+  return host + u':' + QString::number(target.port);
+}
+
+QString kindText(NetTarget::Telnet telnet) {
+  switch (telnet) {
+    case NetTarget::Telnet::On:
+      return QStringLiteral("telnet");
+    case NetTarget::Telnet::Off:
+      return QStringLiteral("raw");
+    case NetTarget::Telnet::Auto:
+      break;
+  }
+  return QStringLiteral("自動");
+}
+
+QString dialText(const DirectoryEntry& entry) {
+  if (!entry.number.isEmpty()) return QStringLiteral("ATDT") + entry.number;
+  QString text = QStringLiteral("ATDT") + addressText(entry.target);
+  if (entry.target.telnet == NetTarget::Telnet::On) text += QStringLiteral(",telnet");
+  if (entry.target.telnet == NetTarget::Telnet::Off) text += QStringLiteral(",raw");
+  if (entry.target.fast) text += QStringLiteral(",fast");
+  return text;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "netmodem/directory.h"
+
+#include <QString>
+
+// The dial command the network modem takes for an entry, without its carriage
+// return: "ATDT" and the number, which the modem looks up in phonebook.ini,
+// or, for an entry without one, "ATDT" and the address with its kind. The
+// port is always written, so an address of digits and dots is never taken
+// for a number.
+QString dialText(const DirectoryEntry& entry);
+
+// How the list shows an entry's address and kind.
+QString addressText(const NetTarget& target);
+QString kindText(NetTarget::Telnet telnet);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "netmodem/directory.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Dialogs;
+class QPushButton;
+class QTreeWidget;
+
+// The dialing directory: phonebook.ini's entries in a list, with "追加",
+// "変更" and "削除" through the entry dialog and "接続" (also Enter or a double
+// click on an entry). Every change is saved at once; a file that could not be
+// read whole is reported at opening and never written.
+class DirectoryWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  struct Parts {
+    QString path;  // phonebook.ini
+    Dialogs& dialogs;
+    // Runs the entry dialog until it closes.
+    std::function<int(QDialog&)> modal;
+    // Asked to dial the entry: true when the call is on its way, and the
+    // window closes; false when it was refused (the answer has told the user why).
+    std::function<bool(const DirectoryEntry&)> dial;
+  };
+
+  explicit DirectoryWindow(Parts parts, QWidget* parent = nullptr);
+
+  void addEntry();
+  void changeEntry();
+  void removeEntry();
+  void dialEntry();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void showEntries(int current);
+  // The selected entry's index; nothing, after telling the user, when none is selected.
+  std::optional<qsizetype> selected();
+  // Saves `changed` and takes it as the directory: empty when done, else why not.
+  QString save(const Directory& changed);
+  void tell(const QString& text);
+
+  Parts parts_;
+  std::optional<Directory> directory_;
+  QTreeWidget* list_;
+  QPushButton* dial_;
+  QPushButton* add_;
+  QPushButton* change_;
+  QPushButton* remove_;
+  QPushButton* close_;
+};

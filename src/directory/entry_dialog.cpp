@@ -1,0 +1,206 @@
+#include "directory/entry_dialog.h"
+
+#include "directory/dial_text.h"
+#include "platform/dialogs.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// What the secret column and the send column show for a step that sends a secret.
+const QString kSecretMark = QStringLiteral("(秘密)");
+const QString kHiddenSend = QStringLiteral("●●●");
+
+const NetTarget::Telnet kKinds[] = {NetTarget::Telnet::Auto, NetTarget::Telnet::On, NetTarget::Telnet::Off};
+
+QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  return b;
+}
+
+QTableWidgetItem* cell(const QString& text, bool editable) {
+  auto* item = new QTableWidgetItem(text);
+  if (!editable) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+  return item;
+}
+
+}  // namespace
+
+EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take take, Dialogs& dialogs,
+                         QWidget* parent)
+    : QDialog(parent),
+      take_(std::move(take)),
+      dialogs_(dialogs),
+      fast_(entry.target.fast),
+      steps_(entry.steps) {
+  setObjectName(QStringLiteral("DirectoryEntry"));
+  setWindowTitle(title);
+
+  name_ = new QLineEdit(entry.name, this);
+  name_->setObjectName(QStringLiteral("name"));
+  number_ = new QLineEdit(entry.number, this);
+  number_->setObjectName(QStringLiteral("number"));
+  number_->setPlaceholderText(QStringLiteral("なくてもかまいません"));
+  address_ = new QLineEdit(entry.target.host.isEmpty() ? QString() : addressText(entry.target), this);
+  address_->setObjectName(QStringLiteral("address"));
+  address_->setPlaceholderText(QStringLiteral("host:port"));
+  kind_ = new QComboBox(this);
+  kind_->setObjectName(QStringLiteral("kind"));
+  for (NetTarget::Telnet kind : kKinds) {
+    kind_->addItem(kindText(kind));
+    if (kind == entry.target.telnet) kind_->setCurrentIndex(kind_->count() - 1);
+  }
+
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("名前(&N):"), name_);
+  form->addRow(QStringLiteral("番号(&U):"), number_);
+  form->addRow(QStringLiteral("接続先(&H):"), address_);
+  form->addRow(QStringLiteral("種類(&K):"), kind_);
+
+  table_ = new QTableWidget(0, Columns, this);
+  table_->setObjectName(QStringLiteral("steps"));
+  table_->setHorizontalHeaderLabels({QStringLiteral("待つ文字"), QStringLiteral("送る文字"),
+                                     QStringLiteral("秘密"), QStringLiteral("制限(秒)"),
+                                     QStringLiteral("失敗の文字")});
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->verticalHeader()->setVisible(false);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setTabKeyNavigation(false);
+  auto* stepsLabel = new QLabel(QStringLiteral("ログインの手順(&L):"), this);
+  stepsLabel->setBuddy(table_);
+
+  QPushButton* add = button(QStringLiteral("addStep"), QStringLiteral("手順の追加(&A)"), this);
+  QPushButton* remove = button(QStringLiteral("removeStep"), QStringLiteral("手順の削除(&D)"), this);
+  QPushButton* up = button(QStringLiteral("stepUp"), QStringLiteral("上へ(&P)"), this);
+  QPushButton* down = button(QStringLiteral("stepDown"), QStringLiteral("下へ(&W)"), this);
+  connect(add, &QPushButton::clicked, this, &EntryDialog::addStep);
+  connect(remove, &QPushButton::clicked, this, &EntryDialog::removeStep);
+  connect(up, &QPushButton::clicked, this, [this] { moveStep(-1); });
+  connect(down, &QPushButton::clicked, this, [this] { moveStep(1); });
+  auto* stepButtons = new QHBoxLayout;
+  for (QPushButton* b : {add, remove, up, down}) stepButtons->addWidget(b);
+  stepButtons->addStretch();
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->setObjectName(QStringLiteral("buttons"));
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &EntryDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &EntryDialog::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(stepsLabel);
+  layout->addWidget(table_, 1);
+  layout->addLayout(stepButtons);
+  layout->addWidget(buttons);
+  resize(640, 420);
+
+  showSteps(-1);
+  name_->setFocus();
+}
+
+void EntryDialog::showSteps(int current) {
+  table_->setRowCount(static_cast<int>(steps_.size()));
+  for (int row = 0; row < steps_.size(); ++row) {
+    const LoginStep& step = steps_.at(row);
+    table_->setItem(row, WaitFor, cell(step.waitFor, true));
+    table_->setItem(row, Send, step.isSecret() ? cell(kHiddenSend, false) : cell(step.send, true));
+    table_->setItem(row, Secret, cell(step.isSecret() ? kSecretMark : QString(), false));
+    table_->setItem(row, Limit, cell(QString::number(step.limitMs / 1000), true));
+    table_->setItem(row, Failure, cell(step.failureText, true));
+  }
+  if (current >= 0 && current < table_->rowCount()) table_->setCurrentCell(current, WaitFor);
+}
+
+// The table's texts back into the steps; a limit that is no whole number of
+// seconds becomes 0, which the directory refuses with the limits it allows.
+void EntryDialog::readSteps() {
+  for (int row = 0; row < steps_.size(); ++row) {
+    LoginStep& step = steps_[row];
+    step.waitFor = table_->item(row, WaitFor)->text();
+    if (!step.isSecret()) step.send = table_->item(row, Send)->text();
+    bool ok = false;
+    const int seconds = table_->item(row, Limit)->text().trimmed().toInt(&ok);
+    // Whole seconds are shown: a limit that was not edited keeps its milliseconds.
+    if (!ok || seconds < 0) {
+      step.limitMs = 0;
+    } else if (seconds != step.limitMs / 1000) {
+      step.limitMs = seconds > std::numeric_limits<int>::max() / 1000 ? 0 : seconds * 1000;
+    }
+    step.failureText = table_->item(row, Failure)->text();
+  }
+}
+
+DirectoryEntry EntryDialog::entry() {
+  readSteps();
+  DirectoryEntry entry;
+  entry.name = name_->text().trimmed();
+  entry.number = number_->text().trimmed();
+  const QString address = address_->text().trimmed();
+  // An address that does not parse is handed on as it was typed, for the
+  // directory to refuse with its own words.
+  if (const std::optional<NetTarget> target = parseHostPort(address)) {
+    entry.target = *target;
+  } else {
+    entry.target.host = address;
+  }
+  entry.target.telnet = kKinds[std::max(0, kind_->currentIndex())];
+  entry.target.fast = fast_;
+  entry.steps = steps_;
+  return entry;
+}
+
+void EntryDialog::accept() {
+  QString why;
+  if (address_->text().trimmed().isEmpty())
+    why = QStringLiteral("接続先をホスト名:ポート番号の形で入力してください。");
+  else
+    why = take_(entry());
+  if (!why.isEmpty()) {
+    dialogs_.message(this, Dialogs::Icon::Exclamation, windowTitle(), why, Dialogs::Buttons::Ok);
+    return;
+  }
+  QDialog::accept();
+}
+
+void EntryDialog::addStep() {
+  readSteps();
+  const int at = table_->currentRow() < 0 ? static_cast<int>(steps_.size()) : table_->currentRow() + 1;
+  steps_.insert(at, LoginStep{});
+  showSteps(at);
+  table_->setFocus();
+  table_->editItem(table_->item(at, WaitFor));
+}
+
+void EntryDialog::removeStep() {
+  const int row = table_->currentRow();
+  if (row < 0) return;
+  readSteps();
+  steps_.removeAt(row);
+  showSteps(std::min(row, static_cast<int>(steps_.size()) - 1));
+}
+
+void EntryDialog::moveStep(int by) {
+  const int row = table_->currentRow();
+  const int to = row + by;
+  if (row < 0 || to < 0 || to >= steps_.size()) return;
+  readSteps();
+  steps_.swapItemsAt(row, to);
+  showSteps(to);
+}

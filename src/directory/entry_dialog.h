@@ -1,0 +1,54 @@
+#pragma once
+
+#include "netmodem/directory.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class Dialogs;
+class QComboBox;
+class QLineEdit;
+class QTableWidget;
+
+// One entry of the dialing directory: its name, number, address and kind, and
+// its login steps in a table (wait for, send, secret, limit, failure text)
+// that can be added to, deleted from and reordered. A secret step shows that
+// it sends a secret, never the secret, which this dialog never holds.
+class EntryDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Asked at "OK" with the entry as the fields say: empty when it was taken and
+  // the dialog closes, else why not, which the user is shown while the dialog
+  // stays open with everything typed.
+  using Take = std::function<QString(const DirectoryEntry&)>;
+
+  EntryDialog(const DirectoryEntry& entry, const QString& title, Take take, Dialogs& dialogs,
+              QWidget* parent = nullptr);
+
+  DirectoryEntry entry();
+  void accept() override;
+
+  // The table's columns.
+  enum Column { WaitFor, Send, Secret, Limit, Failure, Columns };
+
+ private:
+  void showSteps(int current);
+  void readSteps();
+  void addStep();
+  void removeStep();
+  void moveStep(int by);
+
+  Take take_;
+  Dialogs& dialogs_;
+  bool fast_;
+  QLineEdit* name_;
+  QLineEdit* number_;
+  QLineEdit* address_;
+  QComboBox* kind_;
+  QTableWidget* table_;
+  QList<LoginStep> steps_;
+};

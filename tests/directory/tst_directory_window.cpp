@@ -1,0 +1,309 @@
+#include "common/scripted_dialogs.h"
+#include "common/test_registry.h"
+#include "directory/directory_window.h"
+#include "directory/entry_dialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A directory as users keep it: a comment, an entry with a number and steps
+// (one of them a secret), a blank line, a line nobody knows, an entry with an address only.
+const QByteArray kBook =
+    "; my hosts\n"
+    "0120-00-0003=bbs.example.org:2323,telnet\n"
+    "@name=Our BBS\n"
+    "@wait=login:\n"
+    "@send=guest\n"
+    "@wait=Password:\n"
+    "@secret=phonebook/abc-2\n"
+    "@limit=45000\n"
+    "\n"
+    "unknown line here\n"
+    "@address=192.0.2.10:2000,raw\n"
+    "@name=Raw host\n"_ba;
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "(missing)"_ba;
+  return file.readAll();
+}
+
+// The window on a phonebook.ini of a temporary folder; the entry dialog is
+// handed to `driveEntry`, the dial requests are kept and answered with `dialTaken`.
+struct Rig {
+  QTemporaryDir dir;
+  QString path = dir.filePath(u"phonebook.ini"_s);
+  ScriptedDialogs dialogs;
+  std::function<void(EntryDialog&)> driveEntry;
+  int entryDialogs = 0;
+  QList<DirectoryEntry> dialled;
+  bool dialTaken = true;
+  std::unique_ptr<DirectoryWindow> window;
+
+  explicit Rig(const QByteArray& book = kBook) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(book) != book.size()) qFatal("book not written");
+  }
+
+  void open() {
+    window = std::make_unique<DirectoryWindow>(
+        DirectoryWindow::Parts{.path = path,
+                               .dialogs = dialogs,
+                               .modal =
+                                   [this](QDialog& dialog) {
+                                     ++entryDialogs;
+                                     if (driveEntry) driveEntry(static_cast<EntryDialog&>(dialog));
+                                     return dialog.result();
+                                   },
+                               .dial =
+                                   [this](const DirectoryEntry& entry) {
+                                     dialled << entry;
+                                     return dialTaken;
+                                   }});
+    window->show();
+    window->activateWindow();
+  }
+
+  template <typename T = QWidget>
+  T* child(const QString& name) const {
+    T* found = window->findChild<T*>(name);
+    if (!found) qFatal("no control %s", qPrintable(name));
+    return found;
+  }
+  QTreeWidget* list() const { return child<QTreeWidget>(u"entries"_s); }
+  void select(int row) const { list()->setCurrentItem(list()->topLevelItem(row)); }
+  QStringList rows() const {
+    QStringList out;
+    for (int r = 0; r < list()->topLevelItemCount(); ++r) {
+      QStringList cells;
+      for (int c = 0; c < list()->columnCount(); ++c) cells << list()->topLevelItem(r)->text(c);
+      out << cells.join(u'|');
+    }
+    return out;
+  }
+};
+
+void setField(QDialog& dialog, const QString& name, const QString& text) {
+  dialog.findChild<QLineEdit*>(name)->setText(text);
+}
+
+void pressOk(QDialog& dialog) {
+  dialog.findChild<QDialogButtonBox*>(u"buttons"_s)->button(QDialogButtonBox::Ok)->click();
+}
+
+}  // namespace
+
+class TestDirectoryWindow : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void listShowsTheFilesEntries() {
+    Rig rig;
+    rig.open();
+    QCOMPARE(rig.rows(), (QStringList{u"Our BBS|0120-00-0003|bbs.example.org:2323|telnet"_s,
+                                      u"Raw host||192.0.2.10:2000|raw"_s}));
+    QCOMPARE(rig.dialogs.count(), 0);
+  }
+
+  // Each edit is saved at once; the lines it does not touch stay byte for byte.
+  void editsWriteTheFile_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("add") << u"add"_s << kBook + "@address=host.example,telnet\n@name=New\n"_ba
+                         << QStringList{u"Our BBS"_s, u"Raw host"_s, u"New"_s};
+    QByteArray renamed = kBook;
+    renamed.replace("@name=Raw host", "@name=Raw 2");
+    QTest::newRow("change") << u"change"_s << renamed << QStringList{u"Our BBS"_s, u"Raw 2"_s};
+    const QByteArray firstGone =
+        "; my hosts\n\nunknown line here\n@address=192.0.2.10:2000,raw\n@name=Raw host\n"_ba;
+    QTest::newRow("delete by button") << u"delete"_s << firstGone << QStringList{u"Raw host"_s};
+    QTest::newRow("delete by key") << u"Delete key"_s << firstGone << QStringList{u"Raw host"_s};
+    QTest::newRow("delete answered no")
+        << u"delete, no"_s << kBook << QStringList{u"Our BBS"_s, u"Raw host"_s};
+  }
+  void editsWriteTheFile() {
+    QFETCH(QString, edit);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, rows);
+    Rig rig;
+    rig.open();
+    if (edit == u"add"_s) {
+      rig.driveEntry = [](EntryDialog& d) {
+        setField(d, u"name"_s, u"New"_s);
+        setField(d, u"address"_s, u"host.example:23"_s);
+        d.findChild<QComboBox*>(u"kind"_s)->setCurrentIndex(1);
+        pressOk(d);
+      };
+      rig.child<QPushButton>(u"add"_s)->click();
+    } else if (edit == u"change"_s) {
+      rig.driveEntry = [](EntryDialog& d) {
+        QCOMPARE(d.findChild<QLineEdit*>(u"address"_s)->text(), u"192.0.2.10:2000"_s);
+        setField(d, u"name"_s, u"Raw 2"_s);
+        pressOk(d);
+      };
+      rig.select(1);
+      rig.child<QPushButton>(u"change"_s)->click();
+    } else {
+      rig.dialogs.answerNext(edit.endsWith(u"no"_s) ? Dialogs::Answer::No : Dialogs::Answer::Yes);
+      rig.select(0);
+      if (edit == u"Delete key"_s)
+        QTest::keyClick(rig.list(), Qt::Key_Delete);
+      else
+        rig.child<QPushButton>(u"remove"_s)->click();
+      QCOMPARE(rig.dialogs.count(), 1);
+      QCOMPARE(rig.dialogs.records().first().text, u"「Our BBS」を電話帳から削除しますか？"_s);
+    }
+    QCOMPARE(readAll(rig.path), file);
+    QStringList names;
+    for (const QString& row : rig.rows()) names << row.section(u'|', 0, 0);
+    QCOMPARE(names, rows);
+    QVERIFY(!rig.dialogs.anyUnscripted());
+  }
+
+  // The directory's refusal is shown, the dialog stays open with what was typed, and nothing is written.
+  void refusalKeepsTheDialogOpen() {
+    Rig rig;
+    rig.open();
+    bool stayedOpen = false;
+    rig.driveEntry = [&](EntryDialog& d) {
+      setField(d, u"number"_s, u"abc"_s);
+      setField(d, u"address"_s, u"host.example:23"_s);
+      pressOk(d);
+      stayedOpen =
+          d.result() != QDialog::Accepted && d.findChild<QLineEdit*>(u"number"_s)->text() == u"abc"_s;
+    };
+    rig.child<QPushButton>(u"add"_s)->click();
+    QVERIFY(stayedOpen);
+    QCOMPARE(rig.dialogs.count(), 1);
+    QCOMPARE(rig.dialogs.records().first().text, u"番号「abc」には数字と - ( ) と空白だけが使えます。"_s);
+    QCOMPARE(readAll(rig.path), kBook);
+    QCOMPARE(rig.rows().size(), 2);
+  }
+
+  // The steps table shows that a step sends a secret and never its key;
+  // reordering, adding and deleting steps reach the file, the secret's reference unchanged.
+  void stepsAreEditedInTheTable() {
+    Rig rig;
+    rig.open();
+    QStringList shown;
+    rig.driveEntry = [&](EntryDialog& d) {
+      auto* table = d.findChild<QTableWidget*>(u"steps"_s);
+      for (int r = 0; r < table->rowCount(); ++r)
+        for (int c = 0; c < table->columnCount(); ++c) shown << table->item(r, c)->text();
+      table->setCurrentCell(1, 0);
+      d.findChild<QPushButton*>(u"stepUp"_s)->click();
+      d.findChild<QPushButton*>(u"addStep"_s)->click();  // after the secret step, now the first
+      table->item(1, EntryDialog::WaitFor)->setText(u"menu>"_s);
+      table->item(1, EntryDialog::Send)->setText(u"1"_s);
+      table->item(1, EntryDialog::Limit)->setText(u"10"_s);
+      table->item(1, EntryDialog::Failure)->setText(u"no such"_s);
+      table->setCurrentCell(2, 0);
+      d.findChild<QPushButton*>(u"removeStep"_s)->click();
+      pressOk(d);
+    };
+    rig.select(0);
+    rig.child<QPushButton>(u"change"_s)->click();
+    QCOMPARE(shown, (QStringList{u"login:"_s, u"guest"_s, u""_s, u"30"_s, u""_s, u"Password:"_s, u"●●●"_s,
+                                 u"(秘密)"_s, u"45"_s, u""_s}));
+    QCOMPARE(readAll(rig.path),
+             "; my hosts\n"
+             "0120-00-0003=bbs.example.org:2323,telnet\n"
+             "@name=Our BBS\n"
+             "@wait=Password:\n"
+             "@secret=phonebook/abc-2\n"
+             "@limit=45000\n"
+             "@wait=menu>\n"
+             "@send=1\n"
+             "@limit=10000\n"
+             "@fail=no such\n"
+             "\n"
+             "unknown line here\n"
+             "@address=192.0.2.10:2000,raw\n"
+             "@name=Raw host\n"_ba);
+  }
+
+  void dialRequests_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("row");
+    QTest::newRow("Enter") << u"Enter"_s << 1;
+    QTest::newRow("double click") << u"double click"_s << 0;
+    QTest::newRow("button") << u"button"_s << 1;
+  }
+  void dialRequests() {
+    QFETCH(QString, how);
+    QFETCH(int, row);
+    for (bool taken : {true, false}) {
+      Rig rig;
+      rig.dialTaken = taken;
+      rig.open();
+      rig.select(row);
+      if (how == u"Enter"_s) {
+        QTest::keyClick(rig.list(), Qt::Key_Return);
+      } else if (how == u"double click"_s) {
+        QTreeWidget* list = rig.list();
+        const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+      } else {
+        rig.child<QPushButton>(u"dial"_s)->click();
+      }
+      QCOMPARE(rig.dialled.size(), 1);
+      QCOMPARE(rig.dialled.first().name, row == 0 ? u"Our BBS"_s : u"Raw host"_s);
+      // Dialing leaves the entry's steps as they were.
+      QCOMPARE(rig.dialled.first().steps.size(), row == 0 ? 2 : 0);
+      // A call on its way closes the window; a refused one leaves it open.
+      QCOMPARE(rig.window->isVisible(), !taken);
+      QCOMPARE(readAll(rig.path), kBook);
+    }
+  }
+
+  // A file that cannot be read whole is reported, and nothing can write it.
+  void unreadableFileIsLeftAlone() {
+    const QByteArray tooLong(1024 * 1024 + 1, 'x');
+    Rig rig(tooLong);
+    rig.open();
+    QCOMPARE(rig.dialogs.count(), 1);
+    QVERIFY2(rig.dialogs.records().first().text.endsWith(u"電話帳は変更できません。"_s),
+             qPrintable(rig.dialogs.records().first().text));
+    for (const QString& name : {u"add"_s, u"change"_s, u"remove"_s})
+      QVERIFY(!rig.child<QPushButton>(name)->isEnabled());
+    rig.window->addEntry();
+    QTest::keyClick(rig.list(), Qt::Key_Delete);
+    QCOMPARE(rig.entryDialogs, 0);
+    QCOMPARE(rig.rows(), QStringList{});
+    QVERIFY(readAll(rig.path) == tooLong);
+  }
+
+  void keyboard() {
+    Rig rig;
+    rig.open();
+    QCOMPARE(rig.window->focusWidget(), rig.list());
+    const QStringList order{u"entries"_s, u"dial"_s, u"add"_s, u"change"_s, u"remove"_s, u"close"_s};
+    QStringList chain;
+    QWidget* c = rig.list();
+    for (int guard = 0; c && guard < 100 && chain.size() < order.size(); ++guard, c = c->nextInFocusChain())
+      if (order.contains(c->objectName()) && !chain.contains(c->objectName())) chain << c->objectName();
+    QCOMPARE(chain, order);
+    QTest::keyClick(rig.list(), Qt::Key_Escape);
+    QVERIFY(!rig.window->isVisible());
+    QCOMPARE(rig.window->result(), int(QDialog::Rejected));
+    QVERIFY(rig.dialled.isEmpty());
+  }
+};
+
+QUORRIN_TEST(TestDirectoryWindow);
+#include "tst_directory_window.moc"
