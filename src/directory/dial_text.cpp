@@ -18,7 +18,16 @@ QString kindText(NetTarget::Telnet telnet) {
 }
 
 QString dialText(const DirectoryEntry& entry) {
-  if (!entry.number.isEmpty()) return QStringLiteral("ATDT") + entry.number;
+  if (!entry.number.isEmpty()) {
+    // A number written into the file by hand may hold more than a number;
+    // the phone book counts its digits alone, and only the characters a
+    // number is written with reach the modem, never a dial modifier or a command.
+    QString number;
+    for (const QChar c : entry.number) {
+      if ((c >= u'0' && c <= u'9') || c == u'-' || c == u'(' || c == u')' || c == u' ') number += c;
+    }
+    return QStringLiteral("ATDT") + number;
+  }
   QString text = QStringLiteral("ATDT") + addressText(entry.target);
   if (entry.target.telnet == NetTarget::Telnet::On) text += QStringLiteral(",telnet");
   if (entry.target.telnet == NetTarget::Telnet::Off) text += QStringLiteral(",raw");

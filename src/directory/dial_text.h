@@ -5,7 +5,8 @@
 #include <QString>
 
 // The dial command the network modem takes for an entry, without its carriage
-// return: "ATDT" and the number, which the modem looks up in phonebook.ini,
+// return: "ATDT" and the number (digits, '-', '(', ')' and blanks only),
+// which the modem looks up in phonebook.ini,
 // or, for an entry without one, "ATDT" and the address with its kind. The
 // port is always written, so an address of digits and dots is never taken
 // for a number.
