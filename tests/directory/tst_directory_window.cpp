@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -192,6 +193,33 @@ class TestDirectoryWindow : public QObject {
     QCOMPARE(rig.dialogs.count(), 1);
     QCOMPARE(rig.dialogs.records().first().text, u"番号「abc」には数字と - ( ) と空白だけが使えます。"_s);
     QCOMPARE(readAll(rig.path), kBook);
+    QCOMPARE(rig.rows().size(), 2);
+  }
+
+  // A save that fails is told in the directory's words; the entry stays as it was and the dialog open.
+  void saveFailureIsShown() {
+    Rig rig;
+    rig.open();
+    // A folder in the file's place, with something in it, cannot be replaced by any user.
+    QVERIFY(QFile::remove(rig.path));
+    QVERIFY(QDir(rig.dir.path()).mkpath(u"phonebook.ini/keep"_s));
+    bool stayedOpen = false;
+    rig.driveEntry = [&](EntryDialog& d) {
+      setField(d, u"name"_s, u"Raw 2"_s);
+      pressOk(d);
+      stayedOpen = d.result() != QDialog::Accepted;
+    };
+    rig.select(1);
+    rig.child<QPushButton>(u"change"_s)->click();
+    QVERIFY(stayedOpen);
+    QCOMPARE(rig.dialogs.count(), 1);
+    QVERIFY(!rig.dialogs.records().first().text.isEmpty());
+    QCOMPARE(rig.rows().last().section(u'|', 0, 0), u"Raw host"_s);
+
+    rig.dialogs.answerNext(Dialogs::Answer::Yes);
+    rig.child<QPushButton>(u"remove"_s)->click();
+    QCOMPARE(rig.dialogs.count(), 3);
+    QCOMPARE(rig.dialogs.records().last().text, rig.dialogs.records().first().text);
     QCOMPARE(rig.rows().size(), 2);
   }
 
