@@ -65,6 +65,7 @@ void LoginReplayRun::run() {
       case LoginReplay::Event::Kind::NeedSecret:
         if (!askSecret(event->text)) {
           if (!alive) return;
+          quiet_ = true;
           replay_.abort();
         }
         if (!alive) return;

@@ -39,11 +39,12 @@ class LoginHost : public QObject {
     if (caller_) caller_->disconnectFromHost();
   }
 
-  bool prompts = true;  // false: the greeting and nothing more
-  int pieceMs = 0;      // a prompt goes out two characters at a time, this far apart
-  qint64 delayMs = 0;   // a prompt goes out this long after what leads to it
-  QByteArray heard;     // everything the caller sent
-  bool inside = false;  // the caller chose from the menu
+  bool prompts = true;          // false: the greeting and nothing more
+  bool dropAtPassword = false;  // hangs up where it would ask for the password
+  int pieceMs = 0;              // a prompt goes out two characters at a time, this far apart
+  qint64 delayMs = 0;           // a prompt goes out this long after what leads to it
+  QByteArray heard;             // everything the caller sent
+  bool inside = false;          // the caller chose from the menu
   int calls = 0;
 
  private:
@@ -65,16 +66,19 @@ class LoginHost : public QObject {
     }
   }
 
-  // `lead` at once, `prompt` as the host's timing says.
+  // `lead` at once, `prompt` as the host's timing says; each after whatever the host is still sending.
   void say(const QByteArray& lead, const QByteArray& prompt) {
-    if (delayMs == 0 && pieceMs == 0) return void(caller_->write(lead + prompt));
-    caller_->write(lead);
-    const QPointer<QTcpSocket> caller = caller_;
-    for (qsizetype at = 0; at < prompt.size(); at += 2) {
-      clock_.at(delayMs + at / 2 * pieceMs, this, [caller, piece = prompt.mid(at, 2)] {
-        if (caller) caller->write(piece);
-      });
-    }
+    put(lead, 0);
+    if (pieceMs == 0) return put(prompt, delayMs);
+    for (qsizetype at = 0; at < prompt.size(); at += 2) put(prompt.mid(at, 2), at == 0 ? delayMs : pieceMs);
+  }
+  void put(const QByteArray& bytes, qint64 afterMs) {
+    const qint64 now = clock_.elapsedMs();
+    sendsAt_ = std::max(sendsAt_, now) + afterMs;
+    if (sendsAt_ == now) return void(caller_->write(bytes));
+    clock_.at(sendsAt_ - now, this, [caller = QPointer<QTcpSocket>(caller_), bytes] {
+      if (caller) caller->write(bytes);
+    });
   }
 
   void read() {
@@ -84,12 +88,13 @@ class LoginHost : public QObject {
       if (c == '\n') continue;
       if (c != '\r') {
         line_ += c;
-        if (stage_ != Stage::Password) caller_->write(QByteArray(1, c));
+        if (stage_ != Stage::Password) put(QByteArray(1, c), 0);
         continue;
       }
       const QByteArray line = std::exchange(line_, {});
       switch (stage_) {
         case Stage::Name:
+          if (dropAtPassword) return hangUp();
           stage_ = Stage::Password;
           say("\r\n", "Password: ");
           break;
@@ -108,7 +113,7 @@ class LoginHost : public QObject {
           if (line == "1") {
             stage_ = Stage::Inside;
             inside = true;
-            caller_->write("\r\nNo news today.\r\n");
+            put("\r\nNo news today.\r\n", 0);
           }
           break;
         case Stage::Inside:
@@ -122,6 +127,7 @@ class LoginHost : public QObject {
   QPointer<QTcpSocket> caller_;
   Stage stage_ = Stage::Name;
   QByteArray line_;
+  qint64 sendsAt_ = 0;  // when the last thing the host has to say goes out
 };
 
 // The terminal on the network modem, with the main window's comm event: what
@@ -267,6 +273,96 @@ class TestLoginRun : public QObject {
     QVERIFY(!trace.lines.isEmpty());
     for (const QString& line : trace.lines)
       QVERIFY2(!line.contains(QString::fromLatin1(kPassword)), qPrintable(line));
+  }
+
+  // The recorded login against hosts that make it hard, and the ways it ends
+  // short: each failure names its step, and the call stays up.
+  void replay_data() {
+    QTest::addColumn<int>("pieceMs");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("prompts");
+    QTest::addColumn<bool>("drops");
+    QTest::addColumn<QString>("stored");       // the secret in the store; empty: none
+    QTest::addColumn<QString>("typed");        // the user's answer when asked; empty: cancels
+    QTest::addColumn<QString>("failureText");  // the last step's
+    QTest::addColumn<QString>("message");      // empty: logged in
+    const QString password = QString::fromLatin1(kPassword);
+    QTest::newRow("prompts split across reads")
+        << 300 << 0 << true << false << password << QString() << QString() << QString();
+    QTest::newRow("prompts close to the limit")
+        << 0 << 28'000 << true << false << password << QString() << QString() << QString();
+    QTest::newRow("missing secret, asked once and kept")
+        << 0 << 0 << true << false << QString() << password << QString() << QString();
+    QTest::newRow("missing secret, the user cancels")
+        << 0 << 0 << true << false << QString() << QString() << QString() << QString();
+    QTest::newRow("wrong secret, at the limit")
+        << 0 << 0 << true << false << QStringLiteral("wrong") << QString() << QString()
+        << QStringLiteral("ログイン 3/3 で止まりました: 「Select [1-2]:」が 30 秒のうちに来ませんでした");
+    QTest::newRow("wrong secret, by the failure text")
+        << 0 << 0 << true << false << QStringLiteral("wrong") << QString()
+        << QStringLiteral("Login incorrect")
+        << QStringLiteral(
+               "ログイン 3/3 で止まりました: 「Select [1-2]:」を待つうちに「Login incorrect」が来ました");
+    QTest::newRow("host never prompts")
+        << 0 << 0 << false << false << password << QString() << QString()
+        << QStringLiteral("ログイン 1/3 で止まりました: 「login:」が 30 秒のうちに来ませんでした");
+    QTest::newRow("carrier lost")
+        << 0 << 0 << true << true << password << QString() << QString()
+        << QStringLiteral("ログイン 2/3 で止まりました: 「Password:」を待つうちに回線が切れました");
+  }
+  void replay() {
+    QFETCH(int, pieceMs);
+    QFETCH(int, delayMs);
+    QFETCH(bool, prompts);
+    QFETCH(bool, drops);
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, failureText);
+    QFETCH(QString, message);
+    VirtualClock clock;
+    LoginHost host(clock);
+    host.pieceMs = pieceMs;
+    host.delayMs = delayMs;
+    host.prompts = prompts;
+    host.dropAtPassword = drops;
+    MemorySecretStore store;
+    if (!stored.isEmpty()) store.write(QStringLiteral("test-host-2"), stored);
+    ScriptedDialogs dialogs;
+    if (!typed.isEmpty()) dialogs.typeNextSecret(Dialogs::SecretAnswer{typed, true});
+    QList<LoginStep> steps = recordedLogin();
+    steps.last().failureText = failureText;
+
+    Call t(clock);
+    QVERIFY(t.dial(host.port()));
+    const qint64 start = clock.elapsedMs();
+    LoginReplayRun run({t.comm, store, dialogs, nullptr, [](const QString&) {}}, steps,
+                       QStringLiteral("test host"));
+    std::optional<bool> loggedIn;
+    connect(&run, &LoginReplayRun::finished, this, [&](bool ok) { loggedIn = ok; });
+    VTRY_VERIFY(loggedIn.has_value());
+    const bool cancelled = stored.isEmpty() && typed.isEmpty();
+    QCOMPARE(*loggedIn, message.isEmpty() && !cancelled);
+    if (*loggedIn) VTRY_VERIFY(host.inside);
+    QList<ScriptedDialogs::Record> boxes;
+    QList<ScriptedDialogs::Record> asked;
+    for (const ScriptedDialogs::Record& r : dialogs.records())
+      (r.kind == ScriptedDialogs::Record::Kind::Secret ? asked : boxes) << r;
+    QCOMPARE(asked.size(), stored.isEmpty() ? 1 : 0);
+    if (stored.isEmpty()) {
+      QVERIFY(asked.first().text.contains(QStringLiteral("Password:")));
+      QCOMPARE(store.secrets().value(QStringLiteral("test-host-2")), typed);
+    }
+    QCOMPARE(boxes.size() ? boxes.first().text : QString(), message);
+    QCOMPARE(boxes.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+      QCOMPARE(boxes.first().text, message);
+      if (message.contains(QStringLiteral("30 秒"))) QVERIFY(clock.elapsedMs() - start >= 30'000);
+    }
+    // The user goes on by hand from where the login stopped.
+    t.clock.runFor(1'000);
+    QCOMPARE(t.comm.CarrierDetect(), !drops);
+    QCOMPARE(host.callerGone(), drops);
+    QCOMPARE(host.inside, *loggedIn);
   }
 };
 
