@@ -39,12 +39,14 @@ class LoginHost : public QObject {
     if (caller_) caller_->disconnectFromHost();
   }
 
-  bool prompts = true;          // false: the greeting and nothing more
-  bool dropAtPassword = false;  // hangs up where it would ask for the password
-  int pieceMs = 0;              // a prompt goes out two characters at a time, this far apart
-  qint64 delayMs = 0;           // a prompt goes out this long after what leads to it
-  QByteArray heard;             // everything the caller sent
-  bool inside = false;          // the caller chose from the menu
+  bool prompts = true;  // false: the greeting and nothing more
+  bool dropAtPassword = false;
+  QByteArray secretPrompt =
+      "Password: ";     // asked with the echo off  // hangs up where it would ask for the password
+  int pieceMs = 0;      // a prompt goes out two characters at a time, this far apart
+  qint64 delayMs = 0;   // a prompt goes out this long after what leads to it
+  QByteArray heard;     // everything the caller sent
+  bool inside = false;  // the caller chose from the menu
   int calls = 0;
 
  private:
@@ -96,7 +98,7 @@ class LoginHost : public QObject {
         case Stage::Name:
           if (dropAtPassword) return hangUp();
           stage_ = Stage::Password;
-          say("\r\n", "Password: ");
+          say("\r\n", secretPrompt);
           break;
         case Stage::Password:
           if (line != kPassword) {
@@ -211,9 +213,17 @@ class TestLoginRun : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  // A prompt that does not say what it asks for is known for a secret's by the echo being off.
+  void recordThenReplay_data() {
+    QTest::addColumn<QByteArray>("secretPrompt");
+    QTest::newRow("asks for a password") << QByteArray("Password: ");
+    QTest::newRow("echo off alone") << QByteArray("Key: ");
+  }
   void recordThenReplay() {
+    QFETCH(QByteArray, secretPrompt);
     VirtualClock clock;
     LoginHost host(clock);
+    host.secretPrompt = secretPrompt;
     MemorySecretStore store;
     ScriptedDialogs dialogs;
     const Trace trace;
@@ -225,7 +235,8 @@ class TestLoginRun : public QObject {
       LoginRecording recording(t.comm, QStringLiteral("test-host"));
       QVERIFY(t.clock.runUntil([&] { return t.cursorLine().contains(QStringLiteral("login:")); }, 10'000));
       QVERIFY(typeLine(t, host, QStringLiteral("guest"), true));
-      QVERIFY(t.clock.runUntil([&] { return t.cursorLine().contains(QStringLiteral("Password:")); }, 10'000));
+      QVERIFY(t.clock.runUntil(
+          [&] { return t.cursorLine().contains(QString::fromLatin1(secretPrompt.trimmed())); }, 10'000));
       QVERIFY(typeLine(t, host, QString::fromLatin1(kPassword), false));
       QVERIFY(t.clock.runUntil([&] { return t.cursorLine().contains(QStringLiteral("Select")); }, 10'000));
       QVERIFY(typeLine(t, host, QStringLiteral("1"), true));
@@ -238,7 +249,9 @@ class TestLoginRun : public QObject {
     }
     QCOMPARE(steps.size(), 3);
     for (LoginStep& step : steps) step.limitMs = LoginStep::kDefaultLimitMs;
-    QCOMPARE(steps, recordedLogin());
+    QList<LoginStep> expected = recordedLogin();
+    expected[1].waitFor = QString::fromLatin1(secretPrompt.trimmed());
+    QCOMPARE(steps, expected);
     QCOMPARE(store.secrets().value(QStringLiteral("test-host-2")), QString::fromLatin1(kPassword));
     VTRY_VERIFY(host.callerGone());
 
@@ -267,7 +280,7 @@ class TestLoginRun : public QObject {
     QVERIFY(*loggedIn);
     VTRY_VERIFY(host.inside);
     QCOMPARE(host.heard, "guest\r" + kPassword + "\r1\r");
-    QVERIFY(progress.contains(QStringLiteral("ログイン 2/3: 「Password:」を待っています")));
+    QVERIFY(progress.contains(QStringLiteral("ログイン 2/3: 「%1」を待っています").arg(expected[1].waitFor)));
     QCOMPARE(progress.last(), QString());
     QCOMPARE(dialogs.count(), 0);
     QVERIFY(!trace.lines.isEmpty());
