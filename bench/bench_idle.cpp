@@ -66,6 +66,7 @@ class NoDialogs final : public Dialogs {
   }
   std::optional<QString> openFile(QWidget*, const FileRequest&) override { return std::nullopt; }
   std::optional<QString> saveFile(QWidget*, const FileRequest&) override { return std::nullopt; }
+  std::optional<SecretAnswer> askSecret(QWidget*, const SecretRequest&) override { return std::nullopt; }
 };
 
 class QuietDesktop final : public Desktop {

@@ -30,4 +30,16 @@ class Dialogs {
   // Both return the chosen path, or nothing when the user cancelled.
   virtual std::optional<QString> openFile(QWidget* parent, const FileRequest& request) = 0;
   virtual std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) = 0;
+
+  // A secret the user types unseen (a password a login needs), and whether
+  // the user wants it kept; nothing when the user cancelled.
+  struct SecretRequest {
+    QString title;
+    QString text;  // what the secret is for
+  };
+  struct SecretAnswer {
+    QString secret;
+    bool keep = false;
+  };
+  virtual std::optional<SecretAnswer> askSecret(QWidget* parent, const SecretRequest& request) = 0;
 };

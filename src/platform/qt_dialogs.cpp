@@ -1,10 +1,16 @@
 #include "platform/qt_dialogs.h"
 
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStyle>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -91,4 +97,25 @@ std::optional<QString> QtDialogs::saveFile(QWidget* parent, const FileRequest& r
   QString filter = request.filter;
   return chosen(QFileDialog::getSaveFileName(parent, request.title, startPath(request),
                                              joinedFilters(request.filters), &filter));
+}
+
+std::optional<Dialogs::SecretAnswer> QtDialogs::askSecret(QWidget* parent, const SecretRequest& request) {
+  QDialog box(parent);
+  box.setWindowTitle(request.title);
+  auto* layout = new QVBoxLayout(&box);
+  auto* label = new QLabel(request.text, &box);
+  label->setWordWrap(true);
+  layout->addWidget(label);
+  auto* field = new QLineEdit(&box);
+  field->setEchoMode(QLineEdit::Password);
+  label->setBuddy(field);
+  layout->addWidget(field);
+  auto* keep = new QCheckBox(QStringLiteral("デスクトップの鍵束に保存する(&K)"), &box);
+  layout->addWidget(keep);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (box.exec() != QDialog::Accepted) return std::nullopt;
+  return SecretAnswer{field->text(), keep->isChecked()};
 }

@@ -171,6 +171,7 @@ Comm::Received Comm::TakeReceivedRaw() {
   Received taken{std::exchange(received_, {}), QString()};
   taken.text = decoder_.decode(taken.bytes);
   resumeLine();
+  if (!taken.text.isEmpty()) Q_EMIT textTaken(taken.text);
   return taken;
 }
 
@@ -376,7 +377,9 @@ void Comm::onBPlusFinished(bool ok) {
 }
 
 void Comm::typedOnScreen(const QByteArray& bytes) {
-  if (terminalMode_ != KeysHeld) SendBytes(bytes);
+  if (terminalMode_ == KeysHeld) return;
+  SendBytes(bytes);
+  Q_EMIT userTyped(bytes);
 }
 
 void Comm::onLineLost(const QString& reason) {

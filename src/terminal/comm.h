@@ -181,6 +181,12 @@ class Comm : public QObject {
   void captureRemade(const QString& path);
   // The line's own word to the user (the network modem's, on why a call ended).
   void lineNotice(const QString& message);
+  // Received text as TakeReceived hands it out, whoever takes it: a login
+  // that watches the call sees what the screen is given. Handlers must not
+  // wait in an event loop (the taker has not shown the text yet).
+  void textTaken(const QString& text);
+  // Keys typed on the screen, sent to the line just now.
+  void userTyped(const QByteArray& bytes);
 
  private:
   Line* openLine() const;

@@ -38,6 +38,7 @@ class LoopingDialogs final : public Dialogs {
   }
   std::optional<QString> openFile(QWidget*, const FileRequest&) override { return std::nullopt; }
   std::optional<QString> saveFile(QWidget*, const FileRequest&) override { return std::nullopt; }
+  std::optional<SecretAnswer> askSecret(QWidget*, const SecretRequest&) override { return std::nullopt; }
 
   QList<Box> boxes;
 };

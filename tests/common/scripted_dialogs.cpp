@@ -37,3 +37,12 @@ std::optional<QString> ScriptedDialogs::openFile(QWidget*, const FileRequest& re
 std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const FileRequest& request) {
   return nextFile(Record::Kind::SaveFile, request);
 }
+
+std::optional<Dialogs::SecretAnswer> ScriptedDialogs::askSecret(QWidget*, const SecretRequest& request) {
+  records_.push_back(Record{Record::Kind::Secret, Icon::None, request.title, request.text, Buttons::OkCancel,
+                            secrets_.empty()});
+  if (secrets_.empty()) return std::nullopt;
+  auto answer = secrets_.front();
+  secrets_.pop_front();
+  return answer;
+}

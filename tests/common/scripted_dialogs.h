@@ -14,10 +14,10 @@
 class ScriptedDialogs final : public Dialogs {
  public:
   struct Record {
-    enum class Kind { Message, OpenFile, SaveFile } kind;
+    enum class Kind { Message, OpenFile, SaveFile, Secret } kind;
     Icon icon = Icon::None;
     QString title;
-    QString text;  // the message, or the file dialog's initial folder and name
+    QString text;  // the message, the file dialog's initial folder and name, or what a secret is for
     Buttons buttons = Buttons::Ok;
     bool unscripted = false;
     QString filter{};  // the file dialog's filter shown first
@@ -25,6 +25,8 @@ class ScriptedDialogs final : public Dialogs {
 
   void answerNext(Answer answer) { answers_.push_back(answer); }
   void chooseNextFile(std::optional<QString> path) { files_.push_back(std::move(path)); }
+  // Nothing: the user cancels the box.
+  void typeNextSecret(std::optional<SecretAnswer> answer) { secrets_.push_back(std::move(answer)); }
 
   const QList<Record>& records() const { return records_; }
   int count() const { return static_cast<int>(records_.size()); }
@@ -35,11 +37,13 @@ class ScriptedDialogs final : public Dialogs {
                  Buttons buttons) override;
   std::optional<QString> openFile(QWidget* parent, const FileRequest& request) override;
   std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) override;
+  std::optional<SecretAnswer> askSecret(QWidget* parent, const SecretRequest& request) override;
 
  private:
   std::optional<QString> nextFile(Record::Kind kind, const FileRequest& request);
 
   std::deque<Answer> answers_;
   std::deque<std::optional<QString>> files_;
+  std::deque<std::optional<SecretAnswer>> secrets_;
   QList<Record> records_;
 };

@@ -30,4 +30,7 @@ class HookedDialogs final : public Dialogs {
     if (whileOpen) whileOpen();
     return script.saveFile(parent, request);
   }
+  std::optional<SecretAnswer> askSecret(QWidget* parent, const SecretRequest& request) override {
+    return script.askSecret(parent, request);
+  }
 };

@@ -1,0 +1,383 @@
+#include "common/memory_secret_store.h"
+#include "common/scripted_dialogs.h"
+#include "common/test_registry.h"
+#include "common/virtual_clock.h"
+#include "connection/comm_event_handler.h"
+#include "connection/login_recording.h"
+#include "connection/login_replay_run.h"
+#include "core/emulation/screen_text.h"
+#include "netmodem/directory.h"
+#include "netmodem/net_line.h"
+#include "terminal/comm.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QByteArray kPassword = "s3cret-Pw";
+
+// A host on a loopback port with a login of its own: a greeting that changes
+// with every call, "login:" with echo, "Password:" without, then a menu.
+class LoginHost : public QObject {
+ public:
+  explicit LoginHost(VirtualClock& clock) : clock_(clock) {
+    server_.listen(QHostAddress::LocalHost);
+    connect(&server_, &QTcpServer::newConnection, this, &LoginHost::accept);
+  }
+
+  quint16 port() const { return server_.serverPort(); }
+  bool callerGone() const { return !caller_ || caller_->state() == QAbstractSocket::UnconnectedState; }
+  void hangUp() {
+    if (caller_) caller_->disconnectFromHost();
+  }
+
+  bool prompts = true;  // false: the greeting and nothing more
+  bool dropAtPassword = false;
+  QByteArray secretPrompt =
+      "Password: ";     // asked with the echo off  // hangs up where it would ask for the password
+  int pieceMs = 0;      // a prompt goes out two characters at a time, this far apart
+  qint64 delayMs = 0;   // a prompt goes out this long after what leads to it
+  QByteArray heard;     // everything the caller sent
+  bool inside = false;  // the caller chose from the menu
+  int calls = 0;
+
+ private:
+  enum class Stage { Name, Password, Menu, Inside };
+
+  void accept() {
+    caller_ = server_.nextPendingConnection();
+    caller_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    ++calls;
+    stage_ = Stage::Name;
+    line_.clear();
+    connect(caller_, &QTcpSocket::readyRead, this, &LoginHost::read);
+    const QByteArray greeting = "\r\nWelcome to the test host, caller " + QByteArray::number(calls) +
+                                ". It is 12:0" + QByteArray::number(calls) + ".\r\n";
+    if (prompts) {
+      say(greeting, "login: ");
+    } else {
+      caller_->write(greeting);
+    }
+  }
+
+  // `lead` at once, `prompt` as the host's timing says; each after whatever the host is still sending.
+  void say(const QByteArray& lead, const QByteArray& prompt) {
+    put(lead, 0);
+    if (pieceMs == 0) return put(prompt, delayMs);
+    for (qsizetype at = 0; at < prompt.size(); at += 2) put(prompt.mid(at, 2), at == 0 ? delayMs : pieceMs);
+  }
+  void put(const QByteArray& bytes, qint64 afterMs) {
+    const qint64 now = clock_.elapsedMs();
+    sendsAt_ = std::max(sendsAt_, now) + afterMs;
+    if (sendsAt_ == now) return void(caller_->write(bytes));
+    clock_.at(sendsAt_ - now, this, [caller = QPointer<QTcpSocket>(caller_), bytes] {
+      if (caller) caller->write(bytes);
+    });
+  }
+
+  void read() {
+    const QByteArray bytes = caller_->readAll();
+    heard += bytes;
+    for (const char c : bytes) {
+      if (c == '\n') continue;
+      if (c != '\r') {
+        line_ += c;
+        if (stage_ != Stage::Password) put(QByteArray(1, c), 0);
+        continue;
+      }
+      const QByteArray line = std::exchange(line_, {});
+      switch (stage_) {
+        case Stage::Name:
+          if (dropAtPassword) return hangUp();
+          stage_ = Stage::Password;
+          say("\r\n", secretPrompt);
+          break;
+        case Stage::Password:
+          if (line != kPassword) {
+            stage_ = Stage::Name;
+            say("\r\nLogin incorrect\r\n", "login: ");
+            break;
+          }
+          stage_ = Stage::Menu;
+          say("\r\nLast login: call " + QByteArray::number(calls - 1) +
+                  "\r\nMain menu\r\n1) News  2) Mail\r\n",
+              "Select [1-2]: ");
+          break;
+        case Stage::Menu:
+          if (line == "1") {
+            stage_ = Stage::Inside;
+            inside = true;
+            put("\r\nNo news today.\r\n", 0);
+          }
+          break;
+        case Stage::Inside:
+          break;
+      }
+    }
+  }
+
+  VirtualClock& clock_;
+  QTcpServer server_;
+  QPointer<QTcpSocket> caller_;
+  Stage stage_ = Stage::Name;
+  QByteArray line_;
+  qint64 sendsAt_ = 0;  // when the last thing the host has to say goes out
+};
+
+// The terminal on the network modem, with the main window's comm event: what
+// comes in is shown, and whoever watches the call sees it taken.
+struct Call {
+  VirtualClock& clock;
+  QTemporaryDir dir;
+  Comm comm{
+      [this](int) { return std::make_unique<NetLine>(clock, dir.filePath(QStringLiteral("phonebook.ini"))); },
+      clock};
+  QString transferMode;
+  qint64 captured = 0;
+  CommEventHandler events{comm, {transferMode, captured, [](int, const QString&) {}, {}, {}, {}}};
+
+  explicit Call(VirtualClock& c) : clock(c) {
+    QObject::connect(&comm, &Comm::commEvent, &events, &CommEventHandler::onCommEvent);
+    comm.setReceiveNotify(true);
+  }
+  bool dial(quint16 port) {
+    if (comm.OpenPort()) return false;
+    comm.SendText(QStringLiteral("ATDT127.0.0.1:%1\r").arg(port));
+    return clock.runUntil([this] { return comm.CarrierDetect(); }, 60'000);
+  }
+  QString cursorLine() const {
+    return rowText(comm.terminal().screen(), comm.terminal().state().cursorRow());
+  }
+};
+
+// Types a line on the screen as the user does, key by key, letting the host answer each.
+bool typeLine(Call& t, LoginHost& host, const QString& text, bool echoed) {
+  for (const QChar c : text) {
+    const qsizetype before = host.heard.size();
+    QTest::keyClicks(t.comm.view(), QString(c));
+    if (!t.clock.runUntil([&] { return host.heard.size() > before; }, 10'000)) return false;
+    t.clock.runFor(200);
+  }
+  if (echoed && !t.cursorLine().contains(text)) return false;
+  QTest::keyClick(t.comm.view(), Qt::Key_Return);
+  return t.clock.runUntil([&] { return host.heard.endsWith('\r') || host.heard.endsWith('\n'); }, 10'000);
+}
+
+QList<LoginStep> recordedLogin() {
+  LoginStep name{QStringLiteral("login:"), QStringLiteral("guest"), {}, LoginStep::kDefaultLimitMs, {}};
+  LoginStep password{
+      QStringLiteral("Password:"), {}, QStringLiteral("test-host-2"), LoginStep::kDefaultLimitMs, {}};
+  LoginStep menu{QStringLiteral("Select [1-2]:"), QStringLiteral("1"), {}, LoginStep::kDefaultLimitMs, {}};
+  return {name, password, menu};
+}
+
+QStringList* traced = nullptr;
+
+void keep(QtMsgType, const QMessageLogContext& context, const QString& message) {
+  if (traced) *traced << QString::fromLatin1(context.category) + u' ' + message;
+}
+
+// Every category of the program on, and what they say kept.
+class Trace {
+ public:
+  Trace() {
+    traced = &lines;
+    QLoggingCategory::setFilterRules(QStringLiteral("quorrin.*.debug=true"));
+    previous_ = qInstallMessageHandler(keep);
+  }
+  ~Trace() {
+    qInstallMessageHandler(previous_);
+    QLoggingCategory::setFilterRules(QString());
+    traced = nullptr;
+  }
+  Trace(const Trace&) = delete;
+  Trace& operator=(const Trace&) = delete;
+  QStringList lines;
+
+ private:
+  QtMessageHandler previous_ = nullptr;
+};
+
+}  // namespace
+
+// A login done by hand on one call, written down, and run by the program on the next.
+class TestLoginRun : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  // A prompt that does not say what it asks for is known for a secret's by the echo being off.
+  void recordThenReplay_data() {
+    QTest::addColumn<QByteArray>("secretPrompt");
+    QTest::newRow("asks for a password") << QByteArray("Password: ");
+    QTest::newRow("echo off alone") << QByteArray("Key: ");
+  }
+  void recordThenReplay() {
+    QFETCH(QByteArray, secretPrompt);
+    VirtualClock clock;
+    LoginHost host(clock);
+    host.secretPrompt = secretPrompt;
+    MemorySecretStore store;
+    ScriptedDialogs dialogs;
+    const Trace trace;
+
+    QList<LoginStep> steps;
+    {
+      Call t(clock);
+      QVERIFY(t.dial(host.port()));
+      LoginRecording recording(t.comm, QStringLiteral("test-host"));
+      QVERIFY(t.clock.runUntil([&] { return t.cursorLine().contains(QStringLiteral("login:")); }, 10'000));
+      QVERIFY(typeLine(t, host, QStringLiteral("guest"), true));
+      QVERIFY(t.clock.runUntil(
+          [&] { return t.cursorLine().contains(QString::fromLatin1(secretPrompt.trimmed())); }, 10'000));
+      QVERIFY(typeLine(t, host, QString::fromLatin1(kPassword), false));
+      QVERIFY(t.clock.runUntil([&] { return t.cursorLine().contains(QStringLiteral("Select")); }, 10'000));
+      QVERIFY(typeLine(t, host, QStringLiteral("1"), true));
+      VTRY_VERIFY(host.inside);
+      const LoginRecording::Recorded recorded = recording.finish(store);
+      steps = recorded.steps;
+      QVERIFY(recorded.notKept.isEmpty());
+      // The typed bytes reached the host as they were.
+      QCOMPARE(host.heard, "guest\r" + kPassword + "\r1\r");
+    }
+    QCOMPARE(steps.size(), 3);
+    for (LoginStep& step : steps) step.limitMs = LoginStep::kDefaultLimitMs;
+    QList<LoginStep> expected = recordedLogin();
+    expected[1].waitFor = QString::fromLatin1(secretPrompt.trimmed());
+    QCOMPARE(steps, expected);
+    QCOMPARE(store.secrets().value(QStringLiteral("test-host-2")), QString::fromLatin1(kPassword));
+    VTRY_VERIFY(host.callerGone());
+
+    // The entry as phonebook.ini would hold it.
+    DirectoryEntry entry;
+    entry.name = QStringLiteral("test host");
+    entry.target.host = QStringLiteral("127.0.0.1");
+    entry.target.port = host.port();
+    entry.steps = steps;
+    Directory directory;
+    QCOMPARE(directory.add(entry), QString());
+    const QByteArray onDisk = directory.toBytes();
+    QVERIFY(onDisk.contains("test-host-2"));
+    QVERIFY(!onDisk.contains(kPassword));
+
+    host.heard.clear();
+    host.inside = false;
+    Call t(clock);
+    QVERIFY(t.dial(host.port()));
+    QStringList progress;
+    LoginReplayRun run({t.comm, store, dialogs, nullptr, [&](const QString& text) { progress << text; }},
+                       steps, entry.name);
+    std::optional<bool> loggedIn;
+    connect(&run, &LoginReplayRun::finished, this, [&](bool ok) { loggedIn = ok; });
+    VTRY_VERIFY(loggedIn.has_value());
+    QVERIFY(*loggedIn);
+    VTRY_VERIFY(host.inside);
+    QCOMPARE(host.heard, "guest\r" + kPassword + "\r1\r");
+    QVERIFY(progress.contains(QStringLiteral("ログイン 2/3: 「%1」を待っています").arg(expected[1].waitFor)));
+    QCOMPARE(progress.last(), QString());
+    QCOMPARE(dialogs.count(), 0);
+    QVERIFY(!trace.lines.isEmpty());
+    for (const QString& line : trace.lines)
+      QVERIFY2(!line.contains(QString::fromLatin1(kPassword)), qPrintable(line));
+  }
+
+  // The recorded login against hosts that make it hard, and the ways it ends
+  // short: each failure names its step, and the call stays up.
+  void replay_data() {
+    QTest::addColumn<int>("pieceMs");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("prompts");
+    QTest::addColumn<bool>("drops");
+    QTest::addColumn<QString>("stored");       // the secret in the store; empty: none
+    QTest::addColumn<QString>("typed");        // the user's answer when asked; empty: cancels
+    QTest::addColumn<QString>("failureText");  // the last step's
+    QTest::addColumn<QString>("message");      // empty: logged in
+    const QString password = QString::fromLatin1(kPassword);
+    QTest::newRow("prompts split across reads")
+        << 300 << 0 << true << false << password << QString() << QString() << QString();
+    QTest::newRow("prompts close to the limit")
+        << 0 << 28'000 << true << false << password << QString() << QString() << QString();
+    QTest::newRow("missing secret, asked once and kept")
+        << 0 << 0 << true << false << QString() << password << QString() << QString();
+    QTest::newRow("missing secret, the user cancels")
+        << 0 << 0 << true << false << QString() << QString() << QString() << QString();
+    QTest::newRow("wrong secret, at the limit")
+        << 0 << 0 << true << false << QStringLiteral("wrong") << QString() << QString()
+        << QStringLiteral("ログイン 3/3 で止まりました: 「Select [1-2]:」が 30 秒のうちに来ませんでした");
+    QTest::newRow("wrong secret, by the failure text")
+        << 0 << 0 << true << false << QStringLiteral("wrong") << QString()
+        << QStringLiteral("Login incorrect")
+        << QStringLiteral(
+               "ログイン 3/3 で止まりました: 「Select [1-2]:」を待つうちに「Login incorrect」が来ました");
+    QTest::newRow("host never prompts")
+        << 0 << 0 << false << false << password << QString() << QString()
+        << QStringLiteral("ログイン 1/3 で止まりました: 「login:」が 30 秒のうちに来ませんでした");
+    QTest::newRow("carrier lost")
+        << 0 << 0 << true << true << password << QString() << QString()
+        << QStringLiteral("ログイン 2/3 で止まりました: 「Password:」を待つうちに回線が切れました");
+  }
+  void replay() {
+    QFETCH(int, pieceMs);
+    QFETCH(int, delayMs);
+    QFETCH(bool, prompts);
+    QFETCH(bool, drops);
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, failureText);
+    QFETCH(QString, message);
+    VirtualClock clock;
+    LoginHost host(clock);
+    host.pieceMs = pieceMs;
+    host.delayMs = delayMs;
+    host.prompts = prompts;
+    host.dropAtPassword = drops;
+    MemorySecretStore store;
+    if (!stored.isEmpty()) store.write(QStringLiteral("test-host-2"), stored);
+    ScriptedDialogs dialogs;
+    if (!typed.isEmpty()) dialogs.typeNextSecret(Dialogs::SecretAnswer{typed, true});
+    QList<LoginStep> steps = recordedLogin();
+    steps.last().failureText = failureText;
+
+    Call t(clock);
+    QVERIFY(t.dial(host.port()));
+    const qint64 start = clock.elapsedMs();
+    LoginReplayRun run({t.comm, store, dialogs, nullptr, [](const QString&) {}}, steps,
+                       QStringLiteral("test host"));
+    std::optional<bool> loggedIn;
+    connect(&run, &LoginReplayRun::finished, this, [&](bool ok) { loggedIn = ok; });
+    VTRY_VERIFY(loggedIn.has_value());
+    const bool cancelled = stored.isEmpty() && typed.isEmpty();
+    QCOMPARE(*loggedIn, message.isEmpty() && !cancelled);
+    if (*loggedIn) VTRY_VERIFY(host.inside);
+    QList<ScriptedDialogs::Record> boxes;
+    QList<ScriptedDialogs::Record> asked;
+    for (const ScriptedDialogs::Record& r : dialogs.records())
+      (r.kind == ScriptedDialogs::Record::Kind::Secret ? asked : boxes) << r;
+    QCOMPARE(asked.size(), stored.isEmpty() ? 1 : 0);
+    if (stored.isEmpty()) {
+      QVERIFY(asked.first().text.contains(QStringLiteral("Password:")));
+      QCOMPARE(store.secrets().value(QStringLiteral("test-host-2")), typed);
+    }
+    QCOMPARE(boxes.size() ? boxes.first().text : QString(), message);
+    QCOMPARE(boxes.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+      QCOMPARE(boxes.first().text, message);
+      if (message.contains(QStringLiteral("30 秒"))) QVERIFY(clock.elapsedMs() - start >= 30'000);
+    }
+    // The user goes on by hand from where the login stopped.
+    t.clock.runFor(1'000);
+    QCOMPARE(t.comm.CarrierDetect(), !drops);
+    QCOMPARE(host.callerGone(), drops);
+    QCOMPARE(host.inside, *loggedIn);
+  }
+};
+
+QUORRIN_TEST(TestLoginRun);
+#include "tst_login_run.moc"
