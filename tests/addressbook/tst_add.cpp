@@ -1,4 +1,5 @@
 #include "addressbook/add.h"
+#include "common/find_control.h"
 #include "common/recorded_comm.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
@@ -47,9 +48,7 @@ struct Rig {
   }
   template <typename T = QWidget>
   T* child(const QString& name) const {
-    T* found = window->findChild<T*>(name);
-    if (!found) qFatal("no control %s", qPrintable(name));
-    return found;
+    return findControl<T>(window.get(), name);
   }
   QListWidget* list(int tab) const { return child<QListWidget>(kTab[tab].list); }
   QPushButton* button(const QString& name) const { return child<QPushButton>(name); }

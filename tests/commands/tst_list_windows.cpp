@@ -1,5 +1,6 @@
 #include "commands/gogo.h"
 #include "commands/registered_commands.h"
+#include "common/find_control.h"
 #include "common/recorded_comm.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
@@ -54,9 +55,7 @@ struct Rig {
 
   template <typename T = QWidget>
   T* child(const QString& name) const {
-    T* found = window->findChild<T*>(name);
-    if (!found) qFatal("no control %s", qPrintable(name));
-    return found;
+    return findControl<T>(window.get(), name);
   }
   QListWidget* list() const { return child<QListWidget>(names.list); }
   QPushButton* button(const QString& name) const { return child<QPushButton>(name); }

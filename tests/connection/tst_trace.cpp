@@ -1,44 +1,12 @@
 #include "common/mainx_fixture.h"
 #include "common/test_registry.h"
+#include "common/trace_capture.h"
 #include "sim/bplus/test_library.h"
 #include "terminal/comm.h"
 
 #include <QAction>
 #include <QDir>
-#include <QLoggingCategory>
 #include <QTest>
-
-namespace {
-
-QStringList* traced = nullptr;
-
-void keep(QtMsgType, const QMessageLogContext& context, const QString& message) {
-  if (traced) *traced << QString::fromLatin1(context.category) + u' ' + message;
-}
-
-// Every category of the program on, and what they say kept, for one test.
-class Trace {
- public:
-  Trace() {
-    traced = &lines;
-    QLoggingCategory::setFilterRules(QStringLiteral("quorrin.*.debug=true"));
-    previous_ = qInstallMessageHandler(keep);
-  }
-  ~Trace() {
-    qInstallMessageHandler(previous_);
-    QLoggingCategory::setFilterRules(QString());
-    traced = nullptr;
-  }
-  Trace(const Trace&) = delete;
-  Trace& operator=(const Trace&) = delete;
-
-  QStringList lines;
-
- private:
-  QtMessageHandler previous_;
-};
-
-}  // namespace
 
 class TestTrace : public QObject {
   Q_OBJECT
@@ -47,7 +15,7 @@ class TestTrace : public QObject {
   // A user sends a trace with a bug report: it tells what the line, the
   // waits, the modem, the transfers and the settings did, and never the password.
   void traceHoldsNoPassword() {
-    Trace trace;
+    TraceCapture trace;
     MainxFixture f;
     const QString password = f.w().settings().Password;
     QVERIFY(f.w().SaveSettings());

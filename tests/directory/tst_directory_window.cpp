@@ -1,3 +1,4 @@
+#include "common/find_control.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
 #include "directory/directory_window.h"
@@ -81,9 +82,7 @@ struct Rig {
 
   template <typename T = QWidget>
   T* child(const QString& name) const {
-    T* found = window->findChild<T*>(name);
-    if (!found) qFatal("no control %s", qPrintable(name));
-    return found;
+    return findControl<T>(window.get(), name);
   }
   QTreeWidget* list() const { return child<QTreeWidget>(u"entries"_s); }
   void select(int row) const { list()->setCurrentItem(list()->topLevelItem(row)); }

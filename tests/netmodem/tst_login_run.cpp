@@ -1,6 +1,7 @@
 #include "common/memory_secret_store.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
+#include "common/trace_capture.h"
 #include "common/virtual_clock.h"
 #include "connection/comm_event_handler.h"
 #include "connection/login_recording.h"
@@ -10,7 +11,6 @@
 #include "netmodem/net_line.h"
 #include "terminal/comm.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -179,33 +179,6 @@ QList<LoginStep> recordedLogin() {
   return {name, password, menu};
 }
 
-QStringList* traced = nullptr;
-
-void keep(QtMsgType, const QMessageLogContext& context, const QString& message) {
-  if (traced) *traced << QString::fromLatin1(context.category) + u' ' + message;
-}
-
-// Every category of the program on, and what they say kept.
-class Trace {
- public:
-  Trace() {
-    traced = &lines;
-    QLoggingCategory::setFilterRules(QStringLiteral("quorrin.*.debug=true"));
-    previous_ = qInstallMessageHandler(keep);
-  }
-  ~Trace() {
-    qInstallMessageHandler(previous_);
-    QLoggingCategory::setFilterRules(QString());
-    traced = nullptr;
-  }
-  Trace(const Trace&) = delete;
-  Trace& operator=(const Trace&) = delete;
-  QStringList lines;
-
- private:
-  QtMessageHandler previous_ = nullptr;
-};
-
 }  // namespace
 
 // A login done by hand on one call, written down, and run by the program on the next.
@@ -226,7 +199,7 @@ class TestLoginRun : public QObject {
     host.secretPrompt = secretPrompt;
     MemorySecretStore store;
     ScriptedDialogs dialogs;
-    const Trace trace;
+    const TraceCapture trace;
 
     QList<LoginStep> steps;
     {
