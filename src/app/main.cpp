@@ -23,8 +23,7 @@
 namespace {
 
 LineFactory lineFactory(const PortMap& ports, Clock& clock, const ProgramHome& home) {
-  return [ports, &clock, phoneBook = QDir(home.dir()).filePath(QStringLiteral("phonebook.ini"))](
-             int port) -> std::unique_ptr<Line> {
+  return [ports, &clock, phoneBook = home.phoneBookFile()](int port) -> std::unique_ptr<Line> {
     const QString device = ports.device(port);
     if (device == PortMap::kSimulator) return std::make_unique<SimLine>();
     if (device == PortMap::kNetwork) return std::make_unique<NetLine>(clock, phoneBook);

@@ -5,6 +5,11 @@ QString addressText(const NetTarget& target) {
   return host + u':' + QString::number(target.port);
 }
 
+QString entryTitle(const DirectoryEntry& entry) {
+  if (!entry.name.isEmpty()) return entry.name;
+  return entry.number.isEmpty() ? addressText(entry.target) : entry.number;
+}
+
 QString kindText(NetTarget::Telnet telnet) {
   switch (telnet) {
     case NetTarget::Telnet::On:

@@ -12,6 +12,9 @@
 // for a number.
 QString dialText(const DirectoryEntry& entry);
 
+// What names an entry to the user: its name, else its number, else its address.
+QString entryTitle(const DirectoryEntry& entry);
+
 // How the list shows an entry's address and kind.
 QString addressText(const NetTarget& target);
 QString kindText(NetTarget::Telnet telnet);

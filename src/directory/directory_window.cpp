@@ -46,18 +46,20 @@ DirectoryWindow::DirectoryWindow(Parts parts, QWidget* parent) : QDialog(parent)
   list_->viewport()->installEventFilter(this);
 
   dial_ = button(QStringLiteral("dial"), QStringLiteral("接続(&C)"), this);
+  record_ = button(QStringLiteral("record"), QStringLiteral("記録して接続(&R)"), this);
   add_ = button(QStringLiteral("add"), QStringLiteral("追加(&A)"), this);
   change_ = button(QStringLiteral("change"), QStringLiteral("変更(&E)"), this);
   remove_ = button(QStringLiteral("remove"), QStringLiteral("削除(&D)"), this);
   close_ = button(QStringLiteral("close"), QStringLiteral("閉じる"), this);
   connect(dial_, &QPushButton::clicked, this, &DirectoryWindow::dialEntry);
+  connect(record_, &QPushButton::clicked, this, &DirectoryWindow::recordEntry);
   connect(add_, &QPushButton::clicked, this, &DirectoryWindow::addEntry);
   connect(change_, &QPushButton::clicked, this, &DirectoryWindow::changeEntry);
   connect(remove_, &QPushButton::clicked, this, &DirectoryWindow::removeEntry);
   connect(close_, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* column = new QVBoxLayout;
-  for (QPushButton* b : {dial_, add_, change_, remove_}) column->addWidget(b);
+  for (QPushButton* b : {dial_, record_, add_, change_, remove_}) column->addWidget(b);
   column->addStretch();
   column->addWidget(close_);
   auto* layout = new QHBoxLayout(this);
@@ -66,7 +68,8 @@ DirectoryWindow::DirectoryWindow(Parts parts, QWidget* parent) : QDialog(parent)
   resize(640, 360);
 
   setTabOrder(list_, dial_);
-  setTabOrder(dial_, add_);
+  setTabOrder(dial_, record_);
+  setTabOrder(record_, add_);
   setTabOrder(add_, change_);
   setTabOrder(change_, remove_);
   setTabOrder(remove_, close_);
@@ -143,10 +146,7 @@ void DirectoryWindow::changeEntry() {
 void DirectoryWindow::removeEntry() {
   const std::optional<qsizetype> index = selected();
   if (!index) return;
-  const DirectoryEntry& entry = directory_->entries().at(*index);
-  const QString shown = !entry.name.isEmpty()     ? entry.name
-                        : !entry.number.isEmpty() ? entry.number
-                                                  : addressText(entry.target);
+  const QString shown = entryTitle(directory_->entries().at(*index));
   if (parts_.dialogs.message(this, Dialogs::Icon::Question, kTitle,
                              QStringLiteral("「%1」を電話帳から削除しますか？").arg(shown),
                              Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
@@ -160,10 +160,14 @@ void DirectoryWindow::removeEntry() {
   showEntries(static_cast<int>(*index));
 }
 
-void DirectoryWindow::dialEntry() {
+void DirectoryWindow::dialEntry() { dialSelected(parts_.dial); }
+
+void DirectoryWindow::recordEntry() { dialSelected(parts_.record); }
+
+void DirectoryWindow::dialSelected(const std::function<bool(const DirectoryEntry&)>& dial) {
   const std::optional<qsizetype> index = selected();
   if (!index) return;
-  if (parts_.dial(directory_->entries().at(*index))) accept();
+  if (dial(directory_->entries().at(*index))) accept();
 }
 
 // Enter dials and Delete deletes the entry the list has selected; the list

@@ -15,7 +15,8 @@ class QTreeWidget;
 // The dialing directory: phonebook.ini's entries in a list, with "追加",
 // "変更" and "削除" through the entry dialog and "接続" (also Enter or a double
 // click on an entry). Every change is saved at once; a file that could not be
-// read whole is reported at opening and never written.
+// read whole is reported at opening and never written. "記録して接続" dials
+// the entry with its login written down as the user does it by hand.
 class DirectoryWindow : public QDialog {
   Q_OBJECT
 
@@ -28,6 +29,8 @@ class DirectoryWindow : public QDialog {
     // Asked to dial the entry: true when the call is on its way, and the
     // window closes; false when it was refused (the answer has told the user why).
     std::function<bool(const DirectoryEntry&)> dial;
+    // As `dial`, for a call whose login the user does by hand and the program writes down.
+    std::function<bool(const DirectoryEntry&)> record;
   };
 
   explicit DirectoryWindow(Parts parts, QWidget* parent = nullptr);
@@ -36,6 +39,7 @@ class DirectoryWindow : public QDialog {
   void changeEntry();
   void removeEntry();
   void dialEntry();
+  void recordEntry();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,12 +50,14 @@ class DirectoryWindow : public QDialog {
   std::optional<qsizetype> selected();
   // Saves `changed` and takes it as the directory: empty when done, else why not.
   QString save(const Directory& changed);
+  void dialSelected(const std::function<bool(const DirectoryEntry&)>& dial);
   void tell(const QString& text);
 
   Parts parts_;
   std::optional<Directory> directory_;
   QTreeWidget* list_;
   QPushButton* dial_;
+  QPushButton* record_;
   QPushButton* add_;
   QPushButton* change_;
   QPushButton* remove_;

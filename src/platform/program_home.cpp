@@ -6,6 +6,8 @@
 ProgramHome::ProgramHome(QString dir) : dir_(QDir::cleanPath(std::move(dir))) {}
 
 QString ProgramHome::settingsFile() const { return QDir(dir_).filePath(QStringLiteral("quorrin.ini")); }
+QString ProgramHome::phoneBookFile() const { return QDir(dir_).filePath(QStringLiteral("phonebook.ini")); }
+
 QString ProgramHome::upFolder() const { return QDir(dir_).filePath(QStringLiteral("UP")); }
 QString ProgramHome::downFolder() const { return QDir(dir_).filePath(QStringLiteral("DOWN")); }
 QString ProgramHome::logFolder() const { return QDir(dir_).filePath(QStringLiteral("LOG")); }

@@ -10,7 +10,8 @@ class ProgramHome {
   explicit ProgramHome(QString dir);
 
   const QString& dir() const { return dir_; }
-  QString settingsFile() const;  // quorrin.ini
+  QString settingsFile() const;   // quorrin.ini
+  QString phoneBookFile() const;  // phonebook.ini
   QString upFolder() const;
   QString downFolder() const;
   QString logFolder() const;

@@ -33,6 +33,7 @@ const Menu kMenus[] = {
      {{"M_tel", "電話をかける(&D)"},
       {"M_close", "電話を切る(&C)"},
       {"M_dir", "電話帳(&P)..."},
+      {"M_recEnd", "記録終了(&E)"},
       {"m_dumy1", "-"},
       {"M_brk", "ﾌﾞﾚｲｸ送信(&B)"},
       {"m_dumy2", "-"},
@@ -142,5 +143,7 @@ MainMenus buildMainMenus(QMenuBar* bar) {
   menus[QStringLiteral("m_clip")]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   menus[QStringLiteral("m_manual")]->setShortcut(QKeySequence(Qt::Key_F1));
   menus[QStringLiteral("M_dir")]->setShortcut(QKeySequence(Qt::Key_F2));
+  // Shown only while a login is being recorded.
+  menus[QStringLiteral("M_recEnd")]->setVisible(false);
   return menus;
 }

@@ -192,8 +192,12 @@ void Mainx::defineCommands() {
       commands_.insert(QString::fromLatin1(row.name), send(hostCommandLine(row)));
 
   commands_.insert(QStringLiteral("M_tel"), [this] { dialCommand(); });
-  commands_.insert(QStringLiteral("M_close"), [this] { session_->hangUpCommand(); });
+  commands_.insert(QStringLiteral("M_close"), [this] {
+    directoryCall_->abort();
+    session_->hangUpCommand();
+  });
   commands_.insert(QStringLiteral("M_dir"), [this] { directoryCommand(); });
+  commands_.insert(QStringLiteral("M_recEnd"), [this] { directoryCall_->finishRecording(); });
   commands_.insert(QStringLiteral("M_brk"), [this] { session_->breakCommand(); });
   commands_.insert(QStringLiteral("m_bye"), [this] { session_->byeCommand(); });
   commands_.insert(QStringLiteral("M_NifBye"), [this] { session_->byeCommand(); });
@@ -291,14 +295,18 @@ void Mainx::onelineCommand() {
 
 void Mainx::directoryCommand() {
   DirectoryWindow window(
-      DirectoryWindow::Parts{.path = QDir(services_.home.dir()).filePath(QStringLiteral("phonebook.ini")),
-                             .dialogs = services_.dialogs,
-                             .modal =
-                                 [this](QDialog& dialog) {
-                                   placeCentred(dialog);
-                                   return services_.modal(dialog);
-                                 },
-                             .dial = [this](const DirectoryEntry& entry) { return dialEntry(entry); }},
+      DirectoryWindow::Parts{
+          .path = services_.home.phoneBookFile(),
+          .dialogs = services_.dialogs,
+          .modal =
+              [this](QDialog& dialog) {
+                placeCentred(dialog);
+                return services_.modal(dialog);
+              },
+          .dial =
+              [this](const DirectoryEntry& entry) { return dialEntry(entry, DirectoryCall::Mode::Replay); },
+          .record =
+              [this](const DirectoryEntry& entry) { return dialEntry(entry, DirectoryCall::Mode::Record); }},
       this);
   placeCentred(window);
   services_.modal(window);
@@ -306,8 +314,8 @@ void Mainx::directoryCommand() {
 
 // A directory entry is dialled as the user dials by hand in the terminal: the
 // network modem takes the command, and the call that comes up is one the
-// program did not dial. The entry's login steps are not run here.
-bool Mainx::dialEntry(const DirectoryEntry& entry) {
+// program did not dial. Its login, run or recorded, follows the call.
+bool Mainx::dialEntry(const DirectoryEntry& entry, DirectoryCall::Mode mode) {
   QString refusal;
   if (!Comm1->PortOpen())
     refusal = QStringLiteral("COM%1 が開いていないので、電話をかけられません。").arg(Comm1->PortNumber());
@@ -318,6 +326,7 @@ bool Mainx::dialEntry(const DirectoryEntry& entry) {
     return false;
   }
   Comm1->SendText(dialText(entry) + u'\r');
+  directoryCall_->begin(entry, mode);
   return true;
 }
 
@@ -332,6 +341,33 @@ void Mainx::openMonitor(const QString& monitorUserId) {
   monitor_->setAttribute(Qt::WA_DeleteOnClose);
   monitor_->show();
   monitor_->start();
+}
+
+// "記録終了" stands beside the progress area and in the menu while a login is recorded.
+void Mainx::wireDirectoryCall() {
+  auto* recordEnd = new QPushButton(QStringLiteral("記録終了"), statusBar());
+  recordEnd->setObjectName(QStringLiteral("recordEnd"));
+  recordEnd->setFocusPolicy(Qt::NoFocus);
+  StatusBar1->addAfterProgress(recordEnd);
+  directoryCall_ = new DirectoryCall(
+      DirectoryCallParts{.comm = *Comm1,
+                         .secrets = services_.secrets,
+                         .dialogs = services_.dialogs,
+                         .panels = *StatusBar1,
+                         .window = this,
+                         .bookPath = services_.home.phoneBookFile(),
+                         .modal =
+                             [this](QDialog& dialog) {
+                               placeCentred(dialog);
+                               return services_.modal(dialog);
+                             },
+                         .showRecording =
+                             [this, recordEnd](bool recording) {
+                               recordEnd->setVisible(recording);
+                               controls_.menus[QStringLiteral("M_recEnd")]->setVisible(recording);
+                             }},
+      this);
+  connect(recordEnd, &QPushButton::clicked, directoryCall_, &DirectoryCall::finishRecording);
 }
 
 void Mainx::runCommand(const QString& menuItem) {
@@ -390,6 +426,7 @@ void Mainx::wireConnection() {
   waitFeedback_ = new WaitFeedback(*StatusBar1, services_.clock, this);
   connect(wait_, &LineWait::waitStarted, waitFeedback_, &WaitFeedback::begin);
   connect(wait_, &LineWait::waitEnded, waitFeedback_, &WaitFeedback::end);
+  wireDirectoryCall();
   connect(Comm1, &Comm::transferProgress, StatusBar1,
           [this](const QString& name, qint64 bytes, qint64 total) {
             StatusBar1->showTransferProgress(

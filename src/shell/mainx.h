@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "platform/program_home.h"
 #include "platform/window_placement.h"
+#include "shell/directory_call.h"
 #include "shell/main_controls.h"
 #include "shell/transfer_progress.h"
 
@@ -122,7 +123,8 @@ class Mainx : public QMainWindow {
   void defineCommands();
   void sendTenKey(int index);
   void openMonitor(const QString& monitorUserId);
-  bool dialEntry(const DirectoryEntry& entry);
+  bool dialEntry(const DirectoryEntry& entry, DirectoryCall::Mode mode);
+  void wireDirectoryCall();
   // Shows a settings dialog without waiting for it; one of each kind at a time.
   void openDialog(QPointer<QDialog>& slot, QDialog* dialog);
   void loadStep();
@@ -176,6 +178,7 @@ class Mainx : public QMainWindow {
   MainShortcuts* shortcuts_ = nullptr;
   BPlusCommands* bplus_ = nullptr;
   WaitFeedback* waitFeedback_ = nullptr;
+  DirectoryCall* directoryCall_ = nullptr;
   bool downloading_ = false;  // the running transfer is a B Plus receive
   TransferRate transferRate_;
   QPointer<Opnig> monitor_;

@@ -78,6 +78,12 @@ void StatusPanels::showTransferProgress(const TransferProgress& progress) {
 
 void StatusPanels::hideTransferProgress() { progress_->hide(); }
 
+// The bar holds the messages, then the progress area, then the other panels.
+void StatusPanels::addAfterProgress(QWidget* control) {
+  control->hide();
+  static_cast<QStatusBar*>(parent())->insertPermanentWidget(2, control);
+}
+
 void StatusPanels::showActivity(const QString& text, int value, int maximum) {
   progress_->setRange(0, maximum);
   progress_->setValue(std::clamp(value, 0, maximum));

@@ -10,6 +10,7 @@ class ElidedLabel;
 class QLabel;
 class QStatusBar;
 class QTimer;
+class QWidget;
 struct TransferProgress;
 
 // StatusBar1's six panels, numbered from 1: messages, "CS" and "CD" lamps set
@@ -43,6 +44,8 @@ class StatusPanels : public QObject {
   // Another activity in the same place: `text` on a bar at `value` of `maximum`.
   void showActivity(const QString& text, int value, int maximum);
   ActivityBar* transferProgress() const { return progress_; }
+  // A control that belongs to the activity shown (hidden until then), placed just after it.
+  void addAfterProgress(QWidget* control);
 
  Q_SIGNALS:
   // A mouse button was pressed anywhere on the bar.

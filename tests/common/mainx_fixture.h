@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/memory_secret_store.h"
 #include "common/modemless_line.h"
 #include "common/scripted_dialogs.h"
 #include "common/virtual_clock.h"
 #include "core/clock.h"
 #include "platform/desktop.h"
-#include "platform/null_secret_store.h"
 #include "shell/mainx.h"
 #include "shell/settings_store.h"
 #include "shell/status_panels.h"
@@ -45,7 +45,8 @@ struct MainxFixture {
   ScriptedDialogs dialogs;
   VirtualClock clock;
   CountingDesktop desktop;
-  NullSecretStore secrets;
+  // Switched off, as on a desktop without one, unless a test switches it on.
+  MemorySecretStore secrets{false};
   SimLine* sim = nullptr;
   ModemlessLine* modemless = nullptr;  // when the modem sits behind a line without modem lines
   std::unique_ptr<Mainx> window;

@@ -53,6 +53,7 @@ struct Rig {
   std::function<void(EntryDialog&)> driveEntry;
   int entryDialogs = 0;
   QList<DirectoryEntry> dialled;
+  QList<DirectoryEntry> recorded;  // dialled to record their login
   bool dialTaken = true;
   std::unique_ptr<DirectoryWindow> window;
 
@@ -74,6 +75,11 @@ struct Rig {
                                .dial =
                                    [this](const DirectoryEntry& entry) {
                                      dialled << entry;
+                                     return dialTaken;
+                                   },
+                               .record =
+                                   [this](const DirectoryEntry& entry) {
+                                     recorded << entry;
                                      return dialTaken;
                                    }});
     window->show();
@@ -270,6 +276,7 @@ class TestDirectoryWindow : public QObject {
     QTest::newRow("Enter") << u"Enter"_s << 1;
     QTest::newRow("double click") << u"double click"_s << 0;
     QTest::newRow("button") << u"button"_s << 1;
+    QTest::newRow("record") << u"record"_s << 0;
   }
   void dialRequests() {
     QFETCH(QString, how);
@@ -286,12 +293,14 @@ class TestDirectoryWindow : public QObject {
         const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
       } else {
-        rig.child<QPushButton>(u"dial"_s)->click();
+        rig.child<QPushButton>(how == u"record"_s ? u"record"_s : u"dial"_s)->click();
       }
-      QCOMPARE(rig.dialled.size(), 1);
-      QCOMPARE(rig.dialled.first().name, row == 0 ? u"Our BBS"_s : u"Raw host"_s);
+      const QList<DirectoryEntry>& asked = how == u"record"_s ? rig.recorded : rig.dialled;
+      QCOMPARE(rig.dialled.size() + rig.recorded.size(), 1);
+      QCOMPARE(asked.size(), 1);
+      QCOMPARE(asked.first().name, row == 0 ? u"Our BBS"_s : u"Raw host"_s);
       // Dialing leaves the entry's steps as they were.
-      QCOMPARE(rig.dialled.first().steps.size(), row == 0 ? 2 : 0);
+      QCOMPARE(asked.first().steps.size(), row == 0 ? 2 : 0);
       // A call on its way closes the window; a refused one leaves it open.
       QCOMPARE(rig.window->isVisible(), !taken);
       QCOMPARE(readAll(rig.path), kBook);
@@ -319,7 +328,8 @@ class TestDirectoryWindow : public QObject {
     Rig rig;
     rig.open();
     QCOMPARE(rig.window->focusWidget(), rig.list());
-    const QStringList order{u"entries"_s, u"dial"_s, u"add"_s, u"change"_s, u"remove"_s, u"close"_s};
+    const QStringList order{u"entries"_s, u"dial"_s,   u"record"_s, u"add"_s,
+                            u"change"_s,  u"remove"_s, u"close"_s};
     QStringList chain;
     QWidget* c = rig.list();
     for (int guard = 0; c && guard < 100 && chain.size() < order.size(); ++guard, c = c->nextInFocusChain())
@@ -329,6 +339,7 @@ class TestDirectoryWindow : public QObject {
     QVERIFY(!rig.window->isVisible());
     QCOMPARE(rig.window->result(), int(QDialog::Rejected));
     QVERIFY(rig.dialled.isEmpty());
+    QVERIFY(rig.recorded.isEmpty());
   }
 };
 

@@ -1,3 +1,4 @@
+#include "common/login_host.h"
 #include "common/memory_secret_store.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
@@ -21,116 +22,6 @@
 #include <optional>
 
 namespace {
-
-const QByteArray kPassword = "s3cret-Pw";
-
-// A host on a loopback port with a login of its own: a greeting that changes
-// with every call, "login:" with echo, "Password:" without, then a menu.
-class LoginHost : public QObject {
- public:
-  explicit LoginHost(VirtualClock& clock) : clock_(clock) {
-    server_.listen(QHostAddress::LocalHost);
-    connect(&server_, &QTcpServer::newConnection, this, &LoginHost::accept);
-  }
-
-  quint16 port() const { return server_.serverPort(); }
-  bool callerGone() const { return !caller_ || caller_->state() == QAbstractSocket::UnconnectedState; }
-  void hangUp() {
-    if (caller_) caller_->disconnectFromHost();
-  }
-
-  bool prompts = true;  // false: the greeting and nothing more
-  bool dropAtPassword = false;
-  QByteArray secretPrompt =
-      "Password: ";     // asked with the echo off  // hangs up where it would ask for the password
-  int pieceMs = 0;      // a prompt goes out two characters at a time, this far apart
-  qint64 delayMs = 0;   // a prompt goes out this long after what leads to it
-  QByteArray heard;     // everything the caller sent
-  bool inside = false;  // the caller chose from the menu
-  int calls = 0;
-
- private:
-  enum class Stage { Name, Password, Menu, Inside };
-
-  void accept() {
-    caller_ = server_.nextPendingConnection();
-    caller_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    ++calls;
-    stage_ = Stage::Name;
-    line_.clear();
-    connect(caller_, &QTcpSocket::readyRead, this, &LoginHost::read);
-    const QByteArray greeting = "\r\nWelcome to the test host, caller " + QByteArray::number(calls) +
-                                ". It is 12:0" + QByteArray::number(calls) + ".\r\n";
-    if (prompts) {
-      say(greeting, "login: ");
-    } else {
-      caller_->write(greeting);
-    }
-  }
-
-  // `lead` at once, `prompt` as the host's timing says; each after whatever the host is still sending.
-  void say(const QByteArray& lead, const QByteArray& prompt) {
-    put(lead, 0);
-    if (pieceMs == 0) return put(prompt, delayMs);
-    for (qsizetype at = 0; at < prompt.size(); at += 2) put(prompt.mid(at, 2), at == 0 ? delayMs : pieceMs);
-  }
-  void put(const QByteArray& bytes, qint64 afterMs) {
-    const qint64 now = clock_.elapsedMs();
-    sendsAt_ = std::max(sendsAt_, now) + afterMs;
-    if (sendsAt_ == now) return void(caller_->write(bytes));
-    clock_.at(sendsAt_ - now, this, [caller = QPointer<QTcpSocket>(caller_), bytes] {
-      if (caller) caller->write(bytes);
-    });
-  }
-
-  void read() {
-    const QByteArray bytes = caller_->readAll();
-    heard += bytes;
-    for (const char c : bytes) {
-      if (c == '\n') continue;
-      if (c != '\r') {
-        line_ += c;
-        if (stage_ != Stage::Password) put(QByteArray(1, c), 0);
-        continue;
-      }
-      const QByteArray line = std::exchange(line_, {});
-      switch (stage_) {
-        case Stage::Name:
-          if (dropAtPassword) return hangUp();
-          stage_ = Stage::Password;
-          say("\r\n", secretPrompt);
-          break;
-        case Stage::Password:
-          if (line != kPassword) {
-            stage_ = Stage::Name;
-            say("\r\nLogin incorrect\r\n", "login: ");
-            break;
-          }
-          stage_ = Stage::Menu;
-          say("\r\nLast login: call " + QByteArray::number(calls - 1) +
-                  "\r\nMain menu\r\n1) News  2) Mail\r\n",
-              "Select [1-2]: ");
-          break;
-        case Stage::Menu:
-          if (line == "1") {
-            stage_ = Stage::Inside;
-            inside = true;
-            put("\r\nNo news today.\r\n", 0);
-          }
-          break;
-        case Stage::Inside:
-          break;
-      }
-    }
-  }
-
-  VirtualClock& clock_;
-  QTcpServer server_;
-  QPointer<QTcpSocket> caller_;
-  Stage stage_ = Stage::Name;
-  QByteArray line_;
-  qint64 sendsAt_ = 0;  // when the last thing the host has to say goes out
-};
 
 // The terminal on the network modem, with the main window's comm event: what
 // comes in is shown, and whoever watches the call sees it taken.
@@ -157,19 +48,6 @@ struct Call {
     return rowText(comm.terminal().screen(), comm.terminal().state().cursorRow());
   }
 };
-
-// Types a line on the screen as the user does, key by key, letting the host answer each.
-bool typeLine(Call& t, LoginHost& host, const QString& text, bool echoed) {
-  for (const QChar c : text) {
-    const qsizetype before = host.heard.size();
-    QTest::keyClicks(t.comm.view(), QString(c));
-    if (!t.clock.runUntil([&] { return host.heard.size() > before; }, 10'000)) return false;
-    t.clock.runFor(200);
-  }
-  if (echoed && !t.cursorLine().contains(text)) return false;
-  QTest::keyClick(t.comm.view(), Qt::Key_Return);
-  return t.clock.runUntil([&] { return host.heard.endsWith('\r') || host.heard.endsWith('\n'); }, 10'000);
-}
 
 QList<LoginStep> recordedLogin() {
   LoginStep name{QStringLiteral("login:"), QStringLiteral("guest"), {}, LoginStep::kDefaultLimitMs, {}};
@@ -207,12 +85,12 @@ class TestLoginRun : public QObject {
       QVERIFY(t.dial(host.port()));
       LoginRecording recording(t.comm, QStringLiteral("test-host"));
       QVERIFY(t.clock.runUntil([&] { return t.cursorLine().contains(QStringLiteral("login:")); }, 10'000));
-      QVERIFY(typeLine(t, host, QStringLiteral("guest"), true));
+      QVERIFY(typeLine(t.comm, t.clock, host.heard, QStringLiteral("guest"), true));
       QVERIFY(t.clock.runUntil(
           [&] { return t.cursorLine().contains(QString::fromLatin1(secretPrompt.trimmed())); }, 10'000));
-      QVERIFY(typeLine(t, host, QString::fromLatin1(kPassword), false));
+      QVERIFY(typeLine(t.comm, t.clock, host.heard, QString::fromLatin1(kPassword), false));
       QVERIFY(t.clock.runUntil([&] { return t.cursorLine().contains(QStringLiteral("Select")); }, 10'000));
-      QVERIFY(typeLine(t, host, QStringLiteral("1"), true));
+      QVERIFY(typeLine(t.comm, t.clock, host.heard, QStringLiteral("1"), true));
       VTRY_VERIFY(host.inside);
       const LoginRecording::Recorded recorded = recording.finish(store);
       steps = recorded.steps;
@@ -273,6 +151,8 @@ class TestLoginRun : public QObject {
     QTest::addColumn<QString>("failureText");  // the last step's
     QTest::addColumn<QString>("message");      // empty: logged in
     const QString password = QString::fromLatin1(kPassword);
+    QTest::newRow("each prompt in one write with the text before it")
+        << 0 << 0 << true << false << password << QString() << QString() << QString();
     QTest::newRow("prompts split across reads")
         << 300 << 0 << true << false << password << QString() << QString() << QString();
     QTest::newRow("prompts close to the limit")

@@ -1,9 +1,9 @@
 #include "common/mainx_fixture.h"
+#include "common/tcp_host.h"
 #include "common/test_registry.h"
 #include "netmodem/net_line.h"
 #include "sim/bplus/test_library.h"
 #include "sim/service_texts.h"
-#include "tcp_host.h"
 #include "terminal/comm.h"
 
 #include <QAction>

@@ -31,6 +31,7 @@ const MenuText kMenus[] = {
      {{u"M_tel"_s, u"電話をかける(&D)"_s},
       {u"M_close"_s, u"電話を切る(&C)"_s},
       {u"M_dir"_s, u"電話帳(&P)..."_s},
+      {u"M_recEnd"_s, u"記録終了(&E)"_s},
       {u"m_dumy1"_s, u"-"_s},
       {u"M_brk"_s, u"ﾌﾞﾚｲｸ送信(&B)"_s},
       {u"m_dumy2"_s, u"-"_s},

@@ -24,6 +24,7 @@ class TcpHost : public QObject {
   quint16 port() const { return server_.serverPort(); }
   std::shared_ptr<BPlusHostSetup> bplus = std::make_shared<BPlusHostSetup>();
   int calls = 0;
+  QByteArray heard;  // what the callers sent, past the host's telnet
   bool callerGone() const { return !caller_ || caller_->state() == QAbstractSocket::UnconnectedState; }
   // Bytes on the wire as they are, past the host's telnet: a host that breaks the protocol.
   void sendRaw(const QByteArray& bytes) {
@@ -51,6 +52,7 @@ class TcpHost : public QObject {
         caller_->write(engine_->takeToPeer());
         bytes = engine_->takeData();
       }
+      heard += bytes;
       session->fromDte(bytes);
     });
     if (engine_) {

@@ -1,0 +1,215 @@
+#include "shell/directory_call.h"
+
+#include "connection/login_recording.h"
+#include "connection/login_replay_run.h"
+#include "connection/wait_log.h"
+#include "directory/dial_text.h"
+#include "directory/entry_dialog.h"
+#include "platform/dialogs.h"
+#include "platform/secret_store.h"
+#include "shell/status_panels.h"
+#include "terminal/comm.h"
+
+#include <QSet>
+#include <QUuid>
+
+#include <utility>
+
+namespace {
+
+const QString kTitle = QStringLiteral("電話帳");
+
+// The modem's words for a dial that did not reach the host.
+bool dialFailed(const QByteArray& line) {
+  static const QByteArray kWords[] = {"BUSY", "NO ANSWER", "NO DIALTONE", "NO DIAL TONE", "ERROR"};
+  const QByteArray word = line.trimmed();
+  if (carrierFromResultWord(word) == false) return true;
+  for (const QByteArray& failed : kWords)
+    if (word == failed) return true;
+  return false;
+}
+
+QSet<QString> secretKeys(const QList<LoginStep>& steps) {
+  QSet<QString> keys;
+  for (const LoginStep& step : steps)
+    if (step.isSecret()) keys.insert(step.secretKey);
+  return keys;
+}
+
+}  // namespace
+
+DirectoryCall::DirectoryCall(DirectoryCallParts parts, QObject* parent)
+    : QObject(parent), p_(std::move(parts)), dialLimit_(p_.comm.clock()) {
+  dialLimit_.setSingleShot(true);
+  connect(&dialLimit_, &ClockTimer::timeout, this, [this] {
+    qCDebug(lcWait) << "directory call: no carrier in time, its login is not run";
+    stop();
+  });
+  connect(&p_.comm, &Comm::commEvent, this, [this] {
+    if (p_.comm.CommEvent() == Comm::CarrierChanged) carrierChanged();
+  });
+  connect(&p_.comm, &Comm::textTaken, this, &DirectoryCall::modemText);
+  connect(&p_.comm, &Comm::userTyped, this, [this] {
+    if (replay_) replay_->abort();
+  });
+}
+
+DirectoryCall::~DirectoryCall() = default;
+
+void DirectoryCall::begin(const DirectoryEntry& entry, Mode mode) {
+  stop();
+  entry_ = entry;
+  mode_ = mode;
+  if (mode == Mode::Replay && entry.steps.isEmpty()) return;
+  stage_ = Stage::Dialling;
+  modemLines_.reset();
+  dialLimit_.start(kDialLimitMs);
+}
+
+void DirectoryCall::modemText(const QString& text) {
+  if (stage_ != Stage::Dialling) return;
+  for (const QByteArray& line : modemLines_.feed(text.toLatin1())) {
+    if (!dialFailed(line)) continue;
+    qCDebug(lcWait) << "directory call: the dial failed, its login is not run";
+    stop();
+    return;
+  }
+}
+
+void DirectoryCall::carrierChanged() {
+  const bool carrier = p_.comm.CarrierDetect();
+  if (stage_ == Stage::Dialling && carrier) return startLogin();
+  // The recording ends with the call: what was typed until then is offered.
+  // Queued, as the box must not open inside the line's event.
+  if (!carrier && recording_)
+    QMetaObject::invokeMethod(this, &DirectoryCall::finishRecording, Qt::QueuedConnection);
+}
+
+void DirectoryCall::startLogin() {
+  dialLimit_.stop();
+  stage_ = Stage::Running;
+  if (mode_ == Mode::Record) {
+    recording_ = new LoginRecording(
+        p_.comm, QStringLiteral("phonebook/") + QUuid::createUuid().toString(QUuid::WithoutBraces), this);
+    // After the recording's own handler: the count includes the line just ended.
+    connect(&p_.comm, &Comm::userTyped, recording_, [this] {
+      if (recording_) showRecordingProgress();
+    });
+    p_.showRecording(true);
+    showRecordingProgress();
+    return;
+  }
+  replay_ = new LoginReplayRun(
+      LoginReplayParts{.comm = p_.comm,
+                       .secrets = p_.secrets,
+                       .dialogs = p_.dialogs,
+                       .window = p_.window,
+                       .showProgress =
+                           [this](const QString& text) {
+                             if (text.isEmpty()) return p_.panels.hideTransferProgress();
+                             p_.panels.showActivity(text, 1, 1);
+                           }},
+      entry_.steps, entryTitle(entry_), this);
+  connect(replay_, &LoginReplayRun::finished, this, [this] {
+    stage_ = Stage::Idle;
+    replay_->deleteLater();
+    replay_ = nullptr;
+  });
+}
+
+void DirectoryCall::showRecordingProgress() {
+  p_.panels.showActivity(
+      QStringLiteral("ログインを記録しています（%1 行）。終わったら「記録終了」を押してください").arg(recording_->stepCount()),
+      1, 1);
+}
+
+void DirectoryCall::finishRecording() {
+  if (!recording_) return;
+  LoginRecording::Recorded recorded = recording_->finish(p_.secrets);
+  recording_->deleteLater();
+  recording_ = nullptr;
+  stage_ = Stage::Idle;
+  p_.panels.hideTransferProgress();
+  p_.showRecording(false);
+  offerRecorded(std::move(recorded.steps), recorded.notKept);
+}
+
+// The recorded steps go into the entry's table, to be edited and saved: they
+// replace the steps the entry had. Secrets that no saved step names any more
+// leave the store.
+void DirectoryCall::offerRecorded(QList<LoginStep> steps, const QStringList& notKept) {
+  if (steps.isEmpty()) {
+    tell(QStringLiteral("ログインの記録を終えました。送った行がないので、電話帳は変わりません。"));
+    return;
+  }
+  if (!notKept.isEmpty()) {
+    tell(QStringLiteral("デスクトップのパスワード保存機能が使えないため、記録したパスワードは保存していません。\n"
+                        "この接続先のログインでは、そのつど入力をたずねます。"));
+  }
+  DirectoryEntry recorded = entry_;
+  recorded.steps = steps;
+  const QList<LoginStep> before = entry_.steps;
+  bool saved = false;
+  EntryDialog dialog(
+      recorded, QStringLiteral("ログインの記録 - %1").arg(entryTitle(entry_)),
+      [this, &saved](const DirectoryEntry& changed) {
+        QString why = saveEntry(changed);
+        saved = why.isEmpty();
+        return why;
+      },
+      p_.dialogs, p_.window);
+  p_.modal(dialog);
+  if (saved) {
+    forgetSecrets(before + steps, entry_.steps);
+  } else {
+    forgetSecrets(steps, {});
+  }
+}
+
+// The entry as it is in the file now, found by what it was when dialled; an
+// entry changed or removed meanwhile is kept by adding the recorded one.
+QString DirectoryCall::saveEntry(const DirectoryEntry& changed) {
+  QString problem;
+  std::optional<Directory> book = Directory::read(p_.bookPath, &problem);
+  if (!book) return problem;
+  const qsizetype at = book->entries().indexOf(entry_);
+  if (QString why = at >= 0 ? book->change(at, changed) : book->add(changed); !why.isEmpty()) return why;
+  if (QString why = book->save(p_.bookPath); !why.isEmpty()) return why;
+  entry_ = changed;
+  return QString();
+}
+
+void DirectoryCall::forgetSecrets(const QList<LoginStep>& dropped, const QList<LoginStep>& kept) {
+  if (!p_.secrets.available()) return;
+  const QSet<QString> keep = secretKeys(kept);
+  for (const QString& key : secretKeys(dropped)) {
+    if (!keep.contains(key)) p_.secrets.remove(key);
+  }
+}
+
+void DirectoryCall::abort() {
+  if (replay_) replay_->abort();
+  if (stage_ == Stage::Dialling) stop();
+}
+
+void DirectoryCall::tell(const QString& text) {
+  p_.dialogs.message(p_.window, Dialogs::Icon::Information, kTitle, text, Dialogs::Buttons::Ok);
+}
+
+// A recording under way is dropped with its secrets, which were never stored.
+void DirectoryCall::stop() {
+  dialLimit_.stop();
+  stage_ = Stage::Idle;
+  // Its end is reported as it ends, which lets it go.
+  if (replay_) replay_->abort();
+  if (replay_) {
+    replay_->deleteLater();
+    replay_ = nullptr;
+  }
+  if (recording_) {
+    recording_->deleteLater();
+    recording_ = nullptr;
+    p_.panels.hideTransferProgress();
+    p_.showRecording(false);
+  }
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/modem_words.h"
+#include "netmodem/directory.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class Comm;
+class Dialogs;
+class LoginRecording;
+class LoginReplayRun;
+class QDialog;
+class QWidget;
+class SecretStore;
+class StatusPanels;
+
+// What a call from the dialing directory reaches outside the component.
+struct DirectoryCallParts {
+  Comm& comm;
+  SecretStore& secrets;
+  Dialogs& dialogs;
+  StatusPanels& panels;  // its progress area
+  QWidget* window;       // the owner of the boxes
+  QString bookPath;      // phonebook.ini
+  // Runs the entry dialog until it closes.
+  std::function<int(QDialog&)> modal;
+  // A recording began (true) or ended: "記録終了" is offered only while one runs.
+  std::function<void(bool recording)> showRecording;
+};
+
+// A call dialled from the dialing directory, from its dial to the end of its
+// login. Once the carrier is up, the entry's recorded login runs; or, when
+// the user asked to record, the login the user does by hand is written down
+// until "記録終了" (or the end of the call), then shown in the entry's step
+// table to be edited and saved into phonebook.ini. The call belongs to the
+// network modem as one the user dialled: nothing here holds the line or the
+// keyboard, and a key the user types while a login runs ends it.
+class DirectoryCall : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class Mode { Replay, Record };
+
+  explicit DirectoryCall(DirectoryCallParts parts, QObject* parent = nullptr);
+  ~DirectoryCall() override;
+
+  // The dial of `entry` has gone out. A modem's word that the call failed,
+  // or no carrier within kDialLimitMs, ends it quietly: the terminal shows the modem's words.
+  void begin(const DirectoryEntry& entry, Mode mode);
+  // "記録終了": the steps written down so far are offered for saving.
+  void finishRecording();
+  // The user hangs up: a running login ends without a message.
+  void abort();
+
+  bool recording() const { return recording_ != nullptr; }
+
+  static constexpr int kDialLimitMs = 120'000;
+
+ private:
+  enum class Stage { Idle, Dialling, Running };
+
+  void carrierChanged();
+  void modemText(const QString& text);
+  void startLogin();
+  void showRecordingProgress();
+  void offerRecorded(QList<LoginStep> steps, const QStringList& notKept);
+  QString saveEntry(const DirectoryEntry& changed);
+  void forgetSecrets(const QList<LoginStep>& recorded, const QList<LoginStep>& kept);
+  void tell(const QString& text);
+  void stop();
+
+  DirectoryCallParts p_;
+  DirectoryEntry entry_;
+  Mode mode_ = Mode::Replay;
+  Stage stage_ = Stage::Idle;
+  ClockTimer dialLimit_;
+  ByteLineSplitter modemLines_;
+  QPointer<LoginReplayRun> replay_;
+  LoginRecording* recording_ = nullptr;
+};
