@@ -125,7 +125,7 @@ void DirectoryWindow::addEntry() {
         if (QString why = changed.add(entry); !why.isEmpty()) return why;
         return save(changed);
       },
-      parts_.dialogs, this);
+      parts_.dialogs, parts_.secrets, this);
   if (parts_.modal(dialog) == QDialog::Accepted) showEntries(list_->topLevelItemCount());
 }
 
@@ -139,7 +139,7 @@ void DirectoryWindow::changeEntry() {
         if (QString why = changed.change(*index, entry); !why.isEmpty()) return why;
         return save(changed);
       },
-      parts_.dialogs, this);
+      parts_.dialogs, parts_.secrets, this);
   if (parts_.modal(dialog) == QDialog::Accepted) showEntries(static_cast<int>(*index));
 }
 

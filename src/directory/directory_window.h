@@ -11,6 +11,7 @@
 class Dialogs;
 class QPushButton;
 class QTreeWidget;
+class SecretStore;
 
 // The dialing directory: phonebook.ini's entries in a list, with "追加",
 // "変更" and "削除" through the entry dialog and "接続" (also Enter or a double
@@ -24,6 +25,7 @@ class DirectoryWindow : public QDialog {
   struct Parts {
     QString path;  // phonebook.ini
     Dialogs& dialogs;
+    SecretStore& secrets;  // where the steps' secrets are kept
     // Runs the entry dialog until it closes.
     std::function<int(QDialog&)> modal;
     // Asked to dial the entry: true when the call is on its way, and the

@@ -2,6 +2,7 @@
 
 #include "directory/dial_text.h"
 #include "platform/dialogs.h"
+#include "platform/secret_store.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QUuid>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,11 +43,13 @@ QTableWidgetItem* cell(const QString& text, bool editable) {
 }  // namespace
 
 EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take take, Dialogs& dialogs,
-                         QWidget* parent)
+                         SecretStore& secrets, QWidget* parent)
     : QDialog(parent),
       take_(std::move(take)),
       dialogs_(dialogs),
+      secrets_(secrets),
       fast_(entry.target.fast),
+      keyPrefix_(QStringLiteral("phonebook/") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
       steps_(entry.steps) {
   setObjectName(QStringLiteral("DirectoryEntry"));
   setWindowTitle(title);
@@ -81,6 +85,9 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
   table_->setTabKeyNavigation(false);
+  connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (!showing_ && item->column() == Secret) markSecret(item->row(), item->checkState() == Qt::Checked);
+  });
   auto* stepsLabel = new QLabel(QStringLiteral("ログインの手順(&L):"), this);
   stepsLabel->setBuddy(table_);
 
@@ -116,16 +123,55 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
 }
 
 void EntryDialog::showSteps(int current) {
+  showing_ = true;
   table_->setRowCount(static_cast<int>(steps_.size()));
   for (int row = 0; row < steps_.size(); ++row) {
     const LoginStep& step = steps_.at(row);
     table_->setItem(row, WaitFor, cell(step.waitFor, true));
     table_->setItem(row, Send, step.isSecret() ? cell(kHiddenSend, false) : cell(step.send, true));
-    table_->setItem(row, Secret, cell(step.isSecret() ? kSecretMark : QString(), false));
+    QTableWidgetItem* secret = cell(step.isSecret() ? kSecretMark : QString(), false);
+    secret->setFlags(secret->flags() | Qt::ItemIsUserCheckable);
+    secret->setCheckState(step.isSecret() ? Qt::Checked : Qt::Unchecked);
+    table_->setItem(row, Secret, secret);
     table_->setItem(row, Limit, cell(QString::number(step.limitMs / 1000), true));
     table_->setItem(row, Failure, cell(step.failureText, true));
   }
   if (current >= 0 && current < table_->rowCount()) table_->setCurrentCell(current, WaitFor);
+  showing_ = false;
+}
+
+// A line that becomes a secret leaves the table and waits for "OK" to reach
+// the store; a secret that stops being one is not shown, so its line starts empty.
+void EntryDialog::markSecret(int row, bool secret) {
+  readSteps();
+  LoginStep& step = steps_[row];
+  if (secret == step.isSecret()) return;
+  if (secret) {
+    step.secretKey = keyPrefix_ + u'-' + QString::number(newSecrets_.size() + 1);
+    newSecrets_.insert(step.secretKey, step.send);
+  } else {
+    newSecrets_.remove(step.secretKey);
+    step.secretKey.clear();
+  }
+  step.send.clear();
+  showSteps(row);
+}
+
+// Before the file names them, so a saved entry never refers to a secret the
+// store was not asked to keep; one it would not keep is asked for at the login.
+void EntryDialog::keepNewSecrets() {
+  bool allKept = true;
+  for (const LoginStep& step : steps_) {
+    const auto it = newSecrets_.constFind(step.secretKey);
+    if (it == newSecrets_.cend()) continue;
+    allKept = secrets_.available() && secrets_.write(it.key(), it.value()) && allKept;
+  }
+  if (!allKept) {
+    dialogs_.message(this, Dialogs::Icon::Information, windowTitle(),
+                     QStringLiteral("デスクトップのパスワード保存機能に保存できなかった秘密があります。\n"
+                                    "その手順では、ログインのたびに入力をたずねます。"),
+                     Dialogs::Buttons::Ok);
+  }
 }
 
 // The table's texts back into the steps; a limit that is no whole number of
@@ -167,11 +213,12 @@ DirectoryEntry EntryDialog::entry() {
 }
 
 void EntryDialog::accept() {
-  QString why;
-  if (address_->text().trimmed().isEmpty())
-    why = QStringLiteral("接続先をホスト名:ポート番号の形で入力してください。");
-  else
-    why = take_(entry());
+  QString why = QStringLiteral("接続先をホスト名:ポート番号の形で入力してください。");
+  if (!address_->text().trimmed().isEmpty()) {
+    const DirectoryEntry taken = entry();
+    keepNewSecrets();
+    why = take_(taken);
+  }
   if (!why.isEmpty()) {
     dialogs_.message(this, Dialogs::Icon::Exclamation, windowTitle(), why, Dialogs::Buttons::Ok);
     return;

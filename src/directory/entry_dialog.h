@@ -3,6 +3,7 @@
 #include "netmodem/directory.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -12,11 +13,14 @@ class Dialogs;
 class QComboBox;
 class QLineEdit;
 class QTableWidget;
+class SecretStore;
 
 // One entry of the dialing directory: its name, number, address and kind, and
 // its login steps in a table (wait for, send, secret, limit, failure text)
 // that can be added to, deleted from and reordered. A secret step shows that
-// it sends a secret, never the secret, which this dialog never holds.
+// it sends a secret, never the secret. Ticking "秘密" on a step turns its line
+// into a secret, kept in the secret store at "OK" and nowhere else; clearing
+// it leaves the step's line empty, to be typed.
 class EntryDialog : public QDialog {
   Q_OBJECT
 
@@ -27,7 +31,7 @@ class EntryDialog : public QDialog {
   using Take = std::function<QString(const DirectoryEntry&)>;
 
   EntryDialog(const DirectoryEntry& entry, const QString& title, Take take, Dialogs& dialogs,
-              QWidget* parent = nullptr);
+              SecretStore& secrets, QWidget* parent = nullptr);
 
   DirectoryEntry entry();
   void accept() override;
@@ -41,10 +45,17 @@ class EntryDialog : public QDialog {
   void addStep();
   void removeStep();
   void moveStep(int by);
+  void markSecret(int row, bool secret);
+  void keepNewSecrets();
 
   Take take_;
   Dialogs& dialogs_;
+  SecretStore& secrets_;
   bool fast_;
+  bool showing_ = false;
+  // Lines turned into secrets here, by key, until "OK" puts them into the store.
+  QHash<QString, QString> newSecrets_;
+  QString keyPrefix_;
   QLineEdit* name_;
   QLineEdit* number_;
   QLineEdit* address_;

@@ -99,17 +99,17 @@ void DirectoryCall::startLogin() {
     showRecordingProgress();
     return;
   }
-  replay_ = new LoginReplayRun(
-      LoginReplayParts{.comm = p_.comm,
-                       .secrets = p_.secrets,
-                       .dialogs = p_.dialogs,
-                       .window = p_.window,
-                       .showProgress =
-                           [this](const QString& text) {
-                             if (text.isEmpty()) return p_.panels.hideTransferProgress();
-                             p_.panels.showActivity(text, 1, 1);
-                           }},
-      entry_.steps, entryTitle(entry_), this);
+  replay_ = new LoginReplayRun(LoginReplayParts{.comm = p_.comm,
+                                                .secrets = p_.secrets,
+                                                .dialogs = p_.dialogs,
+                                                .window = p_.window,
+                                                .showProgress =
+                                                    [this](const QString& text) {
+                                                      if (text.isEmpty())
+                                                        return p_.panels.hideTransferProgress();
+                                                      p_.panels.showActivity(text, 1, 1);
+                                                    }},
+                               entry_.steps, entryTitle(entry_), this);
   connect(replay_, &LoginReplayRun::finished, this, [this] {
     stage_ = Stage::Idle;
     replay_->deleteLater();
@@ -119,7 +119,8 @@ void DirectoryCall::startLogin() {
 
 void DirectoryCall::showRecordingProgress() {
   p_.panels.showActivity(
-      QStringLiteral("ログインを記録しています（%1 行）。終わったら「記録終了」を押してください").arg(recording_->stepCount()),
+      QStringLiteral("ログインを記録しています（%1 行）。終わったら「記録終了」を押してください")
+          .arg(recording_->stepCount()),
       1, 1);
 }
 
@@ -143,8 +144,9 @@ void DirectoryCall::offerRecorded(QList<LoginStep> steps, const QStringList& not
     return;
   }
   if (!notKept.isEmpty()) {
-    tell(QStringLiteral("デスクトップのパスワード保存機能が使えないため、記録したパスワードは保存していません。\n"
-                        "この接続先のログインでは、そのつど入力をたずねます。"));
+    tell(QStringLiteral(
+        "デスクトップのパスワード保存機能が使えないため、記録したパスワードは保存していません。\n"
+        "この接続先のログインでは、そのつど入力をたずねます。"));
   }
   DirectoryEntry recorded = entry_;
   recorded.steps = steps;
@@ -157,7 +159,7 @@ void DirectoryCall::offerRecorded(QList<LoginStep> steps, const QStringList& not
         saved = why.isEmpty();
         return why;
       },
-      p_.dialogs, p_.window);
+      p_.dialogs, p_.secrets, p_.window);
   p_.modal(dialog);
   if (saved) {
     forgetSecrets(before + steps, entry_.steps);

@@ -298,6 +298,7 @@ void Mainx::directoryCommand() {
       DirectoryWindow::Parts{
           .path = services_.home.phoneBookFile(),
           .dialogs = services_.dialogs,
+          .secrets = services_.secrets,
           .modal =
               [this](QDialog& dialog) {
                 placeCentred(dialog);

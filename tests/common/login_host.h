@@ -31,13 +31,13 @@ class LoginHost : public QObject {
     if (caller_) caller_->disconnectFromHost();
   }
 
-  bool prompts = true;                  // false: the greeting and nothing more
-  bool dropAtPassword = false;          // hangs up where it would ask for the password
+  bool prompts = true;                     // false: the greeting and nothing more
+  bool dropAtPassword = false;             // hangs up where it would ask for the password
   QByteArray secretPrompt = "Password: ";  // asked with the echo off
-  int pieceMs = 0;      // a prompt goes out two characters at a time, this far apart
-  qint64 delayMs = 0;   // a prompt goes out this long after what leads to it
-  QByteArray heard;     // everything the caller sent
-  bool inside = false;  // the caller chose from the menu
+  int pieceMs = 0;                         // a prompt goes out two characters at a time, this far apart
+  qint64 delayMs = 0;                      // a prompt goes out this long after what leads to it
+  QByteArray heard;                        // everything the caller sent
+  bool inside = false;                     // the caller chose from the menu
   int calls = 0;
 
  private:

@@ -87,8 +87,8 @@ class TestDirectoryCall : public QObject {
 
  private Q_SLOTS:
   void recordSaveAndReplay_data() {
-    QTest::addColumn<bool>("service");     // the service through telnet, else a host with a login of its own
-    QTest::addColumn<bool>("fromMenu");    // the recording ends from the menu, else with the button
+    QTest::addColumn<bool>("service");   // the service through telnet, else a host with a login of its own
+    QTest::addColumn<bool>("fromMenu");  // the recording ends from the menu, else with the button
     QTest::addColumn<QList<Typed>>("login");
     QTest::addColumn<QString>("loggedIn");  // on the screen once logged in
     const QString password = QString::fromLatin1(kPassword);
@@ -138,8 +138,9 @@ class TestDirectoryCall : public QObject {
       QVERIFY2(typeLine(comm, f.clock, heard, line.text, line.echoed), qPrintable(line.text));
     }
     VTRY_VERIFY(screenHasText(comm, loggedIn));
-    QCOMPARE(progress->fullText(),
-             u"ログインを記録しています（%1 行）。終わったら「記録終了」を押してください"_s.arg(login.size()));
+    QCOMPARE(
+        progress->fullText(),
+        u"ログインを記録しています（%1 行）。終わったら「記録終了」を押してください"_s.arg(login.size()));
 
     // The steps in the entry's table, the secret only marked; saved as they are.
     QList<LoginStep> shown;
@@ -149,7 +150,8 @@ class TestDirectoryCall : public QObject {
       QCOMPARE(table->rowCount(), login.size());
       for (int row = 0; row < login.size(); ++row) {
         const QString waitFor = table->item(row, EntryDialog::WaitFor)->text();
-        QVERIFY2(waitFor.contains(login[row].prompt) || login[row].prompt.contains(waitFor), qPrintable(waitFor));
+        QVERIFY2(waitFor.contains(login[row].prompt) || login[row].prompt.contains(waitFor),
+                 qPrintable(waitFor));
         QCOMPARE(table->item(row, EntryDialog::Send)->text() == login[row].text, login[row].echoed);
       }
       shown = entryDialog.entry().steps;

@@ -1,4 +1,5 @@
 #include "common/find_control.h"
+#include "common/memory_secret_store.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
 #include "directory/directory_window.h"
@@ -50,6 +51,7 @@ struct Rig {
   QTemporaryDir dir;
   QString path = dir.filePath(u"phonebook.ini"_s);
   ScriptedDialogs dialogs;
+  MemorySecretStore secrets;
   std::function<void(EntryDialog&)> driveEntry;
   int entryDialogs = 0;
   QList<DirectoryEntry> dialled;
@@ -66,6 +68,7 @@ struct Rig {
     window = std::make_unique<DirectoryWindow>(
         DirectoryWindow::Parts{.path = path,
                                .dialogs = dialogs,
+                               .secrets = secrets,
                                .modal =
                                    [this](QDialog& dialog) {
                                      ++entryDialogs;
@@ -268,6 +271,47 @@ class TestDirectoryWindow : public QObject {
              "unknown line here\n"
              "@address=192.0.2.10:2000,raw\n"
              "@name=Raw host\n"_ba);
+  }
+
+  // "秘密" turns a step's line into a secret, kept in the store at OK and
+  // named in the file; cleared, the step's line is typed anew.
+  void secretIsMarkedInTheTable_data() {
+    QTest::addColumn<bool>("storeUp");
+    QTest::newRow("secret store") << true;
+    QTest::newRow("no secret store") << false;
+  }
+  void secretIsMarkedInTheTable() {
+    QFETCH(bool, storeUp);
+    Rig rig;
+    rig.secrets.setAvailable(storeUp);
+    rig.open();
+    rig.driveEntry = [&](EntryDialog& d) {
+      auto* table = d.findChild<QTableWidget*>(u"steps"_s);
+      table->item(0, EntryDialog::Secret)->setCheckState(Qt::Checked);
+      QCOMPARE(table->item(0, EntryDialog::Send)->text(), u"●●●"_s);
+      table->item(1, EntryDialog::Secret)->setCheckState(Qt::Unchecked);
+      QCOMPARE(table->item(1, EntryDialog::Send)->text(), QString());
+      QVERIFY(table->item(1, EntryDialog::Send)->flags() & Qt::ItemIsEditable);
+      table->item(1, EntryDialog::Send)->setText(u"typed"_s);
+      QVERIFY(rig.secrets.secrets().isEmpty());
+      pressOk(d);
+    };
+    rig.select(0);
+    rig.child<QPushButton>(u"change"_s)->click();
+    const QByteArray saved = readAll(rig.path);
+    QVERIFY2(!saved.contains("guest"), saved.constData());
+    QVERIFY2(saved.contains("@wait=Password:\n@send=typed\n@limit=45000\n"), saved.constData());
+    const qsizetype at = saved.indexOf("@wait=login:\n@secret=phonebook/");
+    QVERIFY2(at >= 0, saved.constData());
+    const qsizetype keyAt = saved.indexOf("phonebook/", at);
+    const QByteArray key = saved.mid(keyAt, saved.indexOf('\n', keyAt) - keyAt);
+    if (storeUp) {
+      QCOMPARE(rig.secrets.secrets(), (QHash<QString, QString>{{QString::fromLatin1(key), u"guest"_s}}));
+      QCOMPARE(rig.dialogs.count(), 0);
+    } else {
+      QVERIFY(rig.secrets.secrets().isEmpty());
+      QCOMPARE(rig.dialogs.count(), 1);
+    }
   }
 
   void dialRequests_data() {
