@@ -106,7 +106,19 @@ std::optional<qsizetype> DirectoryWindow::selected() {
   return row;
 }
 
+// A file changed by someone else since the window read it is never written
+// over: the window's entries, and the index of the one being changed, would
+// no longer be the file's.
 QString DirectoryWindow::save(const Directory& changed) {
+  QString problem;
+  const std::optional<Directory> onDisk = Directory::read(parts_.path, &problem);
+  if (!onDisk) return problem;
+  if (onDisk->toBytes() != directory_->toBytes()) {
+    return QStringLiteral(
+               "電話帳 %1 は、この画面を開いたあとでほかから変更されています。\n"
+               "その変更を消さないように、保存しませんでした。電話帳を開き直してください。")
+        .arg(parts_.path);
+  }
   if (QString why = changed.save(parts_.path); !why.isEmpty()) return why;
   directory_ = changed;
   return QString();

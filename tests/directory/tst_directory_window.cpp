@@ -204,6 +204,22 @@ class TestDirectoryWindow : public QObject {
     QCOMPARE(rig.rows().size(), 2);
   }
 
+  // Changes made to the file elsewhere while the window is open are not written over.
+  void fileChangedElsewhereIsKept() {
+    Rig rig;
+    rig.open();
+    const QByteArray edited = kBook + "0120-00-0009=192.0.2.9:23\n";
+    QFile file(rig.path);
+    QVERIFY(file.open(QIODevice::Append) && file.write("0120-00-0009=192.0.2.9:23\n") > 0);
+    file.close();
+    rig.dialogs.answerNext(Dialogs::Answer::Yes);
+    rig.select(1);
+    rig.child<QPushButton>(u"remove"_s)->click();
+    QCOMPARE(rig.dialogs.count(), 2);
+    QVERIFY(rig.dialogs.records().last().text.contains(u"ほかから変更されています"_s));
+    QCOMPARE(readAll(rig.path), edited);
+  }
+
   // A save that fails is told in the directory's words; the entry stays as it was and the dialog open.
   void saveFailureIsShown() {
     Rig rig;
