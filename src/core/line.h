@@ -2,6 +2,7 @@
 
 #include "core/comm_error.h"
 #include "core/line_settings.h"
+#include "core/text_encoding.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -45,6 +46,9 @@ class Line : public QObject {
     Q_UNUSED(columns);
     Q_UNUSED(rows);
   }
+  // How the call now up writes its text; code page 932 for every line that
+  // cannot tell, and whenever no call is up.
+  virtual TextEncoding textEncoding() const { return TextEncoding::Cp932; }
 
  Q_SIGNALS:
   void readyRead();

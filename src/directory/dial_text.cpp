@@ -1,13 +1,8 @@
 #include "directory/dial_text.h"
 
-QString addressText(const NetTarget& target) {
-  const QString host = target.host.contains(u':') ? u'[' + target.host + u']' : target.host;
-  return host + u':' + QString::number(target.port);
-}
-
 QString entryTitle(const DirectoryEntry& entry) {
   if (!entry.name.isEmpty()) return entry.name;
-  return entry.number.isEmpty() ? addressText(entry.target) : entry.number;
+  return entry.number.isEmpty() ? formatAddress(entry.target) : entry.number;
 }
 
 QString kindText(NetTarget::Telnet telnet) {
@@ -33,9 +28,5 @@ QString dialText(const DirectoryEntry& entry) {
     }
     return QStringLiteral("ATDT") + number;
   }
-  QString text = QStringLiteral("ATDT") + addressText(entry.target);
-  if (entry.target.telnet == NetTarget::Telnet::On) text += QStringLiteral(",telnet");
-  if (entry.target.telnet == NetTarget::Telnet::Off) text += QStringLiteral(",raw");
-  if (entry.target.fast) text += QStringLiteral(",fast");
-  return text;
+  return QStringLiteral("ATDT") + formatAddress(entry.target) + formatTargetOptions(entry.target);
 }

@@ -15,6 +15,5 @@ QString dialText(const DirectoryEntry& entry);
 // What names an entry to the user: its name, else its number, else its address.
 QString entryTitle(const DirectoryEntry& entry);
 
-// How the list shows an entry's address and kind.
-QString addressText(const NetTarget& target);
+// How the list shows an entry's kind.
 QString kindText(NetTarget::Telnet telnet);

@@ -90,7 +90,7 @@ void DirectoryWindow::showEntries(int current) {
   if (!directory_) return;
   for (const DirectoryEntry& entry : directory_->entries()) {
     list_->addTopLevelItem(new QTreeWidgetItem(
-        {entry.name, entry.number, addressText(entry.target), kindText(entry.target.telnet)}));
+        {entry.name, entry.number, formatAddress(entry.target), kindText(entry.target.telnet)}));
   }
   for (int c = 0; c < list_->columnCount(); ++c) list_->resizeColumnToContents(c);
   if (list_->topLevelItemCount() > 0)

@@ -59,7 +59,7 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
   number_ = new QLineEdit(entry.number, this);
   number_->setObjectName(QStringLiteral("number"));
   number_->setPlaceholderText(QStringLiteral("なくてもかまいません"));
-  address_ = new QLineEdit(entry.target.host.isEmpty() ? QString() : addressText(entry.target), this);
+  address_ = new QLineEdit(entry.target.host.isEmpty() ? QString() : formatAddress(entry.target), this);
   address_->setObjectName(QStringLiteral("address"));
   address_->setPlaceholderText(QStringLiteral("host:port"));
   kind_ = new QComboBox(this);

@@ -41,14 +41,20 @@ bool validPort(const QString& text, quint16* port) {
 
 // The options after a phone book entry's host.
 bool applyOptions(const QStringList& options, NetTarget& target) {
+  static const QRegularExpression terminalType(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._+-]{0,39}$"));
   for (const QString& raw : options) {
     const QString option = raw.trimmed().toLower();
-    if (option == QStringLiteral("telnet")) {
+    if (option == QStringLiteral("telnet") && !target.ssh) {
       target.telnet = NetTarget::Telnet::On;
-    } else if (option == QStringLiteral("raw")) {
+    } else if (option == QStringLiteral("raw") && !target.ssh) {
       target.telnet = NetTarget::Telnet::Off;
     } else if (option == QStringLiteral("fast")) {
       target.fast = true;
+    } else if (const std::optional<TextEncoding> encoding = textEncodingNamed(option)) {
+      target.encoding = encoding;
+    } else if (const QString type = raw.trimmed().mid(5); option.startsWith(QStringLiteral("term=")) &&
+                                                          target.ssh && terminalType.match(type).hasMatch()) {
+      target.terminalType = type;
     } else {
       return false;
     }
@@ -82,6 +88,34 @@ std::optional<NetTarget> parseHostPort(const QString& text) {
   return target;
 }
 
+std::optional<NetTarget> parseSshAddress(const QString& text) {
+  static const QString kScheme = QStringLiteral("ssh://");
+  static const QRegularExpression user(QStringLiteral("^[A-Za-z0-9._][A-Za-z0-9._-]{0,63}$"));
+  if (!text.startsWith(kScheme, Qt::CaseInsensitive)) return std::nullopt;
+  QString rest = text.mid(kScheme.size());
+  QString name;
+  if (const qsizetype at = rest.lastIndexOf(u'@'); at >= 0) {
+    name = rest.left(at);
+    if (!user.match(name).hasMatch()) return std::nullopt;
+    rest = rest.mid(at + 1);
+  }
+  // The port is read as parseHostPort reads it, then 22 stands for a port not written.
+  const bool portWritten = rest.startsWith(u'[') ? rest.contains(QStringLiteral("]:")) : rest.contains(u':');
+  std::optional<NetTarget> target = parseHostPort(rest);
+  if (!target) return std::nullopt;
+  if (!portWritten) target->port = NetTarget::kSshPort;
+  target->ssh = true;
+  target->user = name;
+  return target;
+}
+
+QString formatAddress(const NetTarget& target) {
+  const QString host = target.host.contains(u':') ? u'[' + target.host + u']' : target.host;
+  const QString address = host + u':' + QString::number(target.port);
+  if (!target.ssh) return address;
+  return QStringLiteral("ssh://") + (target.user.isEmpty() ? QString() : target.user + u'@') + address;
+}
+
 DialTarget parseDialString(const QByteArray& dialString) {
   QByteArray text = dialString.trimmed();
   if (!text.isEmpty() &&
@@ -100,17 +134,32 @@ DialTarget parseDialString(const QByteArray& dialString) {
 
 std::optional<NetTarget> parseBookTarget(const QString& text) {
   QStringList parts = text.trimmed().split(u',');
-  std::optional<NetTarget> target = parseHostPort(parts.takeFirst().trimmed());
+  const QString address = parts.takeFirst().trimmed();
+  std::optional<NetTarget> target = parseSshAddress(address);
+  if (!target && !address.startsWith(QStringLiteral("ssh:"), Qt::CaseInsensitive))
+    target = parseHostPort(address);
   if (target && !applyOptions(parts, *target)) target.reset();
   return target;
 }
 
 QString formatBookTarget(const NetTarget& target) {
-  QString text = target.host.contains(u':') ? u'[' + target.host + u']' : target.host;
-  if (target.port != 23) text += u':' + QString::number(target.port);
+  QString text;
+  if (target.ssh) {
+    text = formatAddress(target);
+  } else {
+    text = target.host.contains(u':') ? u'[' + target.host + u']' : target.host;
+    if (target.port != NetTarget::kTelnetPort) text += u':' + QString::number(target.port);
+  }
+  return text + formatTargetOptions(target);
+}
+
+QString formatTargetOptions(const NetTarget& target) {
+  QString text;
   if (target.telnet == NetTarget::Telnet::On) text += QStringLiteral(",telnet");
   if (target.telnet == NetTarget::Telnet::Off) text += QStringLiteral(",raw");
+  if (!target.terminalType.isEmpty()) text += QStringLiteral(",term=") + target.terminalType;
   if (target.fast) text += QStringLiteral(",fast");
+  if (target.encoding) text += u',' + textEncodingName(*target.encoding);
   return text;
 }
 

@@ -1,20 +1,35 @@
 #pragma once
 
+#include "core/text_encoding.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 
 #include <optional>
 
-// A host the network modem calls.
+// A host the network modem calls: over telnet or raw TCP, or over SSH.
 struct NetTarget {
   // Auto: telnet once the host starts negotiating, raw bytes until then.
   enum class Telnet { Auto, On, Off };
+  static constexpr quint16 kTelnetPort = 23;
+  static constexpr quint16 kSshPort = 22;
+  static inline const QString kDefaultTerminalType = QStringLiteral("ansi");
 
   QString host;
-  quint16 port = 23;
-  Telnet telnet = Telnet::Auto;
-  bool fast = false;  // sent as fast as the network takes it, not at the port's speed
+  quint16 port = kTelnetPort;
+  Telnet telnet = Telnet::Auto;  // not for SSH
+  bool fast = false;             // sent as fast as the network takes it, not at the port's speed
+  bool ssh = false;
+  QString user;  // SSH: the user logged in as; empty: the user running the program
+  // Empty: the kind's own, UTF-8 for SSH, code page 932 otherwise.
+  std::optional<TextEncoding> encoding;
+  QString terminalType;  // SSH: the terminal type of the host's pseudo-terminal; empty: "ansi"
+
+  TextEncoding textEncoding() const {
+    return encoding.value_or(ssh ? TextEncoding::Utf8 : TextEncoding::Cp932);
+  }
+  QString sshTerminalType() const { return terminalType.isEmpty() ? kDefaultTerminalType : terminalType; }
 
   bool operator==(const NetTarget&) const = default;
 };
@@ -22,9 +37,14 @@ struct NetTarget {
 // "host", "host:port" or "[IPv6]:port" (port 23 when none): a name of
 // letters, digits, '-' and '.', or an address. Nothing else passes.
 std::optional<NetTarget> parseHostPort(const QString& text);
+// "ssh://user@host:port", the user and the port (22) optional, the host as above;
+// the user of letters, digits and "._-" only, and not starting with '-'.
+std::optional<NetTarget> parseSshAddress(const QString& text);
+// The address as parseHostPort or parseSshAddress reads it, the port always written.
+QString formatAddress(const NetTarget& target);
 
-// What follows "D" in a dial command: a host, optionally followed by the
-// phone book's options (",raw", ",telnet", ",fast"), or the digits of a number
+// What follows "D" in a dial command: a host or an SSH address, optionally
+// followed by the phone book's options, or the digits of a number
 // for the phone book (a leading T or P is the dial type, '-', blanks, '(', ')'
 // and ',' are skipped). Neither when it is no number and no host.
 struct DialTarget {
@@ -34,10 +54,15 @@ struct DialTarget {
 DialTarget parseDialString(const QByteArray& dialString);
 
 // What follows '=' in a phone book line: "host:port" optionally followed by
-// ",telnet" or ",raw" and ",fast". Nothing when anything in it does not parse.
+// ",telnet" or ",raw", or "ssh://user@host:port" optionally followed by
+// ",term=<type>" (letters, digits and "-._+" only); then for either ",fast"
+// and an encoding (",cp932", ",utf-8", ",euc-jp"). Nothing when anything in it
+// does not parse.
 std::optional<NetTarget> parseBookTarget(const QString& text);
 // The same form back, options only where they differ from the defaults.
 QString formatBookTarget(const NetTarget& target);
+// Those options alone, each with its leading ','.
+QString formatTargetOptions(const NetTarget& target);
 
 // One line of the phone book, comment already cut off: the number's digits and the host.
 struct BookLine {

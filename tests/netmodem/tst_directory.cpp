@@ -42,7 +42,10 @@ struct Encoding {
 };
 
 DirectoryEntry entry(const QString& name, const QString& number, const char* host, quint16 port) {
-  return DirectoryEntry{name, number, NetTarget{QString::fromLatin1(host), port}, {}};
+  DirectoryEntry made{name, number, {}, {}};
+  made.target.host = QString::fromLatin1(host);
+  made.target.port = port;
+  return made;
 }
 
 // The lines of `bytes` that are not in `before`, in order, and the count of
@@ -89,9 +92,10 @@ class TestDirectory : public QObject {
                             45'000,
                             QStringLiteral("Login incorrect; try again")}};
     QCOMPARE(entries[1], home);
-    QCOMPARE(
-        entries[2],
-        (DirectoryEntry{{}, {}, NetTarget{QStringLiteral("::1"), 2000, NetTarget::Telnet::Off, true}, {}}));
+    DirectoryEntry raw = entry({}, {}, "::1", 2000);
+    raw.target.telnet = NetTarget::Telnet::Off;
+    raw.target.fast = true;
+    QCOMPARE(entries[2], raw);
     // The phone book that dials by number reads the same file as before, the directory's lines skipped.
     const PhoneBook book = PhoneBook::parse(file);
     QCOMPARE(book.size(), 2);

@@ -14,7 +14,23 @@ namespace {
 
 std::optional<NetTarget> target(const char* host, quint16 port,
                                 NetTarget::Telnet telnet = NetTarget::Telnet::Auto, bool fast = false) {
-  return NetTarget{QString::fromLatin1(host), port, telnet, fast};
+  NetTarget made;
+  made.host = QString::fromLatin1(host);
+  made.port = port;
+  made.telnet = telnet;
+  made.fast = fast;
+  return made;
+}
+
+std::optional<NetTarget> sshTarget(const char* user, const char* host, quint16 port,
+                                   std::optional<TextEncoding> encoding = std::nullopt,
+                                   const char* terminalType = "", bool fast = false) {
+  std::optional<NetTarget> made = target(host, port, NetTarget::Telnet::Auto, fast);
+  made->ssh = true;
+  made->user = QString::fromLatin1(user);
+  made->encoding = encoding;
+  made->terminalType = QString::fromLatin1(terminalType);
+  return made;
 }
 
 }  // namespace
@@ -57,6 +73,28 @@ class TestPhoneBook : public QObject {
     QTest::newRow("unknown option") << QByteArray("Thost:23,ssh") << std::optional<NetTarget>()
                                     << QByteArray();
     QTest::newRow("empty option") << QByteArray("Thost:23,") << std::optional<NetTarget>() << QByteArray();
+    std::optional<NetTarget> utf8 = target("host", 23);
+    utf8->encoding = TextEncoding::Utf8;
+    QTest::newRow("telnet host in UTF-8") << QByteArray("Thost,UTF-8") << utf8 << QByteArray();
+    QTest::newRow("terminal type is for SSH only")
+        << QByteArray("Thost,term=vt100") << std::optional<NetTarget>() << QByteArray();
+    QTest::newRow("ssh, user and port") << QByteArray("Tssh://alice@host.example:2222")
+                                        << sshTarget("alice", "host.example", 2222) << QByteArray();
+    QTest::newRow("ssh, port 22 when none")
+        << QByteArray("ssh://host.example") << sshTarget("", "host.example", 22) << QByteArray();
+    QTest::newRow("ssh with options")
+        << QByteArray("SSH://bob@[::1],euc-jp,term=vt100,fast")
+        << sshTarget("bob", "::1", 22, TextEncoding::EucJp, "vt100", true) << QByteArray();
+    QTest::newRow("ssh does not speak telnet")
+        << QByteArray("ssh://host.example,telnet") << std::optional<NetTarget>() << QByteArray();
+    QTest::newRow("user name that is an option to ssh")
+        << QByteArray("ssh://-oProxyCommand=x@host") << std::optional<NetTarget>() << QByteArray();
+    QTest::newRow("user name with shell text")
+        << QByteArray("ssh://a;b@host") << std::optional<NetTarget>() << QByteArray();
+    QTest::newRow("terminal type with shell text")
+        << QByteArray("ssh://host,term=x;y") << std::optional<NetTarget>() << QByteArray();
+    QTest::newRow("ssh without a host")
+        << QByteArray("ssh://user@") << std::optional<NetTarget>() << QByteArray();
   }
   void dialStrings() {
     QFETCH(QByteArray, dial);
@@ -65,6 +103,8 @@ class TestPhoneBook : public QObject {
     const DialTarget parsed = parseDialString(dial);
     QVERIFY(parsed.host == host);
     QCOMPARE(parsed.number, number);
+    // What the phone book writes for a host reads back as the same host.
+    if (host) QVERIFY2(parseBookTarget(formatBookTarget(*host)) == host, qPrintable(formatBookTarget(*host)));
   }
 
   void phoneBookFile_data() {
