@@ -48,7 +48,7 @@ class Line : public QObject {
   }
   // How the call now up writes its text; code page 932 for every line that
   // cannot tell, and whenever no call is up.
-  virtual TextEncoding textEncoding() const { return TextEncoding::Cp932; }
+  virtual CallText callText() const { return {}; }
 
  Q_SIGNALS:
   void readyRead();

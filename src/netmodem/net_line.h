@@ -57,9 +57,7 @@ class NetLine : public QueuedLine {
   bool clearToSend() const override { return isOpen(); }
   bool carrierDetect() const override { return isOpen() && modem_.carrierDetect(); }
   void setWindowSize(int columns, int rows) override;
-  TextEncoding textEncoding() const override {
-    return carrierDetect() && target_ ? target_->textEncoding() : TextEncoding::Cp932;
-  }
+  CallText callText() const override { return carrierDetect() && target_ ? target_->callText() : CallText(); }
 
   // Bytes for the host not yet taken by it: the terminal's data waiting for
   // its turn at the port's speed and what the network has not delivered.

@@ -50,6 +50,8 @@ bool applyOptions(const QStringList& options, NetTarget& target) {
       target.telnet = NetTarget::Telnet::Off;
     } else if (option == QStringLiteral("fast")) {
       target.fast = true;
+    } else if (option == QStringLiteral("wide")) {
+      target.ambiguousWide = true;
     } else if (const std::optional<TextEncoding> encoding = textEncodingNamed(option)) {
       target.encoding = encoding;
     } else if (const QString type = raw.trimmed().mid(5); option.startsWith(QStringLiteral("term=")) &&
@@ -160,6 +162,7 @@ QString formatTargetOptions(const NetTarget& target) {
   if (!target.terminalType.isEmpty()) text += QStringLiteral(",term=") + target.terminalType;
   if (target.fast) text += QStringLiteral(",fast");
   if (target.encoding) text += u',' + textEncodingName(*target.encoding);
+  if (target.ambiguousWide) text += QStringLiteral(",wide");
   return text;
 }
 

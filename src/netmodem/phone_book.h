@@ -24,11 +24,13 @@ struct NetTarget {
   QString user;  // SSH: the user logged in as; empty: the user running the program
   // Empty: the kind's own, UTF-8 for SSH, code page 932 otherwise.
   std::optional<TextEncoding> encoding;
-  QString terminalType;  // SSH: the terminal type of the host's pseudo-terminal; empty: "ansi"
+  QString terminalType;        // SSH: the terminal type of the host's pseudo-terminal; empty: "ansi"
+  bool ambiguousWide = false;  // see CallText
 
   TextEncoding textEncoding() const {
     return encoding.value_or(ssh ? TextEncoding::Utf8 : TextEncoding::Cp932);
   }
+  CallText callText() const { return {textEncoding(), ambiguousWide}; }
   QString sshTerminalType() const { return terminalType.isEmpty() ? kDefaultTerminalType : terminalType; }
 
   bool operator==(const NetTarget&) const = default;
@@ -55,9 +57,9 @@ DialTarget parseDialString(const QByteArray& dialString);
 
 // What follows '=' in a phone book line: "host:port" optionally followed by
 // ",telnet" or ",raw", or "ssh://user@host:port" optionally followed by
-// ",term=<type>" (letters, digits and "-._+" only); then for either ",fast"
-// and an encoding (",cp932", ",utf-8", ",euc-jp"). Nothing when anything in it
-// does not parse.
+// ",term=<type>" (letters, digits and "-._+" only); then for either ",fast",
+// an encoding (",cp932", ",utf-8", ",euc-jp") and ",wide" (ambiguous width
+// characters take two columns). Nothing when anything in it does not parse.
 std::optional<NetTarget> parseBookTarget(const QString& text);
 // The same form back, options only where they differ from the defaults.
 QString formatBookTarget(const NetTarget& target);

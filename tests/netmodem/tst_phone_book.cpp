@@ -76,6 +76,9 @@ class TestPhoneBook : public QObject {
     std::optional<NetTarget> utf8 = target("host", 23);
     utf8->encoding = TextEncoding::Utf8;
     QTest::newRow("telnet host in UTF-8") << QByteArray("Thost,UTF-8") << utf8 << QByteArray();
+    std::optional<NetTarget> wide = sshTarget("", "host", 22, TextEncoding::EucJp);
+    wide->ambiguousWide = true;
+    QTest::newRow("ambiguous width wide") << QByteArray("ssh://host,Wide,EUC-JP") << wide << QByteArray();
     QTest::newRow("terminal type is for SSH only")
         << QByteArray("Thost,term=vt100") << std::optional<NetTarget>() << QByteArray();
     QTest::newRow("ssh, user and port") << QByteArray("Tssh://alice@host.example:2222")
