@@ -5,7 +5,12 @@ QString entryTitle(const DirectoryEntry& entry) {
   return entry.number.isEmpty() ? formatAddress(entry.target) : entry.number;
 }
 
-QString kindText(NetTarget::Telnet telnet) {
+QString kindText(const NetTarget& target) {
+  const QString kind = target.ssh ? QStringLiteral("ssh") : telnetKindText(target.telnet);
+  return target.encoding ? kind + QStringLiteral(" / ") + textEncodingName(*target.encoding).toUpper() : kind;
+}
+
+QString telnetKindText(NetTarget::Telnet telnet) {
   switch (telnet) {
     case NetTarget::Telnet::On:
       return QStringLiteral("telnet");

@@ -15,5 +15,7 @@ QString dialText(const DirectoryEntry& entry);
 // What names an entry to the user: its name, else its number, else its address.
 QString entryTitle(const DirectoryEntry& entry);
 
-// How the list shows an entry's kind.
-QString kindText(NetTarget::Telnet telnet);
+// How the list shows an entry's kind: "自動", "telnet", "raw" or "ssh", and the
+// encoding when the entry names one.
+QString kindText(const NetTarget& target);
+QString telnetKindText(NetTarget::Telnet telnet);

@@ -89,8 +89,8 @@ void DirectoryWindow::showEntries(int current) {
   list_->clear();
   if (!directory_) return;
   for (const DirectoryEntry& entry : directory_->entries()) {
-    list_->addTopLevelItem(new QTreeWidgetItem(
-        {entry.name, entry.number, formatAddress(entry.target), kindText(entry.target.telnet)}));
+    list_->addTopLevelItem(
+        new QTreeWidgetItem({entry.name, entry.number, formatAddress(entry.target), kindText(entry.target)}));
   }
   for (int c = 0; c < list_->columnCount(); ++c) list_->resizeColumnToContents(c);
   if (list_->topLevelItemCount() > 0)

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/secret_store.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -25,7 +26,12 @@ namespace {
 const QString kSecretMark = QStringLiteral("(秘密)");
 const QString kHiddenSend = QStringLiteral("●●●");
 
+// The kinds in the order the list offers them; the last is SSH.
 const NetTarget::Telnet kKinds[] = {NetTarget::Telnet::Auto, NetTarget::Telnet::On, NetTarget::Telnet::Off};
+constexpr int kSshKind = std::size(kKinds);
+
+// The encodings offered after "標準", the kind's own.
+const TextEncoding kEncodings[] = {TextEncoding::Cp932, TextEncoding::Utf8, TextEncoding::EucJp};
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
   auto* b = new QPushButton(caption, parent);
@@ -59,21 +65,48 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
   number_ = new QLineEdit(entry.number, this);
   number_->setObjectName(QStringLiteral("number"));
   number_->setPlaceholderText(QStringLiteral("なくてもかまいません"));
-  address_ = new QLineEdit(entry.target.host.isEmpty() ? QString() : formatAddress(entry.target), this);
+  NetTarget shown = entry.target;
+  shown.ssh = false;
+  address_ = new QLineEdit(entry.target.host.isEmpty() ? QString() : formatAddress(shown), this);
   address_->setObjectName(QStringLiteral("address"));
   address_->setPlaceholderText(QStringLiteral("host:port"));
   kind_ = new QComboBox(this);
   kind_->setObjectName(QStringLiteral("kind"));
   for (NetTarget::Telnet kind : kKinds) {
-    kind_->addItem(kindText(kind));
-    if (kind == entry.target.telnet) kind_->setCurrentIndex(kind_->count() - 1);
+    kind_->addItem(telnetKindText(kind));
+    if (!entry.target.ssh && kind == entry.target.telnet) kind_->setCurrentIndex(kind_->count() - 1);
   }
+  kind_->addItem(QStringLiteral("ssh"));
+  if (entry.target.ssh) kind_->setCurrentIndex(kSshKind);
+  user_ = new QLineEdit(entry.target.user, this);
+  user_->setObjectName(QStringLiteral("user"));
+  user_->setPlaceholderText(QStringLiteral("なければ、このコンピューターのユーザー名"));
+  terminalType_ = new QLineEdit(entry.target.terminalType, this);
+  terminalType_->setObjectName(QStringLiteral("terminalType"));
+  terminalType_->setPlaceholderText(NetTarget::kDefaultTerminalType);
+  encoding_ = new QComboBox(this);
+  encoding_->setObjectName(QStringLiteral("encoding"));
+  encoding_->addItem(QStringLiteral("標準（ssh は UTF-8、ほかは シフトJIS）"));
+  for (TextEncoding encoding : kEncodings) {
+    encoding_->addItem(textEncodingName(encoding).toUpper());
+    if (entry.target.encoding == encoding) encoding_->setCurrentIndex(encoding_->count() - 1);
+  }
+  ambiguousWide_ =
+      new QCheckBox(QStringLiteral("幅のあいまいな文字（ギリシャ文字、罫線など）を 2 桁で表示(&W)"), this);
+  ambiguousWide_->setObjectName(QStringLiteral("ambiguousWide"));
+  ambiguousWide_->setChecked(entry.target.ambiguousWide);
+  connect(kind_, &QComboBox::currentIndexChanged, this, &EntryDialog::showKind);
+  showKind();
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("名前(&N):"), name_);
   form->addRow(QStringLiteral("番号(&U):"), number_);
   form->addRow(QStringLiteral("接続先(&H):"), address_);
   form->addRow(QStringLiteral("種類(&K):"), kind_);
+  form->addRow(QStringLiteral("ユーザー名(&S):"), user_);
+  form->addRow(QStringLiteral("端末の種類(&T):"), terminalType_);
+  form->addRow(QStringLiteral("文字コード(&O):"), encoding_);
+  form->addRow(QString(), ambiguousWide_);
 
   table_ = new QTableWidget(0, Columns, this);
   table_->setObjectName(QStringLiteral("steps"));
@@ -193,12 +226,20 @@ void EntryDialog::readSteps() {
   }
 }
 
+// The user name and the terminal type are SSH's alone.
+void EntryDialog::showKind() {
+  const bool ssh = kind_->currentIndex() == kSshKind;
+  user_->setEnabled(ssh);
+  terminalType_->setEnabled(ssh);
+}
+
 DirectoryEntry EntryDialog::entry() {
   readSteps();
   DirectoryEntry entry;
   entry.name = name_->text().trimmed();
   entry.number = number_->text().trimmed();
   const QString address = address_->text().trimmed();
+  const bool ssh = kind_->currentIndex() == kSshKind;
   // An address that does not parse is handed on as it was typed, for the
   // directory to refuse with its own words.
   if (const std::optional<NetTarget> target = parseHostPort(address)) {
@@ -206,7 +247,18 @@ DirectoryEntry EntryDialog::entry() {
   } else {
     entry.target.host = address;
   }
-  entry.target.telnet = kKinds[std::max(0, kind_->currentIndex())];
+  if (ssh) {
+    entry.target.ssh = true;
+    // An SSH host's port is 22 unless written.
+    if (const std::optional<NetTarget> target = parseSshAddress(QStringLiteral("ssh://") + address))
+      entry.target.port = target->port;
+    entry.target.user = user_->text().trimmed();
+    entry.target.terminalType = terminalType_->text().trimmed();
+  } else {
+    entry.target.telnet = kKinds[std::max(0, kind_->currentIndex())];
+  }
+  if (encoding_->currentIndex() > 0) entry.target.encoding = kEncodings[encoding_->currentIndex() - 1];
+  entry.target.ambiguousWide = ambiguousWide_->isChecked();
   entry.target.fast = fast_;
   entry.steps = steps_;
   return entry;

@@ -10,12 +10,14 @@
 #include <functional>
 
 class Dialogs;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QTableWidget;
 class SecretStore;
 
-// One entry of the dialing directory: its name, number, address and kind, and
+// One entry of the dialing directory: its name, number, address and kind (with
+// the user name and terminal type for SSH), its encoding, and
 // its login steps in a table (wait for, send, secret, limit, failure text)
 // that can be added to, deleted from and reordered. A secret step shows that
 // it sends a secret, never the secret. Ticking "秘密" on a step turns its line
@@ -40,6 +42,7 @@ class EntryDialog : public QDialog {
   enum Column { WaitFor, Send, Secret, Limit, Failure, Columns };
 
  private:
+  void showKind();
   void showSteps(int current);
   void readSteps();
   void addStep();
@@ -60,6 +63,10 @@ class EntryDialog : public QDialog {
   QLineEdit* number_;
   QLineEdit* address_;
   QComboBox* kind_;
+  QLineEdit* user_;
+  QLineEdit* terminalType_;
+  QComboBox* encoding_;
+  QCheckBox* ambiguousWide_;
   QTableWidget* table_;
   QList<LoginStep> steps_;
 };

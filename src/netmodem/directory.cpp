@@ -169,6 +169,14 @@ QString Directory::check(const DirectoryEntry& entry) const {
   static const QRegularExpression number(QStringLiteral("^[0-9 ()\\-]*[0-9][0-9 ()\\-]*$"));
   if (!entry.number.isEmpty() && !number.match(entry.number).hasMatch())
     return QStringLiteral("番号「%1」には数字と - ( ) と空白だけが使えます。").arg(entry.number);
+  if (entry.target.ssh && !entry.target.user.isEmpty() &&
+      !parseSshAddress(QStringLiteral("ssh://%1@host").arg(entry.target.user)))
+    return QStringLiteral("ユーザー名「%1」には英数字と . _ - だけが使えます（- で始まる名前は使えません）。")
+        .arg(entry.target.user);
+  if (entry.target.ssh && !entry.target.terminalType.isEmpty() &&
+      !parseBookTarget(QStringLiteral("ssh://host,term=") + entry.target.terminalType))
+    return QStringLiteral("端末の種類「%1」には英数字と . _ + - だけが使えます。")
+        .arg(entry.target.terminalType);
   if (parseBookTarget(formatBookTarget(entry.target)) != entry.target)
     return QStringLiteral("接続先「%1」はホスト名か IP アドレスとポート番号ではありません。")
         .arg(entry.target.host);

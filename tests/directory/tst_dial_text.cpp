@@ -19,6 +19,10 @@ class TestDialText : public QObject {
                                   << u"ATDT192.0.2.10:2000,raw,fast"_s;
     QTest::newRow("telnet") << u"@address=h.example:2323,telnet"_s << u"ATDTh.example:2323,telnet"_s;
     QTest::newRow("IPv6") << u"@address=[2001:db8::7]:2323"_s << u"ATDT[2001:db8::7]:2323"_s;
+    QTest::newRow("ssh with its options") << u"@address=ssh://alice@h.example,term=vt100,utf-8,wide"_s
+                                          << u"ATDTssh://alice@h.example:22,term=vt100,utf-8,wide"_s;
+    QTest::newRow("telnet host in EUC-JP")
+        << u"@address=h.example:2323,euc-jp"_s << u"ATDTh.example:2323,euc-jp"_s;
   }
   void dialText() {
     QFETCH(QString, line);

@@ -5,6 +5,7 @@
 #include "directory/directory_window.h"
 #include "directory/entry_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -218,6 +219,45 @@ class TestDirectoryWindow : public QObject {
     QCOMPARE(rig.dialogs.count(), 2);
     QVERIFY(rig.dialogs.records().last().text.contains(u"ほかから変更されています"_s));
     QCOMPARE(readAll(rig.path), edited);
+  }
+
+  // An SSH host: its user, terminal type and encoding reach the file and come back into the dialog;
+  // a user name that ssh would take for an option is refused.
+  void sshEntry() {
+    Rig rig;
+    rig.open();
+    rig.driveEntry = [](EntryDialog& d) {
+      QVERIFY(!d.findChild<QLineEdit*>(u"user"_s)->isEnabled());
+      setField(d, u"name"_s, u"Shell"_s);
+      setField(d, u"address"_s, u"host.example"_s);
+      d.findChild<QComboBox*>(u"kind"_s)->setCurrentIndex(3);
+      QVERIFY(d.findChild<QLineEdit*>(u"user"_s)->isEnabled());
+      setField(d, u"user"_s, u"-oProxyCommand=x"_s);
+      d.findChild<QComboBox*>(u"encoding"_s)->setCurrentIndex(3);
+      d.findChild<QCheckBox*>(u"ambiguousWide"_s)->setChecked(true);
+      pressOk(d);
+      QVERIFY(d.result() != QDialog::Accepted);
+      setField(d, u"user"_s, u"alice"_s);
+      setField(d, u"terminalType"_s, u"vt100"_s);
+      pressOk(d);
+      QCOMPARE(d.result(), int(QDialog::Accepted));
+    };
+    rig.child<QPushButton>(u"add"_s)->click();
+    QCOMPARE(rig.dialogs.count(), 1);
+    QVERIFY(rig.dialogs.records().first().text.startsWith(u"ユーザー名「-oProxyCommand=x」"_s));
+    QCOMPARE(readAll(rig.path),
+             kBook + "@address=ssh://alice@host.example:22,term=vt100,euc-jp,wide\n@name=Shell\n"_ba);
+    QCOMPARE(rig.rows().last(), u"Shell||ssh://alice@host.example:22|ssh / EUC-JP"_s);
+
+    rig.driveEntry = [](EntryDialog& d) {
+      QCOMPARE(d.findChild<QLineEdit*>(u"address"_s)->text(), u"host.example:22"_s);
+      QCOMPARE(d.findChild<QLineEdit*>(u"user"_s)->text(), u"alice"_s);
+      QCOMPARE(d.findChild<QComboBox*>(u"kind"_s)->currentText(), u"ssh"_s);
+      QCOMPARE(d.findChild<QComboBox*>(u"encoding"_s)->currentText(), u"EUC-JP"_s);
+      d.reject();
+    };
+    rig.select(2);
+    rig.child<QPushButton>(u"change"_s)->click();
   }
 
   // A save that fails is told in the directory's words; the entry stays as it was and the dialog open.
