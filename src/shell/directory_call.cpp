@@ -49,8 +49,10 @@ DirectoryCall::DirectoryCall(DirectoryCallParts parts, QObject* parent)
     if (p_.comm.CommEvent() == Comm::CarrierChanged) carrierChanged();
   });
   connect(&p_.comm, &Comm::textTaken, this, &DirectoryCall::modemText);
+  // Whatever the user types is the user taking over: a dial typed by hand is not the entry's call.
   connect(&p_.comm, &Comm::userTyped, this, [this] {
     if (replay_) replay_->abort();
+    if (stage_ == Stage::Dialling) stop();
   });
 }
 

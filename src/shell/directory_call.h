@@ -49,8 +49,9 @@ class DirectoryCall : public QObject {
   explicit DirectoryCall(DirectoryCallParts parts, QObject* parent = nullptr);
   ~DirectoryCall() override;
 
-  // The dial of `entry` has gone out. A modem's word that the call failed,
-  // or no carrier within kDialLimitMs, ends it quietly: the terminal shows the modem's words.
+  // The dial of `entry` has gone out. A modem's word that the call failed, a
+  // key the user types, or no carrier within kDialLimitMs ends it quietly:
+  // the terminal shows the modem's words.
   void begin(const DirectoryEntry& entry, Mode mode);
   // "記録終了": the steps written down so far are offered for saving.
   void finishRecording();

@@ -241,7 +241,13 @@ class TestDirectoryCall : public QObject {
 
   // The login runs on the call its dial brought, never on one that came up after the dial failed,
   // and stops at the user's first key.
+  void loginRunsOnItsOwnCallOnly_data() {
+    QTest::addColumn<bool>("numeric");  // the modem's results as numbers: only the user knows the dial failed
+    QTest::newRow("failure read from the modem's words") << false;
+    QTest::newRow("the user dials by hand") << true;
+  }
   void loginRunsOnItsOwnCallOnly() {
+    QFETCH(bool, numeric);
     NetFixture f;
     LoginHost host(f.clock);
     f.secrets.write(u"phonebook/test-2"_s, QString::fromLatin1(kPassword));
@@ -253,11 +259,19 @@ class TestDirectoryCall : public QObject {
     }
     QVERIFY(writeAll(f.book(), entryLine(closedPort) + kLoginSteps));
     Comm& comm = f.w().comm();
+    if (numeric) comm.SendText(u"ATV0\r"_s);
+    f.clock.settle();
     f.drive = pressInDirectory(u"dial"_s);
     f.w().runCommand(u"M_dir"_s);
-    VTRY_VERIFY(screenHasText(comm, u"BUSY"_s) || screenHasText(comm, u"NO CARRIER"_s));
+    f.clock.runFor(5'000);
+    QVERIFY(screenHasText(comm, numeric ? u"7"_s : u"BUSY"_s));
 
-    comm.SendText(u"ATDT127.0.0.1:%1,raw\r"_s.arg(host.port()));
+    const QString dial = u"ATDT127.0.0.1:%1,raw\r"_s.arg(host.port());
+    if (numeric) {
+      QTest::keyClicks(comm.view(), dial);
+    } else {
+      comm.SendText(dial);
+    }
     VTRY_VERIFY(cursorLine(comm).contains(u"login:"_s));
     f.clock.runFor(60'000);
     QCOMPARE(host.heard, QByteArray());
