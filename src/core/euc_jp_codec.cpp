@@ -43,9 +43,10 @@ Table makeTable(QByteArrayView prefix) {
       bytes += static_cast<char>(first);
       bytes += static_cast<char>(second);
       const QString decoded = decoder->decode(bytes);
-      const bool mapped = !decoder->hasError() && decoded.size() == 1 && decoded.at(0) != QChar(kReplacement) &&
-                          decoded.at(0) != QChar(0x1A);
-      t[static_cast<std::size_t>(index(static_cast<unsigned char>(first), static_cast<unsigned char>(second)))] =
+      const bool mapped = !decoder->hasError() && decoded.size() == 1 &&
+                          decoded.at(0) != QChar(kReplacement) && decoded.at(0) != QChar(0x1A);
+      t[static_cast<std::size_t>(
+          index(static_cast<unsigned char>(first), static_cast<unsigned char>(second)))] =
           mapped ? decoded.at(0).unicode() : kUnassigned;
       if (!mapped) decoder.emplace(kCodecName);
     }

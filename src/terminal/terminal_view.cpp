@@ -1,8 +1,8 @@
 #include "terminal/terminal_view.h"
 
-#include "core/cp932.h"
 #include "core/emulation/cell_width.h"
 #include "core/emulation/terminal.h"
+#include "core/text_decoder.h"
 #include "terminal/cell_metrics.h"
 #include "terminal/find_bar.h"
 #include "terminal/key_bytes.h"
@@ -466,7 +466,8 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const QByteArray bytes =
-      keyBytes(event->key(), modifiers, event->text(), terminal_.state().applicationCursorKeys());
+      keyBytes(event->key(), modifiers, event->text(), terminal_.state().applicationCursorKeys(),
+               terminal_.state().callText().encoding);
   if (bytes.isEmpty()) {
     QWidget::keyPressEvent(event);
     return;
@@ -475,7 +476,8 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
 }
 
 void TerminalView::inputMethodEvent(QInputMethodEvent* event) {
-  if (!event->commitString().isEmpty()) send(encodeCp932(event->commitString()));
+  if (!event->commitString().isEmpty())
+    send(encodeText(terminal_.state().callText().encoding, event->commitString()));
   if (preedit_ != event->preeditString()) {
     preedit_ = event->preeditString();
     update();

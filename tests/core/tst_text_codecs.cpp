@@ -39,8 +39,8 @@ void TestTextCodecs::decode_data() {
   const auto utf8 = TextEncoding::Utf8;
   QTest::newRow("utf-8: three bytes split over three reads")
       << utf8 << QList<QByteArray>{"a\xe3", "\x81", "\x82z"} << QStringLiteral("aあz");
-  QTest::newRow("utf-8: four bytes split") << utf8 << QList<QByteArray>{"\xf0\x9f", "\x98\x80"}
-                                           << QStringLiteral("\U0001F600");
+  QTest::newRow("utf-8: four bytes split")
+      << utf8 << QList<QByteArray>{"\xf0\x9f", "\x98\x80"} << QStringLiteral("\U0001F600");
   QTest::newRow("utf-8: combining mark, two bytes split")
       << utf8 << QList<QByteArray>{"e\xcc", "\x81"} << QStringLiteral("e\u0301");
   // The Unicode standard's own example of maximal subparts (table 3-8).
@@ -104,10 +104,9 @@ void TestTextCodecs::eucJpReadsJisX0208AsCodePage932Does() {
       const QString fromSjis = Cp932Decoder().decode(QByteArray(sjis, 2));
       if (fromEuc.contains(kFffd) || fromSjis.contains(kFffd)) continue;
       ++both;
-      QVERIFY2(fromEuc == fromSjis, qPrintable(QStringLiteral("row %1 cell %2: %3 / %4")
-                                                   .arg(row)
-                                                   .arg(cell)
-                                                   .arg(fromEuc, fromSjis)));
+      QVERIFY2(
+          fromEuc == fromSjis,
+          qPrintable(QStringLiteral("row %1 cell %2: %3 / %4").arg(row).arg(cell).arg(fromEuc, fromSjis)));
     }
   }
   QVERIFY2(both >= 6879, qPrintable(QString::number(both)));  // JIS X 0208's characters
@@ -121,7 +120,8 @@ void TestTextCodecs::encode_data() {
 
   const auto utf8 = TextEncoding::Utf8;
   QTest::newRow("utf-8: Japanese, accent, emoji")
-      << utf8 << QStringLiteral("あé\U0001F600\r") << QByteArray("\xe3\x81\x82\xc3\xa9\xf0\x9f\x98\x80\r") << true;
+      << utf8 << QStringLiteral("あé\U0001F600\r") << QByteArray("\xe3\x81\x82\xc3\xa9\xf0\x9f\x98\x80\r")
+      << true;
   QTest::newRow("utf-8: lone surrogate left out")
       << utf8 << QString(QChar(0xDC00)) + QStringLiteral("x") << QByteArray("x") << false;
   const auto euc = TextEncoding::EucJp;
@@ -132,8 +132,8 @@ void TestTextCodecs::encode_data() {
       << euc << QStringLiteral("\u301C\uFF5E") << QByteArray("\xa1\xc1\xa1\xc1") << true;
   QTest::newRow("euc-jp: hangul and emoji left out")
       << euc << QStringLiteral("a\uD55C\U0001F600b") << QByteArray("ab") << false;
-  QTest::newRow("cp932 as ever") << TextEncoding::Cp932 << QStringLiteral("あ\uD55C") << QByteArray("\x82\xa0")
-                                 << false;
+  QTest::newRow("cp932 as ever") << TextEncoding::Cp932 << QStringLiteral("あ\uD55C")
+                                 << QByteArray("\x82\xa0") << false;
 }
 
 void TestTextCodecs::encode() {
