@@ -69,13 +69,15 @@ struct Call {
   }
   bool hangUp() {
     comm.setDtrLine(false);
-    const bool down = clock.runUntil([this] { return !comm.CarrierDetect() && !comm.hangUpRunning(); }, 60'000);
+    const bool down =
+        clock.runUntil([this] { return !comm.CarrierDetect() && !comm.hangUpRunning(); }, 60'000);
     comm.setDtrLine(true);
     return down;
   }
   QString screen() const {
     QString text;
-    for (int row = 0; row < comm.terminal().screen().rows(); ++row) text += rowText(comm.terminal().screen(), row) + u'\n';
+    for (int row = 0; row < comm.terminal().screen().rows(); ++row)
+      text += rowText(comm.terminal().screen(), row) + u'\n';
     return text;
   }
   void commit(const QString& text) {
@@ -104,13 +106,14 @@ class TestCallEncodings : public QObject {
     const QString utf8Shown = QStringLiteral("ようこそ─é 😀 ok");
     for (const bool fromBook : {false, true}) {
       const QByteArray how = fromBook ? "phone book, " : "dial string, ";
-      QTest::newRow((how + "utf-8").constData()) << QStringLiteral(",utf-8") << utf8Shown.toUtf8() << utf8Shown
-                                   << QByteArray("\xe6\x97\xa5\xe6\x9c\xac")
-                                   << QByteArray("\xe3\x80\x9c\xe2\x91\xa0\r") << fromBook;
-      QTest::newRow((how + "euc-jp").constData()) << QStringLiteral(",euc-jp")
-                                    << QByteArray("\xa4\xe8\xa4\xa6\xa4\xb3\xa4\xbd\x8e\xb1\x8f\xb0\xa1 ok")
-                                    << QStringLiteral("ようこそｱ丂 ok") << QByteArray("\xc6\xfc\xcb\xdc")
-                                    << QByteArray("\xa1\xc1\xad\xa1\r") << fromBook;
+      QTest::newRow((how + "utf-8").constData())
+          << QStringLiteral(",utf-8") << utf8Shown.toUtf8() << utf8Shown
+          << QByteArray("\xe6\x97\xa5\xe6\x9c\xac") << QByteArray("\xe3\x80\x9c\xe2\x91\xa0\r") << fromBook;
+      QTest::newRow((how + "euc-jp").constData())
+          << QStringLiteral(",euc-jp")
+          << QByteArray("\xa4\xe8\xa4\xa6\xa4\xb3\xa4\xbd\x8e\xb1\x8f\xb0\xa1 ok")
+          << QStringLiteral("ようこそｱ丂 ok") << QByteArray("\xc6\xfc\xcb\xdc")
+          << QByteArray("\xa1\xc1\xad\xa1\r") << fromBook;
     }
   }
   void textInTheEntrysEncoding() {
