@@ -1,6 +1,5 @@
 #include "terminal/terminal_view.h"
 
-#include "core/emulation/cell_width.h"
 #include "core/emulation/terminal.h"
 #include "core/text_decoder.h"
 #include "terminal/cell_metrics.h"
@@ -386,11 +385,12 @@ void TerminalView::paintPreedit(QPainter& painter) const {
   painter.setPen(QColor(colour(kDefaultColour, true, false)));
   int column = state.cursorColumn();
   for (const char32_t ch : preedit_.toUcs4()) {
-    const QRect rect = cellRect(state.cursorRow(), column, cellWidth(ch));
+    const int width = state.widthOf(ch);
+    const QRect rect = cellRect(state.cursorRow(), column, std::max(width, 1));
     painter.fillRect(rect, QColor(colour(kDefaultColour, false, false)));
     painter.drawText(QPoint(rect.left(), rect.top() + ascent_), characterText(ch));
     painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
-    column += cellWidth(ch);
+    column += width;
   }
 }
 

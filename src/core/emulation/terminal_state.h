@@ -36,6 +36,8 @@ class TerminalState : public VtHandler {
   // or, for a host writing UTF-8 or EUC-JP, by East Asian Width.
   void setCallText(const CallText& text) { callText_ = text; }
   const CallText& callText() const { return callText_; }
+  // Columns the character takes under the call's text: 0 for a mark that joins the one before.
+  int widthOf(char32_t ch) const;
 
  private:
   using CsiHandler = void (TerminalState::*)(const VtSequence&);
@@ -48,7 +50,6 @@ class TerminalState : public VtHandler {
 
   Cell blank() const { return Cell{U' ', kDefaultColour, pen_.bg, 0, CellHalf::Single}; }
   void put(char32_t ch);
-  int widthOf(char32_t ch) const;
   void attachMark(char32_t mark);
   void moveTo(int row, int column);
   void index();
