@@ -3,8 +3,10 @@
 #include "common/test_registry.h"
 #include "common/virtual_clock.h"
 #include "connection/comm_event_handler.h"
+#include "connection/running_capture.h"
 #include "core/cp932.h"
 #include "core/emulation/screen_text.h"
+#include "core/run_flags.h"
 #include "netmodem/net_line.h"
 #include "terminal/comm.h"
 
@@ -46,6 +48,18 @@ class GreetingHost : public QObject {
   QTcpServer server_;
   QPointer<QTcpSocket> caller_;
 };
+
+// A text capture window as the comm event feeds it.
+struct CapturedBytes : RunningCapture {
+  QByteArray bytes;
+  void append(const QByteArray& more) override { bytes += more; }
+  void showCount(qint64) override {}
+};
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // The terminal on the network modem with the main window's comm event.
 struct Call {
@@ -136,8 +150,17 @@ class TestCallEncodings : public QObject {
       book.close();
       target = QStringLiteral("0120-55-0001");
     }
+    // The communication log and a text capture keep the host's bytes as they came.
+    const QString log = t.dir.filePath(QStringLiteral("F261217.log"));
+    QVERIFY(t.comm.setCaptureFileName(log));
+    CapturedBytes capture;
+    t.events.setRunningCapture(&capture);
+    t.transferMode = run_flag::kCapturing.toString();
     QVERIFY(t.dial(target));
     VTRY_VERIFY(t.screen().contains(shown));
+    QVERIFY(capture.bytes.endsWith(host.greeting));
+    t.events.setRunningCapture(nullptr);
+    t.transferMode.clear();
 
     t.commit(QStringLiteral("日本"));
     VTRY_COMPARE(host.heard, typed);
@@ -151,6 +174,7 @@ class TestCallEncodings : public QObject {
 
     QVERIFY(t.hangUp());
     QCOMPARE(t.comm.callText().encoding, TextEncoding::Cp932);
+    QVERIFY(fileBytes(log).contains(host.greeting));
 
     // The next call to a host that names no encoding is code page 932 again.
     host.greeting = encodeCp932(QStringLiteral("こんにちは─\r\n"));
