@@ -161,6 +161,7 @@ void Comm::followCallText() {
   callText_ = now;
   showAll();
   terminal_->setCallText(now);
+  if (view_) view_->screenChanged();
 }
 
 void Comm::SendBytes(const QByteArray& bytes) { write(bytes); }
