@@ -11,6 +11,7 @@ demo=(
   qt6-base-dev qt6-serialport-dev qt6-svg-dev qtkeychain-qt6-dev libqt6svg6
   qt6-qpa-plugins qt6-translations-l10n libx11-dev
   libtelnet-dev  # the network modem and the tool speak telnet through it
+  libicu-dev  # character widths and composition for hosts that write UTF-8 or EUC-JP
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
 )
 test=(

@@ -141,6 +141,8 @@ void LineSession::DialAndLogin() {
   const Running running(*this);
   p_.resetClock();
   p_.flags.AbortFlag.clear();
+  // The service writes code page 932 whatever the phone book says of the number.
+  p_.comm.setServiceCall(true);
   p_.showDialing();
   p_.comm.setReceiveNotify(false);
   p_.wait.beginDialogue();
@@ -273,6 +275,8 @@ bool LineSession::dropLine() {
   p_.comm.setDtrLine(true);
   const bool onHook = confirmOnHook();
   if (!alive) return true;
+  // A call that never came up leaves the service's code page behind as well.
+  if (!p_.comm.CarrierDetect()) p_.comm.setServiceCall(false);
   p_.showOffline();
   p_.stopClock();
   p_.setPanel(1, QString());

@@ -1,8 +1,8 @@
 #include "connection/login_recording.h"
 
 #include "connection/wait_log.h"
-#include "core/cp932.h"
 #include "core/emulation/screen_text.h"
+#include "core/text_decoder.h"
 #include "platform/secret_store.h"
 #include "terminal/comm.h"
 
@@ -40,8 +40,7 @@ LoginRecording::LoginRecording(Comm& comm, const QString& secretKeyPrefix, QObje
 
 void LoginRecording::typed(const QByteArray& bytes) {
   if (finished_) return;
-  Cp932Decoder decoder;
-  for (const QChar c : decoder.decode(bytes)) {
+  for (const QChar c : makeTextDecoder(comm_.callText().encoding)->decode(bytes)) {
     const bool cr = c == u'\r';
     if (cr || (c == u'\n' && !afterCr_)) {
       lineEnded();

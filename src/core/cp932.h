@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text_decoder.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,11 +24,11 @@ bool isCp932(const QByteArray& bytes);
 // takes as many columns on the screen as the host's bytes did: a lone or
 // out-of-range byte one, a well-formed pair the code page leaves unassigned
 // two. What follows a bad byte decodes as usual.
-class Cp932Decoder {
+class Cp932Decoder final : public TextDecoder {
  public:
-  QString decode(const QByteArray& bytes);
+  QString decode(const QByteArray& bytes) override;
   // Forgets a held lead byte.
-  void reset() { lead_ = 0; }
+  void reset() override { lead_ = 0; }
 
  private:
   unsigned char lead_ = 0;

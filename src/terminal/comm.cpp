@@ -100,6 +100,7 @@ CommResult Comm::OpenPort() {
   line_->setWindowSize(columns_, rows_);
   lastCts_ = line_->clearToSend();
   lastDcd_ = line_->carrierDetect();
+  followCallText();
   return std::nullopt;
 }
 
@@ -111,6 +112,8 @@ void Comm::ClosePort() {
   if (escape_.running()) endEscape(false);
   lastCts_ = false;
   lastDcd_ = false;
+  serviceCall_ = false;
+  followCallText();
 }
 
 bool Comm::PortOpen() const { return openLine() != nullptr; }
@@ -131,7 +134,35 @@ void Comm::retireLine() {
   line_.release()->deleteLater();
 }
 
-void Comm::SendText(const QString& text) { write(encodeCp932(text)); }
+bool Comm::SendText(const QString& text) {
+  bool ok = true;
+  write(encodeForCall(text, &ok));
+  return ok;
+}
+
+QByteArray Comm::encodeForCall(const QString& text, bool* ok) const {
+  return encodeText(callText_.encoding, text, ok);
+}
+
+void Comm::setServiceCall(bool on) {
+  serviceCall_ = on;
+  followCallText();
+}
+
+// Bytes that came before the change keep the decoding of their time; the
+// decoder's half-read character is the old call's and goes with it.
+void Comm::followCallText() {
+  const CallText now = !serviceCall_ && lastDcd_ && openLine() ? line_->callText() : CallText();
+  if (now == callText_) return;
+  qCDebug(lcLine) << "call text:" << textEncodingName(now.encoding) << (now.ambiguousWide ? "wide" : "");
+  decodedText_ += decoder_->decode(received_.mid(decodedBytes_));
+  decodedBytes_ = received_.size();
+  decoder_ = makeTextDecoder(now.encoding);
+  callText_ = now;
+  showAll();
+  terminal_->setCallText(now);
+  if (view_) view_->screenChanged();
+}
 
 void Comm::SendBytes(const QByteArray& bytes) { write(bytes); }
 
@@ -160,16 +191,18 @@ int Comm::PendingCount() const { return static_cast<int>(received_.size()); }
 void Comm::setPendingCount(int count) {
   if (count != 0) return;
   received_.clear();
+  decodedText_.clear();
+  decodedBytes_ = 0;
   if (line_) line_->readAll();
-  decoder_.reset();
+  decoder_->reset();
   resumeLine();
 }
 
 QString Comm::TakeReceived() { return TakeReceivedRaw().text; }
 
 Comm::Received Comm::TakeReceivedRaw() {
-  Received taken{std::exchange(received_, {}), QString()};
-  taken.text = decoder_.decode(taken.bytes);
+  Received taken{std::exchange(received_, {}), std::exchange(decodedText_, {})};
+  taken.text += decoder_->decode(taken.bytes.mid(std::exchange(decodedBytes_, 0)));
   resumeLine();
   if (!taken.text.isEmpty()) Q_EMIT textTaken(taken.text);
   return taken;
@@ -333,7 +366,11 @@ void Comm::onModemLinesChanged() {
       endEscape(true);
       if (!alive) return;
     }
-    if (!lastDcd_) flushCapture();
+    if (!lastDcd_) {
+      flushCapture();
+      serviceCall_ = false;
+    }
+    followCallText();
     if (!lastDcd_ && bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
     if (!alive) return;
     raise(CarrierChanged);

@@ -3,10 +3,10 @@
 #include "core/bplus/actions.h"
 #include "core/clock.h"
 #include "core/comm_error.h"
-#include "core/cp932.h"
 #include "core/emulation/terminal.h"
 #include "core/hayes_escape.h"
 #include "core/line.h"
+#include "core/text_decoder.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -60,7 +60,9 @@ class Comm : public QObject {
   bool PortOpen() const;
   QString DeviceName() const;  // the device behind the current port number
 
-  void SendText(const QString& text);  // as CP932, unchanged, no line end added
+  // In the call's encoding (see callText), unchanged, no line end added. A
+  // character the encoding cannot hold is left out; false then.
+  bool SendText(const QString& text);
   void SendBytes(const QByteArray& bytes);
 
   bool ReceiveNotify() const { return receiveNotify_; }
@@ -77,6 +79,17 @@ class Comm : public QObject {
   Received TakeReceivedRaw();
   // Characters given to DisplayText and not on the screen yet.
   qsizetype UnshownCount() const { return display_.size() - displayed_; }
+
+  // How the call's text is read, measured on the screen and written: the
+  // line's own (a phone book entry's encoding) while a carrier is up, code
+  // page 932 otherwise and on a service call.
+  CallText callText() const { return callText_; }
+  // The program's own service login and the session after it speak code
+  // page 932 whatever the line says of the number dialled; set before the
+  // dial, cleared at hang-up.
+  void setServiceCall(bool on);
+  // The text in the call's encoding; what it cannot hold is left out and *ok false.
+  QByteArray encodeForCall(const QString& text, bool* ok = nullptr) const;
 
   bool CarrierDetect() const;
   bool ClearToSend() const;
@@ -208,6 +221,7 @@ class Comm : public QObject {
   void startBPlus(const QString& downloadFolder, const QString& chosenUpload);
   void onBPlusFinished(bool ok);
   void keepReceived(const QByteArray& bytes);
+  void followCallText();
   void typedOnScreen(const QByteArray& bytes);
   void capture(const QByteArray& bytes);
   void flushCapture();
@@ -223,7 +237,13 @@ class Comm : public QObject {
   LineParameters parameters_;
 
   QByteArray received_;
-  Cp932Decoder decoder_;
+  // The first decodedBytes_ of received_, decoded as the call's text was
+  // when they came (a carrier change switches the decoder in between).
+  QString decodedText_;
+  qsizetype decodedBytes_ = 0;
+  std::unique_ptr<TextDecoder> decoder_ = makeTextDecoder(TextEncoding::Cp932);
+  CallText callText_;
+  bool serviceCall_ = false;
   bool receiveNotify_ = false;
   int commEvent_ = 0;
   int raising_ = 0;

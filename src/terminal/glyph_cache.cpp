@@ -4,15 +4,34 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
+
 void GlyphCache::setFont(const QFont& font) {
   font_ = font;
   fonts_.clear();
   pieces_.clear();
 }
 
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// The text engine answers a character no font has with glyph 0, the font's
+// "missing" box, which some fonts draw as nothing at all.
+bool missing(const std::vector<GlyphCache::Piece>& pieces) {
+  return !pieces.empty() &&
+         std::all_of(pieces.begin(), pieces.end(), [](const GlyphCache::Piece& p) { return p.index == 0; });
+}
+
+}  // namespace
+
 const std::vector<GlyphCache::Piece>& GlyphCache::pieces(char32_t ch) {
   auto found = pieces_.find(ch);
-  if (found == pieces_.end()) found = pieces_.emplace(ch, shape(ch)).first;
+  if (found == pieces_.end()) {
+    std::vector<Piece> shaped = shape(ch);
+    if (missing(shaped) && ch != kReplacement) shaped = pieces(kReplacement);
+    found = pieces_.emplace(ch, std::move(shaped)).first;
+  }
   return found->second;
 }
 

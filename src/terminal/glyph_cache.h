@@ -13,7 +13,9 @@ class QPainter;
 
 // The glyphs of the terminal's characters, shaped once per character and
 // font and reused on every paint. A character the font lacks comes from the
-// fallback font the text engine picks for it, chosen once as well.
+// fallback font the text engine picks for it, chosen once as well; one that
+// no font has is drawn as the replacement character, so the host's text
+// never leaves an empty gap.
 class GlyphCache {
  public:
   // One glyph of a character, in a font of fonts(), placed relative to the

@@ -1,6 +1,6 @@
 #include "terminal/key_bytes.h"
 
-#include "core/cp932.h"
+#include "core/text_decoder.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ QByteArray controlCode(int key) {
 
 }  // namespace
 
-QByteArray keyBytes(int key, Qt::KeyboardModifiers modifiers, const QString& text,
-                    bool applicationCursorKeys) {
+QByteArray keyBytes(int key, Qt::KeyboardModifiers modifiers, const QString& text, bool applicationCursorKeys,
+                    TextEncoding encoding) {
   switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -65,5 +65,5 @@ QByteArray keyBytes(int key, Qt::KeyboardModifiers modifiers, const QString& tex
     // Keys without a character of their own (F1, Home...) may bring controls here.
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) return {};
   }
-  return encodeCp932(text);
+  return encodeText(encoding, text);
 }

@@ -1,8 +1,7 @@
 #include "terminal/terminal_view.h"
 
-#include "core/cp932.h"
-#include "core/emulation/cell_width.h"
 #include "core/emulation/terminal.h"
+#include "core/text_decoder.h"
 #include "terminal/cell_metrics.h"
 #include "terminal/find_bar.h"
 #include "terminal/key_bytes.h"
@@ -386,11 +385,12 @@ void TerminalView::paintPreedit(QPainter& painter) const {
   painter.setPen(QColor(colour(kDefaultColour, true, false)));
   int column = state.cursorColumn();
   for (const char32_t ch : preedit_.toUcs4()) {
-    const QRect rect = cellRect(state.cursorRow(), column, cellWidth(ch));
+    const int width = state.widthOf(ch);
+    const QRect rect = cellRect(state.cursorRow(), column, std::max(width, 1));
     painter.fillRect(rect, QColor(colour(kDefaultColour, false, false)));
     painter.drawText(QPoint(rect.left(), rect.top() + ascent_), characterText(ch));
     painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
-    column += cellWidth(ch);
+    column += width;
   }
 }
 
@@ -466,7 +466,8 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const QByteArray bytes =
-      keyBytes(event->key(), modifiers, event->text(), terminal_.state().applicationCursorKeys());
+      keyBytes(event->key(), modifiers, event->text(), terminal_.state().applicationCursorKeys(),
+               terminal_.state().callText().encoding);
   if (bytes.isEmpty()) {
     QWidget::keyPressEvent(event);
     return;
@@ -475,7 +476,8 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
 }
 
 void TerminalView::inputMethodEvent(QInputMethodEvent* event) {
-  if (!event->commitString().isEmpty()) send(encodeCp932(event->commitString()));
+  if (!event->commitString().isEmpty())
+    send(encodeText(terminal_.state().callText().encoding, event->commitString()));
   if (preedit_ != event->preeditString()) {
     preedit_ = event->preeditString();
     update();

@@ -41,14 +41,18 @@ QLabel* label(const QString& name, const QString& text, QRect geometry, QWidget*
 
 QString uploadTitle() { return QStringLiteral("無手順送信"); }
 
-QString unsendableText(const QString& fileName, const UploadPlan::Unsendable& unsendable) {
+QString unsendableText(const QString& fileName, const UploadPlan& plan) {
+  const UploadPlan::Unsendable& unsendable = *plan.unsendable;
   QStringList codes;
   for (const char32_t c : unsendable.character.toUcs4())
     codes << QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
+  const QString from =
+      uploadEncodingName(plan.form == UploadPlan::Form::FromUtf8 ? TextEncoding::Utf8 : TextEncoding::Cp932);
+  const QString to = uploadEncodingName(plan.target);
   return QStringLiteral(
-             "「%1」は UTF-8 のファイルとしてシフトJIS に変換して送るところですが、%2 行目の「%3」(%4) は"
-             "シフトJIS にない文字のため送れません。\n何も送信していません。")
-      .arg(fileName)
+             "「%1」は %2 のファイルとして%3 に変換して送るところですが、%4 行目の「%5」(%6) は"
+             "%3 にない文字のため送れません。\n何も送信していません。")
+      .arg(fileName, from, to)
       .arg(unsendable.line)
       .arg(unsendable.character, codes.join(QLatin1Char(' ')));
 }
@@ -163,8 +167,10 @@ void Stsbar::tick() {
 // The file's bytes are what the host must get. Text goes through SendText like
 // every other text; a line the code page cannot carry through a decode and an
 // encode unchanged (a stray byte, an IBM extension character under its NEC
-// code) goes out as the file holds it.
+// code) goes out as the file holds it. For a host in another encoding the
+// plan has already written the line in it.
 void Stsbar::sendLine(const QByteArray& line) {
+  if (plan_.target != TextEncoding::Cp932) return comm_.SendBytes(line + '\r');
   const QString text = Cp932Decoder().decode(line);
   bool ok = false;
   if (encodeCp932(text, &ok) == line && ok) {
@@ -202,7 +208,7 @@ void runTextUpload(const TextUploadParts& parts) {
                           Dialogs::Buttons::Ok);
     return;
   }
-  const UploadPlan plan = planUpload(*file);
+  const UploadPlan plan = planUpload(*file, parts.comm.callText().encoding);
   if (plan.readFailed || !file->seek(0)) {
     parts.dialogs.message(parts.parent, Dialogs::Icon::Exclamation, uploadTitle(),
                           QStringLiteral("「%1」を読み込めませんでした。何も送信していません。\n%2")
@@ -212,7 +218,7 @@ void runTextUpload(const TextUploadParts& parts) {
   }
   if (plan.unsendable) {
     parts.dialogs.message(parts.parent, Dialogs::Icon::Exclamation, uploadTitle(),
-                          unsendableText(info.fileName(), *plan.unsendable), Dialogs::Buttons::Ok);
+                          unsendableText(info.fileName(), plan), Dialogs::Buttons::Ok);
     return;
   }
   // The main window may go away while the upload runs (the program is quitting) and take this one with it.

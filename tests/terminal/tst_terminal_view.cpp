@@ -132,6 +132,7 @@ class TestTerminalView : public QObject {
   void initTestCase();
   void paintsOnTheCellGrid();
   void drawsCellsAsPlainTextDrawingDoes();
+  void characterNoFontHasIsAReplacementMark();
   void shownPixelsFollowTheScreen_data();
   void shownPixelsFollowTheScreen();
   void selectsWithTheMouse();
@@ -202,6 +203,18 @@ void TestTerminalView::drawsCellsAsPlainTextDrawingDoes() {
     for (int x = hangul.left(); x <= hangul.right() && !ink; ++x)
       ink = QColor(shown.pixel(x, y)) != Comm::paletteColour(0);
   QVERIFY(ink);
+}
+
+// U+0378 is assigned to nothing, so no font can draw it.
+void TestTerminalView::characterNoFontHasIsAReplacementMark() {
+  const auto shown = [](const QString& text) {
+    Shown t(2, 10);
+    t.comm.DisplayText(text + QStringLiteral("\r\n"));
+    return t.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage missing = shown(QStringLiteral("\u0378"));
+  QCOMPARE(missing, shown(QStringLiteral("\uFFFD ")));
+  QVERIFY(missing != shown(QStringLiteral("  ")));
 }
 
 void TestTerminalView::shownPixelsFollowTheScreen_data() {

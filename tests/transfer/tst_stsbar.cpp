@@ -1,6 +1,7 @@
 #include "common/recorded_comm.h"
 #include "common/test_registry.h"
 #include "common/virtual_clock.h"
+#include "core/cp932.h"
 #include "failing_device.h"
 #include "hooked_dialogs.h"
 #include "transfer/stsbar.h"

@@ -2,6 +2,7 @@
 #include "common/recorded_comm.h"
 #include "common/test_registry.h"
 #include "connection/comm_event_handler.h"
+#include "core/cp932.h"
 #include "hooked_dialogs.h"
 #include "sim/host_output.h"
 #include "sim/service_host.h"

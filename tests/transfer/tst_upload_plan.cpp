@@ -15,6 +15,7 @@ QByteArray cp932(const char* utf8) { return encodeCp932(QString::fromUtf8(utf8))
 }  // namespace
 
 Q_DECLARE_METATYPE(UploadPlan::Form)
+Q_DECLARE_METATYPE(TextEncoding)
 
 // How a text file goes to the host, judged from the whole file: what the
 // host gets line by line, what the progress area says, and what stops it.
@@ -66,6 +67,56 @@ class TestUploadPlan : public QObject {
     QVERIFY(!plan.readFailed);
     QCOMPARE(plan.note(), note);
 
+    QVERIFY(buffer.seek(0));
+    UploadLines lines(buffer, UploadLines::kDefaultChunk, plan.ends);
+    ByteLines sent;
+    while (const std::optional<QByteArray> line = lines.next())
+      sent << plan.lineForHost(*line, sent.isEmpty());
+    QCOMPARE(sent, host);
+  }
+
+  // On a call to a host in UTF-8 or EUC-JP the file goes in the host's encoding.
+  void plansForHostsInOtherEncodings_data() {
+    using Form = UploadPlan::Form;
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<TextEncoding>("target");
+    QTest::addColumn<Form>("form");
+    QTest::addColumn<ByteLines>("host");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("unsendable");
+    const auto utf8 = TextEncoding::Utf8;
+    const auto euc = TextEncoding::EucJp;
+    QTest::newRow("UTF-8 file, UTF-8 host")
+        << QByteArray("日本😀\n") << utf8 << Form::AsIs << ByteLines{"日本😀"}
+        << u"改行 LF を CR に変換して送信中"_s << QString();
+    QTest::newRow("code page 932 file, UTF-8 host")
+        << cp932("日本①\r\n") << utf8 << Form::FromCp932 << ByteLines{"日本①"}
+        << u"シフトJIS をUTF-8 に変換して送信中"_s << QString();
+    QTest::newRow("UTF-8 file, EUC-JP host")
+        << QByteArray("日本ｱ\n") << euc << Form::FromUtf8 << ByteLines{"\xc6\xfc\xcb\xdc\x8e\xb1"}
+        << u"UTF-8 をEUC-JP に、改行 LF を CR に変換して送信中"_s << QString();
+    QTest::newRow("EUC-JP file, EUC-JP host")
+        << QByteArray("\xa4\xa2\r\n") << euc << Form::AsIs << ByteLines{"\xa4\xa2"} << QString() << QString();
+    QTest::newRow("code page 932 file, EUC-JP host")
+        << cp932("日本\r\n") << euc << Form::FromCp932 << ByteLines{"\xc6\xfc\xcb\xdc"}
+        << u"シフトJIS をEUC-JP に変換して送信中"_s << QString();
+    QTest::newRow("emoji for an EUC-JP host")
+        << QByteArray("一\n二 😀\n") << euc << Form::FromUtf8 << ByteLines{} << QString() << u"😀"_s;
+  }
+  void plansForHostsInOtherEncodings() {
+    QFETCH(QByteArray, file);
+    QFETCH(TextEncoding, target);
+    QFETCH(UploadPlan::Form, form);
+    QFETCH(ByteLines, host);
+    QFETCH(QString, note);
+    QFETCH(QString, unsendable);
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    const UploadPlan plan = planUpload(buffer, target);
+    QCOMPARE(plan.form, form);
+    QCOMPARE(plan.unsendable ? plan.unsendable->character : QString(), unsendable);
+    if (plan.unsendable) return;
+    QCOMPARE(plan.note(), note);
     QVERIFY(buffer.seek(0));
     UploadLines lines(buffer, UploadLines::kDefaultChunk, plan.ends);
     ByteLines sent;

@@ -19,6 +19,7 @@ class Terminal {
   void clearScreen() { state_.clearScreen(); }
   // Keeps the content around the cursor; the scroll region becomes the whole screen.
   void resize(int rows, int columns) { state_.resize(rows, columns); }
+  void setCallText(const CallText& text) { state_.setCallText(text); }
 
   const Screen& screen() const { return screen_; }
   Screen& screen() { return screen_; }

@@ -1,6 +1,7 @@
 #include "core/emulation/terminal_state.h"
 
 #include "core/emulation/cell_width.h"
+#include "core/emulation/unicode_width.h"
 
 #include <QChar>
 
@@ -40,9 +41,15 @@ void TerminalState::print(QStringView text) {
   }
 }
 
+int TerminalState::widthOf(char32_t ch) const {
+  return callText_.encoding == TextEncoding::Cp932 ? cellWidth(ch)
+                                                   : unicodeCellWidth(ch, callText_.ambiguousWide);
+}
+
 void TerminalState::put(char32_t ch) {
   const int columns = screen_.columns();
-  const int width = std::min(cellWidth(ch), columns);
+  const int width = std::min(widthOf(ch), columns);
+  if (width == 0) return attachMark(ch);
   if (wrapNext_) {
     wrapNext_ = false;
     column_ = 0;
@@ -81,6 +88,23 @@ void TerminalState::put(char32_t ch) {
     column_ = columns - 1;
     wrapNext_ = autoWrap_;
   }
+}
+
+// A mark without a column of its own joins the character before it where
+// the two compose to one code point of the same width, and is dropped
+// otherwise: a cell holds one code point, and the grid keeps the host's columns.
+void TerminalState::attachMark(char32_t mark) {
+  int at = wrapNext_ ? column_ : column_ - 1;
+  if (at < 0) return;
+  Cell* cells = screen_.row(row_);
+  if (cells[at].half == CellHalf::Right && at > 0) --at;
+  Cell& base = cells[at];
+  const bool wide = base.half == CellHalf::Left;
+  const std::optional<char32_t> joined = composed(base.ch, mark);
+  if (!joined || std::min(widthOf(*joined), screen_.columns()) != (wide ? 2 : 1)) return;
+  base.ch = *joined;
+  if (wide) cells[at + 1].ch = *joined;
+  screen_.touch(row_);
 }
 
 // --- controls ---

@@ -3,6 +3,7 @@
 #include "core/emulation/cell.h"
 #include "core/emulation/screen.h"
 #include "core/emulation/vt_parser.h"
+#include "core/text_encoding.h"
 
 #include <vector>
 
@@ -31,6 +32,12 @@ class TerminalState : public VtHandler {
   // The terminal as it started (ESC c).
   void reset();
   void resize(int rows, int columns);
+  // How wide the characters that follow are: by code page 932 (the default)
+  // or, for a host writing UTF-8 or EUC-JP, by East Asian Width.
+  void setCallText(const CallText& text) { callText_ = text; }
+  const CallText& callText() const { return callText_; }
+  // Columns the character takes under the call's text: 0 for a mark that joins the one before.
+  int widthOf(char32_t ch) const;
 
  private:
   using CsiHandler = void (TerminalState::*)(const VtSequence&);
@@ -43,6 +50,7 @@ class TerminalState : public VtHandler {
 
   Cell blank() const { return Cell{U' ', kDefaultColour, pen_.bg, 0, CellHalf::Single}; }
   void put(char32_t ch);
+  void attachMark(char32_t mark);
   void moveTo(int row, int column);
   void index();
   void reverseIndex();
@@ -97,6 +105,7 @@ class TerminalState : public VtHandler {
   bool insertMode_ = false;
   bool cursorVisible_ = true;
   bool applicationCursorKeys_ = false;
+  CallText callText_;
   std::vector<bool> tabs_;
   Saved saved_;
 };
