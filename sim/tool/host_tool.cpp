@@ -55,6 +55,10 @@ QString HostTool::start(QString* error) {
     dtrWatch_.start(kDtrWatchMs);
     return pty_->slavePath();
   }
+  if (options_.transport == HostToolOptions::Transport::Stdio) {
+    beginSession(STDIN_FILENO, STDOUT_FILENO);
+    return QStringLiteral("stdio");
+  }
   listener_ = new TcpListener(this);
   if (!listener_->listen(options_.port, error)) return {};
   connect(listener_, &TcpListener::accepted, this, &HostTool::onAccepted);
@@ -69,9 +73,9 @@ void HostTool::onAccepted(int fd) {
   beginSession(fd);
 }
 
-void HostTool::beginSession(int fd) {
+void HostTool::beginSession(int fd, int writeFd) {
   const bool pty = options_.transport == HostToolOptions::Transport::Pty;
-  channel_ = new FdChannel(fd, this);
+  channel_ = new FdChannel(fd, writeFd < 0 ? fd : writeFd, this);
   session_ = new SimModemSession(clock_, this);
   session_->setModemPowered(powered_);
   session_->setHostSilent(silent_);
