@@ -11,6 +11,7 @@
 
 #include <QSocketNotifier>
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,6 +57,17 @@ QString HostTool::start(QString* error) {
     return pty_->slavePath();
   }
   if (options_.transport == HostToolOptions::Transport::Stdio) {
+    // Under an SSH server the caller's pseudo-terminal would echo, gather
+    // lines and turn line ends about; the service wants the bytes as typed,
+    // and B Plus needs every byte as it is.
+    termios raw{};
+    if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &raw) == 0) {
+      ::cfmakeraw(&raw);
+      if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+        *error = QStringLiteral("the terminal on standard input could not be made raw");
+        return {};
+      }
+    }
     beginSession(STDIN_FILENO, STDOUT_FILENO);
     return QStringLiteral("stdio");
   }

@@ -12,16 +12,16 @@ const QString kTitle = QStringLiteral("SSH");
 }  // namespace
 
 SshQuestions::HostKeyAnswer SshAsking::hostKey(const HostKey& key) {
-  const QString text =
-      QStringLiteral("%1 (ポート %2) に初めて接続します。相手の鍵はまだ記録されていません。\n\n"
-                     "%3 鍵の指紋：\n%4\n\n"
-                     "この指紋が相手の管理者から知らされたものと同じときだけ接続してください。\n\n"
-                     "はい：鍵を known_hosts に記録して接続する\n"
-                     "いいえ：今回だけ信用して接続する\n"
-                     "キャンセル：接続しない")
-          .arg(key.host)
-          .arg(key.port)
-          .arg(key.keyType, key.fingerprint);
+  const QString text = QStringLiteral(
+                           "%1 (ポート %2) に初めて接続します。相手の鍵はまだ記録されていません。\n\n"
+                           "%3 鍵の指紋：\n%4\n\n"
+                           "この指紋が相手の管理者から知らされたものと同じときだけ接続してください。\n\n"
+                           "はい：鍵を known_hosts に記録して接続する\n"
+                           "いいえ：今回だけ信用して接続する\n"
+                           "キャンセル：接続しない")
+                           .arg(key.host)
+                           .arg(key.port)
+                           .arg(key.keyType, key.fingerprint);
   switch (dialogs_.message(QApplication::activeWindow(), Dialogs::Icon::Question, kTitle, text,
                            Dialogs::Buttons::YesNoCancel)) {
     case Dialogs::Answer::Yes:

@@ -9,9 +9,8 @@
 #include <QSocketNotifier>
 #include <QThread>
 
-#include <libssh/libssh.h>
-
 #include <fcntl.h>
+#include <libssh/libssh.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -74,7 +73,9 @@ void SshSession::release() {
   step_ = Step::Over;
 }
 
-QString SshSession::where() const { return QStringLiteral("%1 (ポート %2)").arg(settings_.host).arg(settings_.port); }
+QString SshSession::where() const {
+  return QStringLiteral("%1 (ポート %2)").arg(settings_.host).arg(settings_.port);
+}
 
 QString SshSession::libraryError() const {
   return session_ ? QString::fromUtf8(ssh_get_error(session_)) : QString();
@@ -131,8 +132,8 @@ void SshSession::start() {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* list = nullptr;
-  const int rc = getaddrinfo(settings_.host.toUtf8().constData(), QByteArray::number(settings_.port).constData(),
-                             &hints, &list);
+  const int rc = getaddrinfo(settings_.host.toUtf8().constData(),
+                             QByteArray::number(settings_.port).constData(), &hints, &list);
   if (rc != 0 || !list) {
     qCDebug(lcNetModem) << "ssh: name lookup failed:" << gai_strerror(rc);
     return fail(QStringLiteral("%1 が見つかりません。").arg(settings_.host));
@@ -182,7 +183,8 @@ void SshSession::connectTcp() {
   const QByteArray host = settings_.host.toUtf8();
   const unsigned int port = settings_.port;
   const QByteArray folder = QFile::encodeName(settings_.sshFolder);
-  const QByteArray knownHosts = QFile::encodeName(QDir(settings_.sshFolder).filePath(QStringLiteral("known_hosts")));
+  const QByteArray knownHosts =
+      QFile::encodeName(QDir(settings_.sshFolder).filePath(QStringLiteral("known_hosts")));
   const QByteArray user = settings_.user.toUtf8();
   bool ok = ssh_options_set(session_, SSH_OPTIONS_FD, &fd_) == SSH_OK &&
             ssh_options_set(session_, SSH_OPTIONS_HOST, host.constData()) == SSH_OK &&
@@ -200,7 +202,8 @@ void SshSession::keyExchange() {
   const int rc = ssh_connect(session_);
   if (rc == SSH_AGAIN) return poll(true);
   if (rc != SSH_OK)
-    return fail(QStringLiteral("%1 と SSH の接続を始められませんでした（%2）。").arg(where(), libraryError()));
+    return fail(
+        QStringLiteral("%1 と SSH の接続を始められませんでした（%2）。").arg(where(), libraryError()));
   checkHostKey();
 }
 
@@ -223,9 +226,10 @@ void SshSession::checkHostKey() {
   }
   ssh_key_free(key);
 
-  const QString removal = settings_.port == 22
-                              ? QStringLiteral("ssh-keygen -R %1").arg(settings_.host)
-                              : QStringLiteral("ssh-keygen -R \"[%1]:%2\"").arg(settings_.host).arg(settings_.port);
+  const QString removal =
+      settings_.port == 22
+          ? QStringLiteral("ssh-keygen -R %1").arg(settings_.host)
+          : QStringLiteral("ssh-keygen -R \"[%1]:%2\"").arg(settings_.host).arg(settings_.port);
   switch (ssh_session_is_known_server(session_)) {
     case SSH_KNOWN_HOSTS_OK:
       step_ = Step::AuthNone;
@@ -256,12 +260,13 @@ void SshSession::answerHostKey(SshQuestions::HostKeyAnswer answer) {
   if (answer == SshQuestions::HostKeyAnswer::Refuse)
     return fail(QStringLiteral("%1 の鍵を信用しなかったため、接続しませんでした。").arg(where()));
   if (answer == SshQuestions::HostKeyAnswer::Remember) {
-    const bool made = QDir().mkpath(settings_.sshFolder) &&
-                      QFile::setPermissions(settings_.sshFolder, QFile::ReadOwner | QFile::WriteOwner |
-                                                                     QFile::ExeOwner);
+    const bool made =
+        QDir().mkpath(settings_.sshFolder) &&
+        QFile::setPermissions(settings_.sshFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!made || ssh_session_update_known_hosts(session_) != SSH_OK) {
-      Q_EMIT notice(QStringLiteral("%1 の鍵を known_hosts に記録できませんでした（%2）。今回だけ信用して接続します。")
-                        .arg(where(), made ? libraryError() : settings_.sshFolder));
+      Q_EMIT notice(
+          QStringLiteral("%1 の鍵を known_hosts に記録できませんでした（%2）。今回だけ信用して接続します。")
+              .arg(where(), made ? libraryError() : settings_.sshFolder));
     }
   }
   step_ = Step::AuthNone;
@@ -315,7 +320,8 @@ void SshSession::nextKey() {
       const QByteArray path = QFile::encodeName(keyPath_);
       if (ssh_pki_import_pubkey_file((path + ".pub").constData(), &publicKey_) != SSH_OK) {
         // Without its public half a key is offered only when it is not locked.
-        if (ssh_pki_import_privkey_file(path.constData(), nullptr, nullptr, nullptr, &privateKey_) != SSH_OK ||
+        if (ssh_pki_import_privkey_file(path.constData(), nullptr, nullptr, nullptr, &privateKey_) !=
+                SSH_OK ||
             ssh_pki_export_privkey_to_pubkey(privateKey_, &publicKey_) != SSH_OK)
           continue;
       }
@@ -362,7 +368,8 @@ void SshSession::askPassword() {
     return fail(QStringLiteral("%1 に、こちらの鍵で認証されませんでした。").arg(where()));
   const QString user = settings_.user.isEmpty() ? qEnvironmentVariable("USER") : settings_.user;
   const QString about = QStringLiteral("%1@%2:%3").arg(user, settings_.host).arg(settings_.port);
-  secret_ = {.kind = SshQuestions::SecretKind::Password, .about = about, .key = QStringLiteral("ssh/") + about};
+  secret_ = {
+      .kind = SshQuestions::SecretKind::Password, .about = about, .key = QStringLiteral("ssh/") + about};
   step_ = Step::PasswordAnswer;
   Q_EMIT askSecret(secret_);
 }
@@ -400,7 +407,8 @@ void SshSession::keyboardInteractive() {
       ssh_userauth_kbdint_getprompt(session_, 0, &echo);
       if (prompts != 1 || echo || ++passwordRounds_ > 2) {
         wipe(password_);
-        return fail(QStringLiteral("%1 がパスワードのほかにも答えを求めたため、接続できませんでした。").arg(where()));
+        return fail(
+            QStringLiteral("%1 がパスワードのほかにも答えを求めたため、接続できませんでした。").arg(where()));
       }
       ssh_userauth_kbdint_setanswer(session_, 0, password_.constData());
     }
@@ -417,7 +425,9 @@ void SshSession::openChannel() {
   if (!channel_) return fail(QStringLiteral("%1 に SSH のチャネルを開けませんでした。").arg(where()));
   const int rc = ssh_channel_open_session(channel_);
   if (rc == SSH_AGAIN) return poll(true);
-  if (rc != SSH_OK) return fail(QStringLiteral("%1 に SSH のチャネルを開けませんでした（%2）。").arg(where(), libraryError()));
+  if (rc != SSH_OK)
+    return fail(
+        QStringLiteral("%1 に SSH のチャネルを開けませんでした（%2）。").arg(where(), libraryError()));
   step_ = Step::Pty;
   pty();
 }
@@ -426,7 +436,8 @@ void SshSession::pty() {
   const QByteArray type = settings_.terminalType.toLatin1();
   const int rc = ssh_channel_request_pty_size(channel_, type.constData(), settings_.columns, settings_.rows);
   if (rc == SSH_AGAIN) return poll(true);
-  if (rc != SSH_OK) return fail(QStringLiteral("%1 に端末を用意してもらえませんでした（%2）。").arg(where(), libraryError()));
+  if (rc != SSH_OK)
+    return fail(QStringLiteral("%1 に端末を用意してもらえませんでした（%2）。").arg(where(), libraryError()));
   step_ = Step::Shell;
   shell();
 }
@@ -434,7 +445,8 @@ void SshSession::pty() {
 void SshSession::shell() {
   const int rc = ssh_channel_request_shell(channel_);
   if (rc == SSH_AGAIN) return poll(true);
-  if (rc != SSH_OK) return fail(QStringLiteral("%1 でシェルを開けませんでした（%2）。").arg(where(), libraryError()));
+  if (rc != SSH_OK)
+    return fail(QStringLiteral("%1 でシェルを開けませんでした（%2）。").arg(where(), libraryError()));
   qCDebug(lcNetModem) << "ssh: shell open on" << settings_.host << settings_.port;
   step_ = Step::Open;
   poll(false);
@@ -549,7 +561,8 @@ template <typename F>
 void SshLink::toSession(F f) {
   if (hungUp_) return;
   SshSession* session = session_;
-  QMetaObject::invokeMethod(session, [session, f] { f(*session); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      session, [session, f] { f(*session); }, Qt::QueuedConnection);
 }
 
 void SshLink::send(const QByteArray& bytes) {

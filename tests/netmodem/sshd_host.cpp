@@ -38,8 +38,9 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 SshdHost::SshdHost(const Setup& setup) {
   if (!QFileInfo(kSshd).isExecutable()) {
-    problem_ = QStringLiteral("%1 is not installed (Debian's openssh-server; scripts/deps.sh test installs it)")
-                   .arg(kSshd);
+    problem_ =
+        QStringLiteral("%1 is not installed (Debian's openssh-server; scripts/deps.sh test installs it)")
+            .arg(kSshd);
     return;
   }
   // sshd as root keeps its privilege separation in /run/sshd, which its system service would make.
@@ -49,10 +50,12 @@ SshdHost::SshdHost(const Setup& setup) {
   const QString hostKey = dir.filePath(QStringLiteral("host_key"));
   const QString clientKey = QDir(clientFolder()).filePath(QStringLiteral("id_ed25519"));
   QByteArray listing;
-  if (!run(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                                          QStringLiteral("-N"), QString(), QStringLiteral("-f"), hostKey}) ||
-      !run(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                                          QStringLiteral("-N"), setup.passphrase, QStringLiteral("-f"), clientKey}) ||
+  if (!run(QStringLiteral("ssh-keygen"),
+           {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
+            QString(), QStringLiteral("-f"), hostKey}) ||
+      !run(QStringLiteral("ssh-keygen"),
+           {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
+            setup.passphrase, QStringLiteral("-f"), clientKey}) ||
       !run(QStringLiteral("ssh-keygen"),
            {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"),
             hostKey + QStringLiteral(".pub")},

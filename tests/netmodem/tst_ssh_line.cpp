@@ -3,7 +3,9 @@
 #include "netmodem/net_line.h"
 #include "netmodem/ssh_questions.h"
 #include "netmodem/sshd_host.h"
+#include "sim/service_texts.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -63,14 +65,19 @@ struct Rig {
     line.open(parameters);
   }
   void dial(const QByteArray& address) { line.write("ATDT" + address + "\r"); }
+  bool book(const QByteArray& text) {
+    QFile file(dir.filePath(QStringLiteral("phonebook.ini")));
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+  }
   QString allNotices() const { return notices.join(u'\n'); }
 };
 
 // The far end of most tests: the terminal's size at the start and after each
 // line typed, until "bye" ends the shell; lines typed are kept in a file.
 QString sizeShell(const QString& folder) {
-  return QStringLiteral("/bin/sh -c 'stty size; while read x; do [ \"$x\" = bye ] && exit 0; "
-                        "echo \"$x\" >> %1/received; stty size; done'")
+  return QStringLiteral(
+             "/bin/sh -c 'stty size; while read x; do [ \"$x\" = bye ] && exit 0; "
+             "echo \"$x\" >> %1/received; stty size; done'")
       .arg(folder);
 }
 
@@ -81,9 +88,9 @@ bool knownHostsHas(const SshdHost& host) {
 
 }  // namespace
 
-#define START_SSHD(host)                             \
-  if (!(host).problem().isEmpty()) {                 \
-    QSKIP(qPrintable((host).problem()));             \
+#define START_SSHD(host)                 \
+  if (!(host).problem().isEmpty()) {     \
+    QSKIP(qPrintable((host).problem())); \
   }
 
 // The network modem's SSH calls against Debian's OpenSSH server, started by
@@ -254,7 +261,8 @@ class TestSshLine : public QObject {
   }
   void passwordRefused() {
     QFETCH(bool, stored);
-    SshdHost host({.command = sizeShell(QStringLiteral("/nonexistent")), .method = QStringLiteral("password")});
+    SshdHost host(
+        {.command = sizeShell(QStringLiteral("/nonexistent")), .method = QStringLiteral("password")});
     START_SSHD(host);
     Rig rig(host);
     rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
@@ -280,7 +288,8 @@ class TestSshLine : public QObject {
 
   // Without a password, nothing is tried and the call ends.
   void noPassword() {
-    SshdHost host({.command = sizeShell(QStringLiteral("/nonexistent")), .method = QStringLiteral("password")});
+    SshdHost host(
+        {.command = sizeShell(QStringLiteral("/nonexistent")), .method = QStringLiteral("password")});
     START_SSHD(host);
     Rig rig(host);
     rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
@@ -288,6 +297,28 @@ class TestSshLine : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("NO CARRIER"), kCallMs);
     QCOMPARE(rig.answers.secretsAsked.size(), 1);
     QVERIFY(!host.log().contains("Failed password"));
+  }
+
+  // The simulated service as the user's forced command, reached by a number
+  // of the phone book: its access network greets the caller and the service
+  // answers in code page 932, byte for byte; hanging up ends the tool's session.
+  void simulatedServiceThroughSsh() {
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../quorrin-hostsim");
+    SshdHost host({.command = tool + QStringLiteral(" --stdio")});
+    START_SSHD(host);
+    Rig rig(host);
+    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    QVERIFY(rig.book("0120-00-0003=" + host.address() + ",cp932\n"));
+    rig.dial("0120-00-0003");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("CONNECT 57600"), kCallMs);
+    QCOMPARE(rig.line.callText().encoding, TextEncoding::Cp932);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("FENICS-ROAD3"), kCallMs);
+    rig.line.write("C NIF\r");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains(service_text::cp932("ＮＩＦＴＹ－Ｓｅｒｖｅ")), kCallMs);
+    QCOMPARE(host.connections(), 1);
+    rig.line.setDtr(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.line.carrierDetect(), kCallMs);
+    QTRY_COMPARE_WITH_TIMEOUT(host.connections(), 0, kCallMs);
   }
 
   // A port nobody listens on is engaged, as on the TCP path.
