@@ -38,7 +38,10 @@ NetLine::NetLine(Clock& clock, QString phoneBookPath, SshQuestions* questions, Q
   connect(&pacer_, &ClockTimer::timeout, this, &NetLine::sendPaced);
 }
 
-NetLine::~NetLine() { endCall(); }
+NetLine::~NetLine() {
+  ssh_.reset();
+  endCall();
+}
 
 QString NetLine::deviceName() const { return QStringLiteral("network-modem"); }
 
@@ -176,7 +179,9 @@ void NetLine::endCall() {
   connected_ = false;
   sshGranted_ = 0;
   if (ssh_) {
-    // The link may be in the middle of telling of the end.
+    // The link may be in the middle of telling of the end; what it still
+    // has on its way is not for this call.
+    ssh_->disconnect(this);
     ssh_->hangUp();
     ssh_.release()->deleteLater();
   }

@@ -366,7 +366,12 @@ void SshSession::signKey() {
 void SshSession::askPassword() {
   if (!(methods_ & (SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE)))
     return fail(QStringLiteral("%1 に、こちらの鍵で認証されませんでした。").arg(where()));
-  const QString user = settings_.user.isEmpty() ? qEnvironmentVariable("USER") : settings_.user;
+  // libssh has put in the user running the program when the entry names none.
+  char* named = nullptr;
+  const QString user = ssh_options_get(session_, SSH_OPTIONS_USER, &named) == SSH_OK
+                           ? QString::fromUtf8(named)
+                           : settings_.user;
+  ssh_string_free_char(named);
   const QString about = QStringLiteral("%1@%2:%3").arg(user, settings_.host).arg(settings_.port);
   secret_ = {
       .kind = SshQuestions::SecretKind::Password, .about = about, .key = QStringLiteral("ssh/") + about};

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -221,6 +223,37 @@ class TestSshLine : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!rig.line.carrierDetect(), kCallMs);
     QTRY_COMPARE_WITH_TIMEOUT(host.connections(), 0, kCallMs);
     QTRY_VERIFY_WITH_TIMEOUT(host.log().contains("Close session"), kCallMs);
+  }
+
+  // The user's agent logs in first: here it alone holds the key.
+  void agentLogsIn() {
+    SshdHost host({.command = sizeShell(QStringLiteral("/nonexistent"))});
+    START_SSHD(host);
+    const QString key = QDir(host.clientFolder()).filePath(QStringLiteral("id_ed25519"));
+    const QString socket = QDir(host.folder()).filePath(QStringLiteral("agent.sock"));
+    QProcess agent;
+    agent.start(QStringLiteral("ssh-agent"), {QStringLiteral("-D"), QStringLiteral("-a"), socket});
+    if (!agent.waitForStarted(kCallMs)) QSKIP("ssh-agent (openssh-client) is not installed");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), kCallMs);
+    QProcess add;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SSH_AUTH_SOCK"), socket);
+    add.setProcessEnvironment(environment);
+    add.start(QStringLiteral("ssh-add"), {QStringLiteral("-q"), key});
+    QVERIFY(add.waitForFinished(kCallMs) && add.exitCode() == 0);
+    QVERIFY(QFile::remove(key) && QFile::remove(key + QStringLiteral(".pub")));
+
+    qputenv("SSH_AUTH_SOCK", QFile::encodeName(socket));
+    Rig rig(host);
+    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    rig.dial(host.address());
+    const bool connected = QTest::qWaitFor([&] { return rig.got.contains("CONNECT 57600"); }, kCallMs);
+    qunsetenv("SSH_AUTH_SOCK");
+    agent.kill();
+    agent.waitForFinished(kCallMs);
+    QVERIFY2(connected, rig.got.constData());
+    QVERIFY(host.log().contains("Accepted publickey"));
+    QVERIFY(rig.answers.secretsAsked.isEmpty());
   }
 
   // A locked key is opened with its passphrase from the store; a wrong one
