@@ -260,9 +260,11 @@ void SshSession::answerHostKey(SshQuestions::HostKeyAnswer answer) {
   if (answer == SshQuestions::HostKeyAnswer::Refuse)
     return fail(QStringLiteral("%1 の鍵を信用しなかったため、接続しませんでした。").arg(where()));
   if (answer == SshQuestions::HostKeyAnswer::Remember) {
+    // A folder made here is the owner's alone, as OpenSSH makes it; one that is there stays as it is.
     const bool made =
-        QDir().mkpath(settings_.sshFolder) &&
-        QFile::setPermissions(settings_.sshFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFileInfo(settings_.sshFolder).isDir() ||
+        (QDir().mkpath(settings_.sshFolder) &&
+         QFile::setPermissions(settings_.sshFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     if (!made || ssh_session_update_known_hosts(session_) != SSH_OK) {
       Q_EMIT notice(
           QStringLiteral("%1 の鍵を known_hosts に記録できませんでした（%2）。今回だけ信用して接続します。")
