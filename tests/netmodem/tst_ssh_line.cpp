@@ -55,12 +55,15 @@ struct Rig {
   Answers answers;
   NetLine line;
   QByteArray got;
+  bool reading = true;  // as the terminal does; off, the host's bytes wait for it
   QStringList notices;
 
   explicit Rig(const SshdHost& host, bool withQuestions = true)
       : line(clock, dir.filePath(QStringLiteral("phonebook.ini")), withQuestions ? &answers : nullptr) {
     line.setSshFolder(host.clientFolder());
-    QObject::connect(&line, &Line::readyRead, &line, [this] { got += line.readAll(); });
+    QObject::connect(&line, &Line::readyRead, &line, [this] {
+      if (reading) got += line.readAll();
+    });
     QObject::connect(&line, &Line::notice, &line, [this](const QString& text) { notices << text; });
     LineParameters parameters;
     parameters.speed = 57600;
@@ -207,6 +210,29 @@ class TestSshLine : public QObject {
     rig.got.clear();
     rig.line.write("AT\r");
     QTRY_COMPARE(rig.got, QByteArray("AT\r\r\nOK\r\n"));
+  }
+
+  // A host sending faster than the terminal takes is held back by SSH's own
+  // window: no more than the modem's share waits for the terminal, and
+  // nothing is lost once it reads again.
+  void readOnlyAsFastAsTheTerminal() {
+    constexpr int kFlood = 3'000'000;
+    SshdHost host(
+        {.command =
+             QStringLiteral("/bin/sh -c 'head -c %1 /dev/zero | tr \"\\\\0\" x; echo END'").arg(kFlood)});
+    START_SSHD(host);
+    Rig rig(host);
+    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    rig.dial(host.address());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("CONNECT 57600"), kCallMs);
+    rig.reading = false;
+    QTRY_VERIFY_WITH_TIMEOUT(rig.line.waitingForTerminal() >= NetLine::kMostWaitingForTerminal / 2, kCallMs);
+    QTest::qWait(1000);
+    QVERIFY(rig.line.waitingForTerminal() <= NetLine::kMostWaitingForTerminal);
+    rig.reading = true;
+    rig.got += rig.line.readAll();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("END"), kCallMs);
+    QCOMPARE(rig.got.count('x'), kFlood);
   }
 
   // Dropping DTR ends the session and the connection.
