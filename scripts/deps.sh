@@ -12,6 +12,7 @@ demo=(
   qt6-qpa-plugins qt6-translations-l10n libx11-dev
   libtelnet-dev  # the network modem and the tool speak telnet through it
   libicu-dev  # character widths and composition for hosts that write UTF-8 or EUC-JP
+  libssh-dev  # the network modem's SSH calls
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
 )
 test=(
@@ -21,6 +22,7 @@ test=(
   libvterm-dev  # the receive benchmark's reference
   clang libclang-rt-14-dev  # the fuzz target (libFuzzer)
   clang-format  # the format check of the sources
+  openssh-server  # the SSH tests start their own sshd (never the system's service)
 )
 
 [ $# -gt 0 ] || { echo "usage: deps.sh demo|test" >&2; exit 2; }

@@ -5,9 +5,14 @@
 
 #include <cerrno>
 
-FdChannel::FdChannel(int fd, QObject* parent)
-    : QObject(parent), fd_(fd), readable_(fd, QSocketNotifier::Read), writable_(fd, QSocketNotifier::Write) {
+FdChannel::FdChannel(int readFd, int writeFd, QObject* parent)
+    : QObject(parent),
+      fd_(readFd),
+      writeFd_(writeFd),
+      readable_(readFd, QSocketNotifier::Read),
+      writable_(writeFd, QSocketNotifier::Write) {
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  ::fcntl(writeFd_, F_SETFL, ::fcntl(writeFd_, F_GETFL) | O_NONBLOCK);
   writable_.setEnabled(false);
   connect(&readable_, &QSocketNotifier::activated, this, &FdChannel::onReadable);
   connect(&writable_, &QSocketNotifier::activated, this, &FdChannel::flush);
@@ -17,6 +22,7 @@ FdChannel::~FdChannel() {
   readable_.setEnabled(false);
   writable_.setEnabled(false);
   if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && writeFd_ != fd_) ::close(writeFd_);
 }
 
 void FdChannel::write(const QByteArray& bytes) {
@@ -42,7 +48,7 @@ void FdChannel::onReadable() {
 
 void FdChannel::flush() {
   while (!outgoing_.isEmpty()) {
-    const ssize_t n = ::write(fd_, outgoing_.constData(), static_cast<size_t>(outgoing_.size()));
+    const ssize_t n = ::write(writeFd_, outgoing_.constData(), static_cast<size_t>(outgoing_.size()));
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
     if (n <= 0) return shut();
     outgoing_.remove(0, n);
@@ -56,6 +62,7 @@ void FdChannel::shut() {
   readable_.setEnabled(false);
   writable_.setEnabled(false);
   ::close(fd_);
+  if (writeFd_ != fd_) ::close(writeFd_);
   fd_ = -1;
   outgoing_.clear();
   Q_EMIT closed();

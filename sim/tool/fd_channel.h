@@ -5,14 +5,16 @@
 #include <QSocketNotifier>
 
 // One end of a byte stream on a file descriptor (a pseudo-terminal's master
-// side, a TCP connection), read and written from the event loop without ever
-// blocking: what the other end does not take yet waits here.
+// side, a TCP connection) or a pair of them (standard input and output), read
+// and written from the event loop without ever blocking: what the other end
+// does not take yet waits here.
 class FdChannel : public QObject {
   Q_OBJECT
 
  public:
   // Takes the descriptor over; it is closed with the channel.
-  explicit FdChannel(int fd, QObject* parent = nullptr);
+  explicit FdChannel(int fd, QObject* parent = nullptr) : FdChannel(fd, fd, parent) {}
+  FdChannel(int readFd, int writeFd, QObject* parent = nullptr);
   ~FdChannel() override;
 
   void write(const QByteArray& bytes);
@@ -30,6 +32,7 @@ class FdChannel : public QObject {
   void shut();
 
   int fd_;
+  int writeFd_;
   QSocketNotifier readable_;
   QSocketNotifier writable_;
   QByteArray outgoing_;

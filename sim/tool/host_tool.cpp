@@ -11,6 +11,7 @@
 
 #include <QSocketNotifier>
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,6 +56,21 @@ QString HostTool::start(QString* error) {
     dtrWatch_.start(kDtrWatchMs);
     return pty_->slavePath();
   }
+  if (options_.transport == HostToolOptions::Transport::Stdio) {
+    // Under an SSH server the caller's pseudo-terminal would echo, gather
+    // lines and turn line ends about; the service wants the bytes as typed,
+    // and B Plus needs every byte as it is.
+    termios raw{};
+    if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &raw) == 0) {
+      ::cfmakeraw(&raw);
+      if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+        *error = QStringLiteral("the terminal on standard input could not be made raw");
+        return {};
+      }
+    }
+    beginSession(STDIN_FILENO, STDOUT_FILENO);
+    return QStringLiteral("stdio");
+  }
   listener_ = new TcpListener(this);
   if (!listener_->listen(options_.port, error)) return {};
   connect(listener_, &TcpListener::accepted, this, &HostTool::onAccepted);
@@ -69,9 +85,9 @@ void HostTool::onAccepted(int fd) {
   beginSession(fd);
 }
 
-void HostTool::beginSession(int fd) {
+void HostTool::beginSession(int fd, int writeFd) {
   const bool pty = options_.transport == HostToolOptions::Transport::Pty;
-  channel_ = new FdChannel(fd, this);
+  channel_ = new FdChannel(fd, writeFd < 0 ? fd : writeFd, this);
   session_ = new SimModemSession(clock_, this);
   session_->setModemPowered(powered_);
   session_->setHostSilent(silent_);

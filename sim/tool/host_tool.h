@@ -20,7 +20,7 @@ class TelnetEngine;
 class TcpListener;
 
 struct HostToolOptions {
-  enum class Transport { Pty, Tcp };
+  enum class Transport { Pty, Tcp, Stdio };
 
   Transport transport = Transport::Pty;
   quint16 port = 0;
@@ -36,7 +36,8 @@ struct HostToolOptions {
 };
 
 // quorrin-hostsim: the simulator for another program, one session at a time,
-// on a pseudo-terminal (always the modem) or a TCP port, its service with
+// on a pseudo-terminal (always the modem), a TCP port, or one session on
+// standard input and output (as an SSH server's command), its service with
 // B Plus. Knobs arrive as lines on standard input: "drop", "flood MB",
 // "silent on|off", "power on|off".
 class HostTool : public QObject {
@@ -59,7 +60,8 @@ class HostTool : public QObject {
 
  private:
   void onAccepted(int fd);
-  void beginSession(int fd);
+  // Reading `fd` and writing `writeFd`, the same descriptor when none is given.
+  void beginSession(int fd, int writeFd = -1);
   void endSession();
   void onCallStarted();
   void toCaller(QByteArray bytes);

@@ -19,7 +19,8 @@ constexpr const char* kDescription =
     "--pty makes a pseudo-terminal, prints the path of its slave side as the first line of\n"
     "standard output and speaks as a Hayes modem there. --tcp PORT listens on 127.0.0.1:PORT\n"
     "(0 takes a free port), prints the address, and serves one connection at a time: already\n"
-    "connected to an access network, or at the modem with --modem.\n"
+    "connected to an access network, or at the modem with --modem. --stdio serves one such\n"
+    "session on standard input and output and ends with it (an SSH server's forced command).\n"
     "\n"
     "Phone numbers (digits only count): ending in 2, 3, 4, 5, 7 reach FENICS-ROAD2..5 and\n"
     "NIFTY-ROAD7 (other endings ROAD3); 999... busy, 998... no carrier, 997... no answer,\n"
@@ -62,9 +63,11 @@ int main(int argc, char** argv) {
   const QCommandLineOption tcp(QStringLiteral("tcp"),
                                QStringLiteral("Serve TCP connections on 127.0.0.1:PORT."),
                                QStringLiteral("PORT"));
+  const QCommandLineOption stdio(QStringLiteral("stdio"),
+                                 QStringLiteral("Serve one session on standard input and output."));
   const QCommandLineOption modem(
       QStringLiteral("modem"),
-      QStringLiteral("TCP: a connection starts at the modem, not at the access network."));
+      QStringLiteral("TCP, stdio: a connection starts at the modem, not at the access network."));
   const QCommandLineOption access(
       QStringLiteral("access"),
       QStringLiteral("TCP: the access network a connection reaches: 2, 3 (default), 4, "
@@ -90,12 +93,13 @@ int main(int argc, char** argv) {
       QStringLiteral("telnet"),
       QStringLiteral("TCP: speak telnet (binary, suppress-go-ahead, the host echoes), for a telnet client."));
   parser.addOptions(
-      {pty, tcp, modem, access, timeScale, modemOff, silent, flood, dropAfter, uploadDir, telnet});
+      {pty, tcp, stdio, modem, access, timeScale, modemOff, silent, flood, dropAfter, uploadDir, telnet});
   parser.process(app);
 
-  if (parser.isSet(pty) == parser.isSet(tcp))
-    fail(QStringLiteral("give either --pty or --tcp PORT (see --help)"));
+  if (int(parser.isSet(pty)) + int(parser.isSet(tcp)) + int(parser.isSet(stdio)) != 1)
+    fail(QStringLiteral("give one of --pty, --tcp PORT and --stdio (see --help)"));
   HostToolOptions options;
+  if (parser.isSet(stdio)) options.transport = HostToolOptions::Transport::Stdio;
   if (parser.isSet(tcp)) {
     options.transport = HostToolOptions::Transport::Tcp;
     bool ok = false;
@@ -123,10 +127,13 @@ int main(int argc, char** argv) {
 
   SystemClock clock(positiveNumber(parser, timeScale));
   HostTool tool(options, clock);
-  QObject::connect(&tool, &HostTool::finished, &app, [] { QCoreApplication::exit(1); });
+  // Standard input and output carry the one session, which ending ends the tool.
+  const bool served = options.transport == HostToolOptions::Transport::Stdio;
+  QObject::connect(&tool, &HostTool::finished, &app, [served] { QCoreApplication::exit(served ? 0 : 1); });
   QString error;
   const QString first = tool.start(&error);
   if (first.isEmpty()) fail(error);
+  if (served) return QCoreApplication::exec();
   std::printf("%s\n", QFile::encodeName(first).constData());
   std::fflush(stdout);
   tool.readKnobsFrom(STDIN_FILENO);

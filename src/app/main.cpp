@@ -1,5 +1,6 @@
 #include "app/demo_home.h"
 #include "app/options.h"
+#include "connection/ssh_asking.h"
 #include "core/clock.h"
 #include "netmodem/net_line.h"
 #include "platform/desktop.h"
@@ -22,11 +23,11 @@
 
 namespace {
 
-LineFactory lineFactory(const PortMap& ports, Clock& clock, const ProgramHome& home) {
-  return [ports, &clock, phoneBook = home.phoneBookFile()](int port) -> std::unique_ptr<Line> {
+LineFactory lineFactory(const PortMap& ports, Clock& clock, const ProgramHome& home, SshQuestions& ssh) {
+  return [ports, &clock, &ssh, phoneBook = home.phoneBookFile()](int port) -> std::unique_ptr<Line> {
     const QString device = ports.device(port);
     if (device == PortMap::kSimulator) return std::make_unique<SimLine>();
-    if (device == PortMap::kNetwork) return std::make_unique<NetLine>(clock, phoneBook);
+    if (device == PortMap::kNetwork) return std::make_unique<NetLine>(clock, phoneBook, &ssh);
     return std::make_unique<SerialLine>(device);
   };
 }
@@ -76,12 +77,13 @@ int main(int argc, char** argv) {
   SystemDesktop desktop;
   const ProgramHome home(homeDir);
   KeychainSecretStore secrets(SettingsStore::defaultSecretKey(home.settingsFile()));
+  SshAsking sshAsking(dialogs, secrets);
   Mainx window(MainxServices{.home = home,
                              .dialogs = dialogs,
                              .clock = clock,
                              .desktop = desktop,
                              .secrets = secrets,
-                             .lines = lineFactory(options.ports, clock, home)});
+                             .lines = lineFactory(options.ports, clock, home, sshAsking)});
   window.showOnScreen();
   return QApplication::exec();
 }

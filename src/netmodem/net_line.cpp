@@ -4,7 +4,9 @@
 #include "core/deadline.h"
 #include "modem/telnet_engine.h"
 #include "netmodem/netmodem_log.h"
+#include "netmodem/ssh_session.h"
 
+#include <QDir>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -22,19 +24,24 @@ constexpr qint64 kNetworkShare = 16 * 1024;
 
 }  // namespace
 
-NetLine::NetLine(Clock& clock, QString phoneBookPath, QObject* parent)
+NetLine::NetLine(Clock& clock, QString phoneBookPath, SshQuestions* questions, QObject* parent)
     : QueuedLine(parent),
       clock_(clock),
       phoneBookPath_(std::move(phoneBookPath)),
       modem_([this](const QByteArray& dialString) { return plan(dialString); }),
       modemTimer_(clock),
-      pacer_(clock) {
+      pacer_(clock),
+      questions_(questions),
+      sshFolder_(QDir::home().filePath(QStringLiteral(".ssh"))) {
   connect(&modemTimer_, &ClockTimer::timeout, this, &NetLine::onTimer);
   pacer_.setSingleShot(true);
   connect(&pacer_, &ClockTimer::timeout, this, &NetLine::sendPaced);
 }
 
-NetLine::~NetLine() { endCall(); }
+NetLine::~NetLine() {
+  ssh_.reset();
+  endCall();
+}
 
 QString NetLine::deviceName() const { return QStringLiteral("network-modem"); }
 
@@ -59,10 +66,14 @@ void NetLine::write(const QByteArray& bytes) {
 // Taking what waits makes room for what the socket still holds.
 QByteArray NetLine::readAll() {
   if (socket_ && (socket_->bytesAvailable() > 0 || hostGone_)) pullLater();
-  return QueuedLine::readAll();
+  QByteArray taken = QueuedLine::readAll();
+  grantSsh();
+  return taken;
 }
 
-qint64 NetLine::waitingToSend() const { return outgoing_.size() + (socket_ ? socket_->bytesToWrite() : 0); }
+qint64 NetLine::waitingToSend() const {
+  return outgoing_.size() + (socket_ ? socket_->bytesToWrite() : 0) + (ssh_ ? ssh_->unsent() : 0);
+}
 
 void NetLine::setDtr(bool on) {
   run([on](HayesModem& m, qint64 now, ModemOutput&) { m.setDtr(on, now); });
@@ -71,6 +82,7 @@ void NetLine::setDtr(bool on) {
 void NetLine::setBreak(bool on) {
   const bool starts = on && !break_;
   break_ = on;
+  if (starts && ssh_ && connected_ && modem_.onLine()) ssh_->sendBreak();
   if (starts && telnet_ && modem_.onLine()) {
     telnet_->sendBreak();
     flushTelnet();
@@ -80,6 +92,7 @@ void NetLine::setBreak(bool on) {
 void NetLine::setWindowSize(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;
+  if (ssh_) ssh_->resize(columns, rows);
   if (!telnet_) return;
   telnet_->setWindowSize(columns, rows);
   flushTelnet();
@@ -142,6 +155,7 @@ void NetLine::tell(const QString& message) {
 
 void NetLine::placeCall() {
   if (!target_) return;
+  if (target_->ssh) return placeSshCall();
   qCDebug(lcNetModem) << "dialling" << target_->host << "port" << target_->port;
   socket_ = new QTcpSocket(this);
   // Qt reads no further ahead than this; TCP holds the rest back at the host.
@@ -163,6 +177,14 @@ void NetLine::endCall() {
   givingUp_ = false;
   faultTold_ = false;
   connected_ = false;
+  sshGranted_ = 0;
+  if (ssh_) {
+    // The link may be in the middle of telling of the end; what it still
+    // has on its way is not for this call.
+    ssh_->disconnect(this);
+    ssh_->hangUp();
+    ssh_.release()->deleteLater();
+  }
   if (socket_) {
     socket_->disconnect(this);
     socket_->abort();
@@ -182,6 +204,55 @@ void NetLine::onConnected() {
   run([](HayesModem& m, qint64 now, ModemOutput& out) {
     m.callOutcome(DialPlan::Outcome::Answer, now, out);
   });
+}
+
+void NetLine::placeSshCall() {
+  const SshSettings settings{.host = target_->host,
+                             .port = target_->port,
+                             .user = target_->user,
+                             .terminalType = target_->sshTerminalType(),
+                             .columns = columns_,
+                             .rows = rows_,
+                             .sshFolder = sshFolder_};
+  ssh_ = std::make_unique<SshLink>(settings, questions_);
+  connect(ssh_.get(), &SshLink::opened, this, [this] {
+    connected_ = true;
+    credit_ = std::max(1.0, bytesPerSecond_ * kBurstSeconds);
+    creditAt_ = clock_.elapsedMs();
+    grantSsh();
+    run([](HayesModem& m, qint64 now, ModemOutput& out) {
+      m.callOutcome(DialPlan::Outcome::Answer, now, out);
+    });
+  });
+  connect(ssh_.get(), &SshLink::failed, this, &NetLine::onSshFailed);
+  connect(ssh_.get(), &SshLink::received, this, [this](const QByteArray& bytes) {
+    sshGranted_ -= bytes.size();
+    toTerminal(bytes);
+    checkBacklog();
+  });
+  connect(ssh_.get(), &SshLink::hostClosed, this, &NetLine::dropCarrier);
+  connect(ssh_.get(), &SshLink::notice, this, &NetLine::notice);
+  connect(ssh_.get(), &SshLink::written, this, &NetLine::sendPaced);
+}
+
+// Before the shell opened, refused is the engaged tone and anything else no
+// carrier; during the call it is the line dropping. The user hears why.
+void NetLine::onSshFailed(bool busy, const QString& reason) {
+  if (!reason.isEmpty()) Q_EMIT notice(reason);
+  if (connected_) return dropCarrier();
+  endCall();
+  const DialPlan::Outcome outcome = busy ? DialPlan::Outcome::Busy : DialPlan::Outcome::NoCarrier;
+  run([outcome](HayesModem& m, qint64 now, ModemOutput& out) { m.callOutcome(outcome, now, out); });
+}
+
+// The session reads no further ahead of the terminal than the TCP path does:
+// what is granted and not yet received counts as waiting.
+void NetLine::grantSsh() {
+  if (!ssh_ || !connected_) return;
+  const qint64 more = kMostWaitingForTerminal - waitingForTerminal() - sshGranted_;
+  if (more <= 0) return;
+  sshGranted_ += more;
+  ssh_->grant(more);
 }
 
 // Refused while connecting is the engaged tone; any other failure, a name not
@@ -304,8 +375,8 @@ void NetLine::queueOut(const QByteArray& bytes) {
 // goes while the call's protocol is still being chosen, nor while the network
 // holds its share for a host that is slow to take it (its taking resumes this).
 void NetLine::sendPaced() {
-  if (!connected_ || !socket_ || outgoing_.isEmpty() || choice_) return;
-  const qint64 share = kNetworkShare - socket_->bytesToWrite();
+  if (!connected_ || (!socket_ && !ssh_) || outgoing_.isEmpty() || choice_) return;
+  const qint64 share = kNetworkShare - (socket_ ? socket_->bytesToWrite() : ssh_->unsent());
   if (share <= 0) return;
   if (target_->fast) {
     toSocket(outgoing_.left(share));
@@ -327,6 +398,7 @@ void NetLine::sendPaced() {
 }
 
 void NetLine::toSocket(const QByteArray& data) {
+  if (ssh_) return ssh_->send(data);
   if (!socket_) return;
   if (!telnet_) {
     socket_->write(data);
@@ -353,7 +425,7 @@ void NetLine::checkBacklog() {
 }
 
 void NetLine::giveUp() {
-  if (!givingUp_ || !socket_) return;
+  if (!givingUp_ || (!socket_ && !ssh_)) return;
   qCDebug(lcNetModem) << "the host takes nothing; the call ends with" << waitingToSend() << "bytes waiting";
   endCall();
   Q_EMIT notice(QStringLiteral("%1 (ポート %2) がこちらから送るデータを受け取らないため、回線を切りました"

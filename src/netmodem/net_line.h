@@ -14,6 +14,8 @@
 #include <optional>
 
 class QTcpSocket;
+class SshLink;
+class SshQuestions;
 class TelnetEngine;
 
 // The program's own modem, whose calls go over TCP: the same Hayes modem as
@@ -30,6 +32,10 @@ class TelnetEngine;
 // the terminal takes is held back by TCP itself; and a host that takes nothing
 // while more than kMostWaitingToSend waits for it loses the call, with a notice.
 //
+// An SSH target is called through libssh on a thread of its own (SshLink):
+// CONNECT once the shell is open, the host's key checked against the ssh
+// folder's known_hosts and the user asked through `questions`.
+//
 // Its modem lines are its own: clear-to-send is on while the port is open,
 // the carrier follows the call, DTR off for S25 hundredths of a second hangs up.
 class NetLine : public QueuedLine {
@@ -41,7 +47,9 @@ class NetLine : public QueuedLine {
   // What is read from the socket ahead of the terminal.
   static constexpr qint64 kMostWaitingForTerminal = 64 * 1024;
 
-  NetLine(Clock& clock, QString phoneBookPath, QObject* parent = nullptr);
+  // `questions` may be null: SSH calls then trust only known host keys and
+  // authenticate with the agent and unlocked keys alone.
+  NetLine(Clock& clock, QString phoneBookPath, SshQuestions* questions = nullptr, QObject* parent = nullptr);
   ~NetLine() override;
 
   QString deviceName() const override;
@@ -62,6 +70,8 @@ class NetLine : public QueuedLine {
   // Bytes for the host not yet taken by it: the terminal's data waiting for
   // its turn at the port's speed and what the network has not delivered.
   qint64 waitingToSend() const;
+  // Where SSH calls find known_hosts and the user's keys; ~/.ssh unless set.
+  void setSshFolder(const QString& folder) { sshFolder_ = folder; }
 
  private:
   DialPlan plan(const QByteArray& dialString);
@@ -72,6 +82,9 @@ class NetLine : public QueuedLine {
   void placeCall();
   void endCall();
   void onConnected();
+  void placeSshCall();
+  void onSshFailed(bool busy, const QString& reason);
+  void grantSsh();
   void onSocketError();
   void onReadable();
   void pullLater();
@@ -118,4 +131,10 @@ class NetLine : public QueuedLine {
   int rows_ = 25;
   bool lastCts_ = false;
   bool lastDcd_ = false;
+
+  SshQuestions* questions_;
+  QString sshFolder_;
+  std::unique_ptr<SshLink> ssh_;
+  // Read from the SSH session by the terminal's leave and not yet received.
+  qint64 sshGranted_ = 0;
 };

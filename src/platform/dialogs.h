@@ -12,7 +12,7 @@ class QWidget;
 class Dialogs {
  public:
   enum class Icon { None, Information, Exclamation, Critical, Question };
-  enum class Buttons { Ok, OkCancel, YesNo };
+  enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
   enum class Answer { Ok, Cancel, Yes, No };
 
   struct FileRequest {

@@ -71,6 +71,9 @@ Dialogs::Answer QtDialogs::message(QWidget* parent, Icon icon, const QString& ti
     case Buttons::YesNo:
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       break;
+    case Buttons::YesNoCancel:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      break;
   }
   keepTitleWhole(box);
   switch (box.exec()) {

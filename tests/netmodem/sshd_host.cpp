@@ -1,0 +1,155 @@
+#include "netmodem/sshd_host.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kSshd = QStringLiteral("/usr/sbin/sshd");
+// Real processes keep real time: limits generous for a loaded machine.
+constexpr int kProcessMs = 30'000;
+constexpr int kStartMs = 20'000;
+
+QString userName() {
+  const passwd* entry = ::getpwuid(::getuid());
+  return entry ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
+quint16 freePort() {
+  QTcpServer probe;
+  return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+SshdHost::SshdHost(const Setup& setup) {
+  if (!QFileInfo(kSshd).isExecutable()) {
+    problem_ =
+        QStringLiteral("%1 is not installed (Debian's openssh-server; scripts/deps.sh test installs it)")
+            .arg(kSshd);
+    return;
+  }
+  // sshd as root keeps its privilege separation in /run/sshd, which its system service would make.
+  if (::geteuid() == 0 && !QFileInfo::exists(QStringLiteral("/run/sshd"))) ::mkdir("/run/sshd", 0755);
+  const QDir dir(dir_.path());
+  QDir().mkpath(clientFolder());
+  const QString hostKey = dir.filePath(QStringLiteral("host_key"));
+  const QString clientKey = QDir(clientFolder()).filePath(QStringLiteral("id_ed25519"));
+  QByteArray listing;
+  if (!run(QStringLiteral("ssh-keygen"),
+           {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
+            QString(), QStringLiteral("-f"), hostKey}) ||
+      !run(QStringLiteral("ssh-keygen"),
+           {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"),
+            setup.passphrase, QStringLiteral("-f"), clientKey}) ||
+      !run(QStringLiteral("ssh-keygen"),
+           {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"), QStringLiteral("-f"),
+            hostKey + QStringLiteral(".pub")},
+           &listing)) {
+    problem_ = QStringLiteral("ssh-keygen failed");
+    return;
+  }
+  fingerprint_ = QString::fromLatin1(listing.split(' ').value(1));
+  QFile pub(clientKey + QStringLiteral(".pub"));
+  if (!pub.open(QIODevice::ReadOnly) ||
+      !writeFile(dir.filePath(QStringLiteral("authorized_keys")), pub.readAll())) {
+    problem_ = QStringLiteral("authorized_keys could not be written");
+    return;
+  }
+  port_ = freePort();
+  const bool password = setup.method == QStringLiteral("password");
+  QByteArray config = "ListenAddress 127.0.0.1\nPort " + QByteArray::number(port_) + "\n";
+  config += "HostKey " + QFile::encodeName(hostKey) + "\n";
+  config += "PidFile " + QFile::encodeName(dir.filePath(QStringLiteral("sshd.pid"))) + "\n";
+  config += "AuthorizedKeysFile " + QFile::encodeName(dir.filePath(QStringLiteral("authorized_keys"))) + "\n";
+  config += "StrictModes no\nUsePAM no\nPermitRootLogin yes\nUseDNS no\nPrintMotd no\nPrintLastLog no\n";
+  config += "LogLevel VERBOSE\nKbdInteractiveAuthentication no\nMaxAuthTries 6\n";
+  config += "PubkeyAuthentication " + QByteArray(password ? "no" : "yes") + "\n";
+  config += "PasswordAuthentication " + QByteArray(password ? "yes" : "no") + "\n";
+  config += "AuthenticationMethods " + setup.method.toLatin1() + "\n";
+  if (!setup.command.isEmpty()) config += "ForceCommand " + setup.command.toUtf8() + "\n";
+  const QString configPath = dir.filePath(QStringLiteral("sshd_config"));
+  if (!writeFile(configPath, config)) {
+    problem_ = QStringLiteral("sshd_config could not be written");
+    return;
+  }
+  sshd_.setProcessChannelMode(QProcess::MergedChannels);
+  sshd_.start(kSshd, {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), configPath});
+  if (!sshd_.waitForStarted(kProcessMs)) {
+    problem_ = QStringLiteral("sshd did not start: %1").arg(sshd_.errorString());
+    return;
+  }
+  const QDeadlineTimer limit(kStartMs);
+  while (!limit.hasExpired()) {
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port_);
+    if (probe.waitForConnected(1000)) return;
+    if (sshd_.state() != QProcess::Running) break;
+    QThread::msleep(50);
+  }
+  problem_ = QStringLiteral("sshd did not listen: %1").arg(QString::fromLocal8Bit(log()));
+}
+
+SshdHost::~SshdHost() {
+  if (sshd_.state() == QProcess::NotRunning) return;
+  sshd_.terminate();
+  if (!sshd_.waitForFinished(kProcessMs)) sshd_.kill();
+  sshd_.waitForFinished(kProcessMs);
+}
+
+QString SshdHost::clientFolder() const { return QDir(dir_.path()).filePath(QStringLiteral("client")); }
+
+QByteArray SshdHost::address() const {
+  return "ssh://" + userName().toLocal8Bit() + "@127.0.0.1:" + QByteArray::number(port_);
+}
+
+int SshdHost::connections() const {
+  const QByteArray parent = QByteArray::number(sshd_.processId());
+  int count = 0;
+  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // "pid (name) state ppid ...": the name may hold blanks, the rest does not.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.value(1) == parent) ++count;
+  }
+  return count;
+}
+
+QByteArray SshdHost::log() {
+  log_ += sshd_.readAll();
+  return log_;
+}
+
+QByteArray SshdHost::otherKeyLine() {
+  const QString other = QDir(dir_.path()).filePath(QStringLiteral("other_key"));
+  run(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                     QStringLiteral("-N"), QString(), QStringLiteral("-f"), other});
+  QFile pub(other + QStringLiteral(".pub"));
+  if (!pub.open(QIODevice::ReadOnly)) return {};
+  const QList<QByteArray> fields = pub.readAll().split(' ');
+  return "[127.0.0.1]:" + QByteArray::number(port_) + " " + fields.value(0) + " " + fields.value(1) + "\n";
+}
+
+bool SshdHost::run(const QString& program, const QStringList& arguments, QByteArray* output) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(kProcessMs) || process.exitCode() != 0) return false;
+  if (output) *output = process.readAllStandardOutput();
+  return true;
+}

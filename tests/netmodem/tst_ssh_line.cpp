@@ -1,0 +1,405 @@
+#include "common/test_registry.h"
+#include "core/clock.h"
+#include "netmodem/net_line.h"
+#include "netmodem/ssh_questions.h"
+#include "netmodem/sshd_host.h"
+#include "sim/service_texts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+
+namespace {
+
+// Real processes keep real time: limits generous for a loaded machine.
+constexpr int kCallMs = 30'000;
+
+// The user's side, scripted: the host key answer, a secret store, what the
+// user would type; and what was asked.
+struct Answers : SshQuestions {
+  std::optional<HostKeyAnswer> keyAnswer;  // nothing: the test fails if asked
+  std::map<QString, QString> store;
+  std::optional<QString> typed;
+  QList<HostKey> keysAsked;
+  QList<Secret> secretsAsked;
+  QStringList refusedKeys;
+
+  HostKeyAnswer hostKey(const HostKey& key) override {
+    keysAsked << key;
+    return keyAnswer.value_or(HostKeyAnswer::Refuse);
+  }
+  std::optional<QString> secret(const Secret& secret) override {
+    secretsAsked << secret;
+    if (const auto found = store.find(secret.key); found != store.end()) return found->second;
+    return typed;
+  }
+  void refused(const Secret& secret) override {
+    refusedKeys << secret.key;
+    store.erase(secret.key);
+  }
+};
+
+// The network modem on the wall clock, its SSH folder the server's client
+// folder, with what it hands the terminal and the notices it gives kept.
+struct Rig {
+  SystemClock clock;
+  QTemporaryDir dir;
+  Answers answers;
+  NetLine line;
+  QByteArray got;
+  bool reading = true;  // as the terminal does; off, the host's bytes wait for it
+  QStringList notices;
+
+  explicit Rig(const SshdHost& host, bool withQuestions = true)
+      : line(clock, dir.filePath(QStringLiteral("phonebook.ini")), withQuestions ? &answers : nullptr) {
+    line.setSshFolder(host.clientFolder());
+    QObject::connect(&line, &Line::readyRead, &line, [this] {
+      if (reading) got += line.readAll();
+    });
+    QObject::connect(&line, &Line::notice, &line, [this](const QString& text) { notices << text; });
+    LineParameters parameters;
+    parameters.speed = 57600;
+    line.open(parameters);
+  }
+  void dial(const QByteArray& address) { line.write("ATDT" + address + "\r"); }
+  bool book(const QByteArray& text) {
+    QFile file(dir.filePath(QStringLiteral("phonebook.ini")));
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+  }
+  QString allNotices() const { return notices.join(u'\n'); }
+};
+
+// The far end of most tests: the terminal's size at the start and after each
+// line typed, until "bye" ends the shell; lines typed are kept in a file.
+QString sizeShell(const QString& folder) {
+  return QStringLiteral(
+             "/bin/sh -c 'stty size; while read x; do [ \"$x\" = bye ] && exit 0; "
+             "echo \"$x\" >> %1/received; stty size; done'")
+      .arg(folder);
+}
+
+bool knownHostsHas(const SshdHost& host) {
+  QFile file(QDir(host.clientFolder()).filePath(QStringLiteral("known_hosts")));
+  return file.open(QIODevice::ReadOnly) && !file.readAll().trimmed().isEmpty();
+}
+
+}  // namespace
+
+#define START_SSHD(host)                 \
+  if (!(host).problem().isEmpty()) {     \
+    QSKIP(qPrintable((host).problem())); \
+  }
+
+// The network modem's SSH calls against Debian's OpenSSH server, started by
+// each test on its own port and folder.
+class TestSshLine : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() {
+    // The user's agent would log in in place of the keys the tests give.
+    qunsetenv("SSH_AUTH_SOCK");
+  }
+
+  // A key seen for the first time is shown with its fingerprint and asked
+  // about once; remembered, the next call asks nothing; refused, nothing is
+  // sent and the call ends without a carrier. Without anyone to ask, unknown
+  // keys are refused.
+  void unknownHostKey_data() {
+    QTest::addColumn<int>("answer");  // -1: no questions
+    QTest::addColumn<bool>("connects");
+    QTest::addColumn<bool>("remembered");
+    QTest::newRow("accept and remember") << int(SshQuestions::HostKeyAnswer::Remember) << true << true;
+    QTest::newRow("accept this time") << int(SshQuestions::HostKeyAnswer::ThisTime) << true << false;
+    QTest::newRow("refuse") << int(SshQuestions::HostKeyAnswer::Refuse) << false << false;
+    QTest::newRow("nobody to ask") << -1 << false << false;
+  }
+  void unknownHostKey() {
+    QFETCH(int, answer);
+    QFETCH(bool, connects);
+    QFETCH(bool, remembered);
+    SshdHost host({.command = sizeShell(QStringLiteral("/nonexistent"))});
+    START_SSHD(host);
+    Rig rig(host, answer >= 0);
+    if (answer >= 0) rig.answers.keyAnswer = SshQuestions::HostKeyAnswer(answer);
+    rig.dial(host.address());
+    if (!connects) {
+      QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("NO CARRIER"), kCallMs);
+      QVERIFY2(!host.log().contains("Accepted"), host.log().constData());
+      QVERIFY(rig.allNotices().contains(QStringLiteral("信用しなかった")));
+      QVERIFY(!knownHostsHas(host));
+      QCOMPARE(rig.answers.keysAsked.size(), answer >= 0 ? 1 : 0);
+      return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("CONNECT 57600"), kCallMs);
+    QCOMPARE(rig.answers.keysAsked.size(), 1);
+    QCOMPARE(rig.answers.keysAsked[0].fingerprint, host.fingerprint());
+    QCOMPARE(rig.answers.keysAsked[0].keyType, QStringLiteral("ssh-ed25519"));
+    QCOMPARE(rig.answers.keysAsked[0].port, host.port());
+    QCOMPARE(knownHostsHas(host), remembered);
+    QVERIFY(rig.line.carrierDetect());
+
+    rig.line.setDtr(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.line.carrierDetect(), kCallMs);
+    rig.line.setDtr(true);
+    rig.got.clear();
+    rig.dial(host.address());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("CONNECT 57600"), kCallMs);
+    QCOMPARE(rig.answers.keysAsked.size(), remembered ? 1 : 2);
+  }
+
+  // A key other than the one known_hosts keeps for the host is refused with
+  // a plain message saying how to remove the old one; nothing is asked and
+  // nothing reaches the host.
+  void changedHostKeyRefused() {
+    SshdHost host({.command = sizeShell(QStringLiteral("/nonexistent"))});
+    START_SSHD(host);
+    const QByteArray line = host.otherKeyLine();
+    QFile known(QDir(host.clientFolder()).filePath(QStringLiteral("known_hosts")));
+    QVERIFY(known.open(QIODevice::WriteOnly) && known.write(line) == line.size());
+    known.close();
+    Rig rig(host);
+    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::Remember;
+    rig.dial(host.address());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("NO CARRIER"), kCallMs);
+    QVERIFY(rig.answers.keysAsked.isEmpty());
+    QVERIFY(rig.answers.secretsAsked.isEmpty());
+    const QString notice = rig.allNotices();
+    QVERIFY2(notice.contains(QStringLiteral("以前に記録した鍵と違います")), qPrintable(notice));
+    QVERIFY(notice.contains(QStringLiteral("攻撃")));
+    QVERIFY(notice.contains(QStringLiteral("ssh-keygen -R \"[127.0.0.1]:%1\"").arg(host.port())));
+    QVERIFY(notice.contains(host.fingerprint()));
+    QVERIFY2(!host.log().contains("Accepted"), host.log().constData());
+    // The file is as it was: the known key is not replaced.
+    QVERIFY(known.open(QIODevice::ReadOnly));
+    QCOMPARE(known.readAll(), line);
+  }
+
+  // The pseudo-terminal has the screen's size at the start and follows it;
+  // the host ending the shell drops the carrier.
+  void windowSizeAndHostClosing() {
+    QTemporaryDir far;
+    SshdHost host({.command = sizeShell(far.path())});
+    START_SSHD(host);
+    Rig rig(host);
+    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    rig.line.setWindowSize(80, 24);
+    rig.dial(host.address());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("CONNECT 57600"), kCallMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("24 80"), kCallMs);
+    rig.line.setWindowSize(100, 40);
+    rig.line.write("resized\r");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("40 100"), kCallMs);
+    QFile received(QDir(far.path()).filePath(QStringLiteral("received")));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QCOMPARE(received.readAll(), QByteArray("resized\n"));
+
+    QSignalSpy lines(&rig.line, &Line::modemLinesChanged);
+    rig.line.write("bye\r");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.endsWith("\r\nNO CARRIER\r\n"), kCallMs);
+    QVERIFY(!rig.line.carrierDetect());
+    QVERIFY(lines.count() >= 1);
+    rig.got.clear();
+    rig.line.write("AT\r");
+    QTRY_COMPARE(rig.got, QByteArray("AT\r\r\nOK\r\n"));
+  }
+
+  // A host sending faster than the terminal takes is held back by SSH's own
+  // window: no more than the modem's share waits for the terminal, and
+  // nothing is lost once it reads again.
+  void readOnlyAsFastAsTheTerminal() {
+    constexpr int kFlood = 3'000'000;
+    SshdHost host(
+        {.command =
+             QStringLiteral("/bin/sh -c 'head -c %1 /dev/zero | tr \"\\\\0\" x; echo END'").arg(kFlood)});
+    START_SSHD(host);
+    Rig rig(host);
+    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    rig.dial(host.address());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("CONNECT 57600"), kCallMs);
+    rig.reading = false;
+    QTRY_VERIFY_WITH_TIMEOUT(rig.line.waitingForTerminal() >= NetLine::kMostWaitingForTerminal / 2, kCallMs);
+    QTest::qWait(1000);
+    QVERIFY(rig.line.waitingForTerminal() <= NetLine::kMostWaitingForTerminal);
+    rig.reading = true;
+    rig.got += rig.line.readAll();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("END"), kCallMs);
+    QCOMPARE(rig.got.count('x'), kFlood);
+  }
+
+  // Dropping DTR ends the session and the connection.
+  void hangUpClosesTheConnection() {
+    SshdHost host({.command = sizeShell(QStringLiteral("/nonexistent"))});
+    START_SSHD(host);
+    Rig rig(host);
+    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    rig.dial(host.address());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("CONNECT 57600"), kCallMs);
+    QTRY_VERIFY_WITH_TIMEOUT(host.log().contains("Accepted publickey"), kCallMs);
+    QCOMPARE(host.connections(), 1);
+    rig.line.setDtr(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.line.carrierDetect(), kCallMs);
+    QTRY_COMPARE_WITH_TIMEOUT(host.connections(), 0, kCallMs);
+    QTRY_VERIFY_WITH_TIMEOUT(host.log().contains("Close session"), kCallMs);
+  }
+
+  // The user's agent logs in first: here it alone holds the key.
+  void agentLogsIn() {
+    SshdHost host({.command = sizeShell(QStringLiteral("/nonexistent"))});
+    START_SSHD(host);
+    const QString key = QDir(host.clientFolder()).filePath(QStringLiteral("id_ed25519"));
+    const QString socket = QDir(host.folder()).filePath(QStringLiteral("agent.sock"));
+    QProcess agent;
+    agent.start(QStringLiteral("ssh-agent"), {QStringLiteral("-D"), QStringLiteral("-a"), socket});
+    if (!agent.waitForStarted(kCallMs)) QSKIP("ssh-agent (openssh-client) is not installed");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), kCallMs);
+    QProcess add;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SSH_AUTH_SOCK"), socket);
+    add.setProcessEnvironment(environment);
+    add.start(QStringLiteral("ssh-add"), {QStringLiteral("-q"), key});
+    QVERIFY(add.waitForFinished(kCallMs) && add.exitCode() == 0);
+    QVERIFY(QFile::remove(key) && QFile::remove(key + QStringLiteral(".pub")));
+
+    qputenv("SSH_AUTH_SOCK", QFile::encodeName(socket));
+    Rig rig(host);
+    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    rig.dial(host.address());
+    const bool connected = QTest::qWaitFor([&] { return rig.got.contains("CONNECT 57600"); }, kCallMs);
+    qunsetenv("SSH_AUTH_SOCK");
+    agent.kill();
+    agent.waitForFinished(kCallMs);
+    QVERIFY2(connected, rig.got.constData());
+    QVERIFY(host.log().contains("Accepted publickey"));
+    QVERIFY(rig.answers.secretsAsked.isEmpty());
+  }
+
+  // A locked key is opened with its passphrase from the store; a wrong one
+  // is forgotten, and with no other way in the call ends.
+  void lockedKey_data() {
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("right passphrase") << QStringLiteral("kagi no aikotoba") << true;
+    QTest::newRow("wrong passphrase") << QStringLiteral("not it") << false;
+  }
+  void lockedKey() {
+    QFETCH(QString, given);
+    QFETCH(bool, connects);
+    SshdHost host({.command = sizeShell(QStringLiteral("/nonexistent")),
+                   .passphrase = QStringLiteral("kagi no aikotoba")});
+    START_SSHD(host);
+    Rig rig(host);
+    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    const QString keyFile = QDir(host.clientFolder()).filePath(QStringLiteral("id_ed25519"));
+    rig.answers.store[QStringLiteral("ssh/passphrase:") + keyFile] = given;
+    rig.dial(host.address());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains(connects ? "CONNECT 57600" : "NO CARRIER"), kCallMs);
+    QCOMPARE(rig.answers.secretsAsked.size(), 1);
+    QCOMPARE(rig.answers.secretsAsked[0].kind, SshQuestions::SecretKind::Passphrase);
+    QCOMPARE(rig.answers.secretsAsked[0].about, keyFile);
+    QCOMPARE(rig.answers.refusedKeys.size(), connects ? 0 : 1);
+    QVERIFY(!rig.allNotices().contains(given));
+  }
+
+  // The password comes from the store, or is asked for once; a refused one
+  // ends the call and is forgotten, and nothing asks again. (The server's
+  // accounts have passwords the test cannot know, so a password it accepts
+  // is not tried here.)
+  void passwordRefused_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("from the store") << true;
+    QTest::newRow("typed by the user") << false;
+  }
+  void passwordRefused() {
+    QFETCH(bool, stored);
+    SshdHost host(
+        {.command = sizeShell(QStringLiteral("/nonexistent")), .method = QStringLiteral("password")});
+    START_SSHD(host);
+    Rig rig(host);
+    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    const QByteArray address = host.address();
+    const QString key = QStringLiteral("ssh/") + QString::fromLatin1(address.mid(6));
+    if (stored) {
+      rig.answers.store[key] = QStringLiteral("not the password");
+    } else {
+      rig.answers.typed = QStringLiteral("not the password");
+    }
+    rig.dial(address);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("NO CARRIER"), kCallMs);
+    QCOMPARE(rig.answers.secretsAsked.size(), 1);
+    QCOMPARE(rig.answers.secretsAsked[0].kind, SshQuestions::SecretKind::Password);
+    QCOMPARE(rig.answers.secretsAsked[0].key, key);
+    QCOMPARE(rig.answers.refusedKeys, QStringList{key});
+    QVERIFY(rig.answers.store.empty());
+    QTRY_VERIFY_WITH_TIMEOUT(host.log().contains("Failed password"), kCallMs);
+    QCOMPARE(host.log().count("Failed password"), 1);
+    QVERIFY(rig.allNotices().contains(QStringLiteral("パスワード")));
+    QVERIFY(!rig.allNotices().contains(QStringLiteral("not the password")));
+  }
+
+  // Without a password, nothing is tried and the call ends.
+  void noPassword() {
+    SshdHost host(
+        {.command = sizeShell(QStringLiteral("/nonexistent")), .method = QStringLiteral("password")});
+    START_SSHD(host);
+    Rig rig(host);
+    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    rig.dial(host.address());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("NO CARRIER"), kCallMs);
+    QCOMPARE(rig.answers.secretsAsked.size(), 1);
+    QVERIFY(!host.log().contains("Failed password"));
+  }
+
+  // The simulated service as the user's forced command, reached by a number
+  // of the phone book: its access network greets the caller and the service
+  // answers in code page 932, byte for byte; hanging up ends the tool's session.
+  void simulatedServiceThroughSsh() {
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../quorrin-hostsim");
+    SshdHost host({.command = tool + QStringLiteral(" --stdio")});
+    START_SSHD(host);
+    Rig rig(host);
+    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    QVERIFY(rig.book("0120-00-0003=" + host.address() + ",cp932\n"));
+    rig.dial("0120-00-0003");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("CONNECT 57600"), kCallMs);
+    QCOMPARE(rig.line.callText().encoding, TextEncoding::Cp932);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("FENICS-ROAD3"), kCallMs);
+    rig.line.write("C NIF\r");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains(service_text::cp932("ＮＩＦＴＹ－Ｓｅｒｖｅ")), kCallMs);
+    QCOMPARE(host.connections(), 1);
+    rig.line.setDtr(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.line.carrierDetect(), kCallMs);
+    QTRY_COMPARE_WITH_TIMEOUT(host.connections(), 0, kCallMs);
+  }
+
+  // A port nobody listens on is engaged, as on the TCP path.
+  void refusedIsBusy() {
+    quint16 port = 0;
+    {
+      QTcpServer probe;
+      QVERIFY(probe.listen(QHostAddress::LocalHost));
+      port = probe.serverPort();
+    }
+    SystemClock clock;
+    QTemporaryDir dir;
+    NetLine line(clock, dir.filePath(QStringLiteral("phonebook.ini")));
+    QByteArray got;
+    QObject::connect(&line, &Line::readyRead, &line, [&] { got += line.readAll(); });
+    LineParameters parameters;
+    parameters.speed = 57600;
+    line.open(parameters);
+    line.write("ATDTssh://someone@127.0.0.1:" + QByteArray::number(port) + "\r");
+    QTRY_VERIFY_WITH_TIMEOUT(got.contains("BUSY"), kCallMs);
+  }
+};
+
+QUORRIN_TEST(TestSshLine);
+#include "tst_ssh_line.moc"
