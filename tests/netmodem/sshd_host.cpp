@@ -82,6 +82,12 @@ SshdHost::SshdHost(const Setup& setup) {
   config += "PasswordAuthentication " + QByteArray(password ? "yes" : "no") + "\n";
   config += "AuthenticationMethods " + setup.method.toLatin1() + "\n";
   if (!setup.command.isEmpty()) config += "ForceCommand " + setup.command.toUtf8() + "\n";
+  // The command runs through the user's shell, which reads its startup files from the home folder:
+  // an empty one of the test's own keeps whatever the machine's account runs there (a version
+  // manager waiting a minute on a lock, say) out of the test.
+  const QString home = dir.filePath(QStringLiteral("home"));
+  QDir().mkpath(home);
+  config += "SetEnv HOME=" + QFile::encodeName(home) + "\n";
   const QString configPath = dir.filePath(QStringLiteral("sshd_config"));
   if (!writeFile(configPath, config)) {
     problem_ = QStringLiteral("sshd_config could not be written");
