@@ -313,6 +313,15 @@ void HayesModem::startDial(const QByteArray& dialString, qint64 now, ModemOutput
   }
 }
 
+void HayesModem::holdCarrierWait(bool held, qint64 now) {
+  if (mode_ != Mode::Dialing || plan_.outcome != DialPlan::Outcome::Placed) return;
+  if (held) {
+    dialDoneAt_.reset();
+  } else {
+    dialDoneAt_ = now + profile_.s[7] * 1000;
+  }
+}
+
 void HayesModem::finishDial(qint64 now, ModemOutput& out) {
   dialDoneAt_.reset();
   mode_ = Mode::Command;

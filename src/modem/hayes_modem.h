@@ -46,6 +46,10 @@ class HayesModem {
   // DTR off for S25 hundredths of a second (0.05 s at first) acts as &D says;
   // by default the modem hangs up.
   void setDtr(bool on, qint64 now);
+  // The owner placing a call asks the user something first (a host key to
+  // trust, a password): S7 stops counting while it asks, and counts afresh
+  // after, as no one should have to answer against the modem's clock.
+  void holdCarrierWait(bool held, qint64 now);
   void setPowered(bool on) { powered_ = on; }
   // The terminal's speed, which "CONNECT" reports.
   void setDteSpeed(int bitsPerSecond) { dteSpeed_ = bitsPerSecond; }

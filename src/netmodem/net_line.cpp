@@ -233,6 +233,9 @@ void NetLine::placeSshCall() {
   connect(ssh_.get(), &SshLink::hostClosed, this, &NetLine::dropCarrier);
   connect(ssh_.get(), &SshLink::notice, this, &NetLine::notice);
   connect(ssh_.get(), &SshLink::written, this, &NetLine::sendPaced);
+  connect(ssh_.get(), &SshLink::asking, this, [this](bool asking) {
+    run([asking](HayesModem& m, qint64 now, ModemOutput&) { m.holdCarrierWait(asking, now); });
+  });
 }
 
 // Before the shell opened, refused is the engaged tone and anything else no

@@ -592,15 +592,19 @@ void SshLink::sendBreak() {
 // The user's answer may take long; the call may have ended meanwhile, and the link with it.
 void SshLink::onHostKey(const SshQuestions::HostKey& key) {
   const QPointer<SshLink> self(this);
+  Q_EMIT asking(true);
   const SshQuestions::HostKeyAnswer answer =
       questions_ ? questions_->hostKey(key) : SshQuestions::HostKeyAnswer::Refuse;
   if (!self) return;
+  Q_EMIT asking(false);
   toSession([answer](SshSession& s) { s.answerHostKey(answer); });
 }
 
 void SshLink::onSecret(const SshQuestions::Secret& secret) {
   const QPointer<SshLink> self(this);
+  Q_EMIT asking(true);
   const std::optional<QString> answer = questions_ ? questions_->secret(secret) : std::nullopt;
   if (!self) return;
+  Q_EMIT asking(false);
   toSession([answer](SshSession& s) { s.answerSecret(answer); });
 }

@@ -167,6 +167,8 @@ class SshLink : public QObject {
   void notice(const QString& text);
   // The session wrote some of what waited: there is room for more.
   void written();
+  // The user is being asked (true), or has answered (false).
+  void asking(bool asking);
 
  private:
   template <typename F>

@@ -31,9 +31,11 @@ struct Answers : SshQuestions {
   QList<HostKey> keysAsked;
   QList<Secret> secretsAsked;
   QStringList refusedKeys;
+  int thinkMs = 0;  // how long the user looks at a host key before answering
 
   HostKeyAnswer hostKey(const HostKey& key) override {
     keysAsked << key;
+    if (thinkMs > 0) QTest::qWait(thinkMs);
     return keyAnswer.value_or(HostKeyAnswer::Refuse);
   }
   std::optional<QString> secret(const Secret& secret) override {
@@ -185,6 +187,22 @@ class TestSshLine : public QObject {
 
   // The pseudo-terminal has the screen's size at the start and follows it;
   // the host ending the shell drops the carrier.
+  // The modem's wait for the carrier (S7, here 2 s) does not count while the user reads the key.
+  void answerTakesLongerThanTheModemWaits() {
+    SshdHost host({});
+    START_SSHD(host);
+    Rig rig(host);
+    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    rig.answers.thinkMs = 4'000;
+    rig.line.write("ATS7=2\r");
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("OK"), kCallMs);
+    rig.dial(host.address());
+    QTRY_VERIFY2_WITH_TIMEOUT(rig.got.contains("CONNECT") || rig.got.contains("NO CARRIER"),
+                              rig.got.constData(), kCallMs);
+    QVERIFY2(rig.got.contains("CONNECT"), qPrintable(rig.allNotices()));
+    QCOMPARE(rig.answers.keysAsked.size(), 1);
+  }
+
   void windowSizeAndHostClosing() {
     QTemporaryDir far;
     SshdHost host({.command = sizeShell(far.path())});
