@@ -44,6 +44,7 @@ struct MainxFixture {
   QTemporaryDir dir;
   ScriptedDialogs dialogs;
   VirtualClock clock;
+  SystemClock wallClock;
   CountingDesktop desktop;
   // Switched off, as on a desktop without one, unless a test switches it on.
   MemorySecretStore secrets{false};
@@ -81,6 +82,13 @@ struct MainxFixture {
     start(change, kind, makeLine);
   }
 
+  // The program on the wall clock, for a test against real processes (an SSH
+  // server, a tool): its waits take real time, and the test waits with QTRY.
+  struct WallClock {};
+  MainxFixture(const LineMaker& makeLine, WallClock) : programClock_(&wallClock) {
+    start({}, LineKind::ModemLines, makeLine);
+  }
+
   explicit MainxFixture(const Home& home, const LineMaker& makeLine = {}) {
     Settings s = Settings::defaults();
     home.settings(s);
@@ -97,10 +105,12 @@ struct MainxFixture {
   }
 
  private:
+  Clock* programClock_ = &clock;
+
   void start(const std::function<void(Settings&)>& change, LineKind kind, const LineMaker& makeLine) {
     LineFactory lines = [this, kind, makeLine](int port) -> std::unique_ptr<Line> {
       portAsked = port;
-      if (makeLine) return makeLine(clock, dir.path());
+      if (makeLine) return makeLine(*programClock_, dir.path());
       std::unique_ptr<Line> line;
       if (kind == LineKind::NoModemLines) {
         auto made = std::make_unique<ModemlessLine>(clock);
@@ -122,7 +132,7 @@ struct MainxFixture {
     };
     window = std::make_unique<Mainx>(MainxServices{.home = ProgramHome(dir.path()),
                                                    .dialogs = dialogs,
-                                                   .clock = clock,
+                                                   .clock = *programClock_,
                                                    .desktop = desktop,
                                                    .secrets = secrets,
                                                    .lines = lines,
