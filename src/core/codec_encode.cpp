@@ -2,7 +2,9 @@
 
 #include <QStringEncoder>
 
+#include <array>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -55,4 +57,28 @@ QByteArray encodeLeavingOut(const char* codec, const QString& text, bool* ok) {
   QByteArray bytes = encoder.encode(text);
   if (!encoder.hasError() && !hasBrokenSurrogatePair(text)) return bytes;
   return encodeSkippingFailures(codec, text, &success);
+}
+
+QString jisInputMapped(const QString& text, bool yenAndOverline) {
+  static constexpr std::array<std::pair<char16_t, char16_t>, 8> kMap{{
+      {u'\u301C', u'\uFF5E'},  // WAVE DASH → FULLWIDTH TILDE
+      {u'\u2212', u'\uFF0D'},  // MINUS SIGN → FULLWIDTH HYPHEN-MINUS
+      {u'\u2016', u'\u2225'},  // DOUBLE VERTICAL LINE → PARALLEL TO
+      {u'\u00A2', u'\uFFE0'},  // CENT SIGN → FULLWIDTH CENT SIGN
+      {u'\u00A3', u'\uFFE1'},  // POUND SIGN → FULLWIDTH POUND SIGN
+      {u'\u00AC', u'\uFFE2'},  // NOT SIGN → FULLWIDTH NOT SIGN
+      {u'\u00A5', u'\u005C'},  // YEN SIGN → the single byte 0x5C
+      {u'\u203E', u'\u007E'},  // OVERLINE → the single byte 0x7E
+  }};
+  const std::size_t used = yenAndOverline ? kMap.size() : kMap.size() - 2;
+  QString out = text;
+  for (QChar& c : out) {
+    for (std::size_t i = 0; i < used; ++i) {
+      if (c.unicode() == kMap[i].first) {
+        c = QChar(kMap[i].second);
+        break;
+      }
+    }
+  }
+  return out;
 }

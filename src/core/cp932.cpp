@@ -12,36 +12,10 @@ namespace {
 
 constexpr const char* kCodecName = "windows-31j";
 
-// Code points that input methods produce for characters code page 932 keeps
-// under a different code point; the decoder gives back the right-hand ones.
-constexpr std::array<std::pair<char16_t, char16_t>, 8> kPreMap{{
-    {u'\u301C', u'\uFF5E'},  // WAVE DASH → FULLWIDTH TILDE
-    {u'\u2212', u'\uFF0D'},  // MINUS SIGN → FULLWIDTH HYPHEN-MINUS
-    {u'\u2016', u'\u2225'},  // DOUBLE VERTICAL LINE → PARALLEL TO
-    {u'\u00A2', u'\uFFE0'},  // CENT SIGN → FULLWIDTH CENT SIGN
-    {u'\u00A3', u'\uFFE1'},  // POUND SIGN → FULLWIDTH POUND SIGN
-    {u'\u00AC', u'\uFFE2'},  // NOT SIGN → FULLWIDTH NOT SIGN
-    {u'\u00A5', u'\u005C'},  // YEN SIGN → the single byte 0x5C, shown as a yen sign in Japan
-    {u'\u203E', u'\u007E'},  // OVERLINE → the single byte 0x7E
-}};
-
-QString preMapped(const QString& text) {
-  QString out = text;
-  for (QChar& c : out) {
-    for (const auto& [from, to] : kPreMap) {
-      if (c.unicode() == from) {
-        c = QChar(to);
-        break;
-      }
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 QByteArray encodeCp932(const QString& text, bool* ok) {
-  return encodeLeavingOut(kCodecName, preMapped(text), ok);
+  return encodeLeavingOut(kCodecName, jisInputMapped(text, true), ok);
 }
 
 namespace {

@@ -74,17 +74,6 @@ void putPair(QString& out, const Table& table, unsigned char first, unsigned cha
   }
 }
 
-// Code points that input methods produce for characters the table keeps
-// under code page 932's code point; the decoder gives back the right-hand ones.
-constexpr std::array<std::pair<char16_t, char16_t>, 6> kPreMap{{
-    {u'\u301C', u'\uFF5E'},  // WAVE DASH → FULLWIDTH TILDE
-    {u'\u2212', u'\uFF0D'},  // MINUS SIGN → FULLWIDTH HYPHEN-MINUS
-    {u'\u2016', u'\u2225'},  // DOUBLE VERTICAL LINE → PARALLEL TO
-    {u'\u00A2', u'\uFFE0'},  // CENT SIGN → FULLWIDTH CENT SIGN
-    {u'\u00A3', u'\uFFE1'},  // POUND SIGN → FULLWIDTH POUND SIGN
-    {u'\u00AC', u'\uFFE2'},  // NOT SIGN → FULLWIDTH NOT SIGN
-}};
-
 }  // namespace
 
 QString EucJpDecoder::decode(const QByteArray& bytes) {
@@ -132,14 +121,5 @@ void EucJpDecoder::take(QString& out, unsigned char b) {
 }
 
 QByteArray encodeEucJp(const QString& text, bool* ok) {
-  QString mapped = text;
-  for (QChar& c : mapped) {
-    for (const auto& [from, to] : kPreMap) {
-      if (c.unicode() == from) {
-        c = QChar(to);
-        break;
-      }
-    }
-  }
-  return encodeLeavingOut(kCodecName, mapped, ok);
+  return encodeLeavingOut(kCodecName, jisInputMapped(text, false), ok);
 }

@@ -1,4 +1,5 @@
 #include "common/mainx_fixture.h"
+#include "common/net_call.h"
 #include "common/tcp_host.h"
 #include "common/test_registry.h"
 #include "common/virtual_clock.h"
@@ -61,26 +62,9 @@ QByteArray fileBytes(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The terminal on the network modem with the main window's comm event.
-struct Call {
-  VirtualClock& clock;
-  QTemporaryDir dir;
-  Comm comm{
-      [this](int) { return std::make_unique<NetLine>(clock, dir.filePath(QStringLiteral("phonebook.ini"))); },
-      clock};
-  QString transferMode;
-  qint64 captured = 0;
-  CommEventHandler events{comm, {transferMode, captured, [](int, const QString&) {}, {}, {}, {}}};
-
-  explicit Call(VirtualClock& c) : clock(c) {
-    QObject::connect(&comm, &Comm::commEvent, &events, &CommEventHandler::onCommEvent);
-    comm.setReceiveNotify(true);
-  }
-  bool dial(const QString& target) {
-    if (comm.OpenPort()) return false;
-    comm.SendText(QStringLiteral("ATDT%1\r").arg(target));
-    return clock.runUntil([this] { return comm.CarrierDetect(); }, 60'000);
-  }
+// The terminal on the network modem, with what these tests read off it and type into it.
+struct Call : NetCall {
+  using NetCall::NetCall;
   bool hangUp() {
     comm.setDtrLine(false);
     const bool down =

@@ -1,5 +1,6 @@
 #include "common/login_host.h"
 #include "common/memory_secret_store.h"
+#include "common/net_call.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
 #include "common/trace_capture.h"
@@ -22,32 +23,6 @@
 #include <optional>
 
 namespace {
-
-// The terminal on the network modem, with the main window's comm event: what
-// comes in is shown, and whoever watches the call sees it taken.
-struct Call {
-  VirtualClock& clock;
-  QTemporaryDir dir;
-  Comm comm{
-      [this](int) { return std::make_unique<NetLine>(clock, dir.filePath(QStringLiteral("phonebook.ini"))); },
-      clock};
-  QString transferMode;
-  qint64 captured = 0;
-  CommEventHandler events{comm, {transferMode, captured, [](int, const QString&) {}, {}, {}, {}}};
-
-  explicit Call(VirtualClock& c) : clock(c) {
-    QObject::connect(&comm, &Comm::commEvent, &events, &CommEventHandler::onCommEvent);
-    comm.setReceiveNotify(true);
-  }
-  bool dial(quint16 port) {
-    if (comm.OpenPort()) return false;
-    comm.SendText(QStringLiteral("ATDT127.0.0.1:%1\r").arg(port));
-    return clock.runUntil([this] { return comm.CarrierDetect(); }, 60'000);
-  }
-  QString cursorLine() const {
-    return rowText(comm.terminal().screen(), comm.terminal().state().cursorRow());
-  }
-};
 
 QList<LoginStep> recordedLogin() {
   LoginStep name{QStringLiteral("login:"), QStringLiteral("guest"), {}, LoginStep::kDefaultLimitMs, {}};
@@ -81,7 +56,7 @@ class TestLoginRun : public QObject {
 
     QList<LoginStep> steps;
     {
-      Call t(clock);
+      NetCall t(clock);
       QVERIFY(t.dial(host.port()));
       LoginRecording recording(t.comm, QStringLiteral("test-host"));
       QVERIFY(t.clock.runUntil([&] { return t.cursorLine().contains(QStringLiteral("login:")); }, 10'000));
@@ -120,7 +95,7 @@ class TestLoginRun : public QObject {
 
     host.heard.clear();
     host.inside = false;
-    Call t(clock);
+    NetCall t(clock);
     QVERIFY(t.dial(host.port()));
     QStringList progress;
     LoginReplayRun run({t.comm, store, dialogs, nullptr, [&](const QString& text) { progress << text; }},
@@ -198,7 +173,7 @@ class TestLoginRun : public QObject {
     QList<LoginStep> steps = recordedLogin();
     steps.last().failureText = failureText;
 
-    Call t(clock);
+    NetCall t(clock);
     QVERIFY(t.dial(host.port()));
     const qint64 start = clock.elapsedMs();
     LoginReplayRun run({t.comm, store, dialogs, nullptr, [](const QString&) {}}, steps,

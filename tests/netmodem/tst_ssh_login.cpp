@@ -38,8 +38,8 @@ class TestSshLogin : public QObject {
     TrustThisTime questions;
     MainxFixture f(
         [&](Clock& clock, const QString& dir) {
-          auto line =
-              std::make_unique<NetLine>(clock, QDir(dir).filePath(QStringLiteral("phonebook.ini")), &questions);
+          auto line = std::make_unique<NetLine>(clock, QDir(dir).filePath(QStringLiteral("phonebook.ini")),
+                                                &questions);
           line->setSshFolder(host.clientFolder());
           return line;
         },
