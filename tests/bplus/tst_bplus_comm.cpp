@@ -1,3 +1,4 @@
+#include "common/file_bytes.h"
 #include "common/recorded_comm.h"
 #include "common/test_registry.h"
 #include "core/bplus/control_bytes.h"
@@ -34,11 +35,6 @@ QByteArray hostDownload(const QByteArray& name, std::optional<qint64> announced 
   bytes += packet('N', kData);
   bytes += packet('T', "C");
   return bytes;
-}
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The component's events, with the transfer status where it changed.

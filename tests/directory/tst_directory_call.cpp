@@ -1,3 +1,4 @@
+#include "common/file_bytes.h"
 #include "common/find_control.h"
 #include "common/login_host.h"
 #include "common/mainx_fixture.h"
@@ -25,11 +26,6 @@ struct Typed {
   QString text;
   bool echoed;
 };
-
-QByteArray readAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : "(missing)"_ba;
-}
 
 bool writeAll(const QString& path, const QByteArray& bytes) {
   QFile file(path);
@@ -168,7 +164,7 @@ class TestDirectoryCall : public QObject {
     QCOMPARE(f.dialogs.count(), messagesBefore);
     QCOMPARE(shown.size(), login.size());
 
-    const QByteArray onDisk = readAll(book);
+    const QByteArray onDisk = fileBytes(book);
     QVERIFY2(onDisk.startsWith(comment), onDisk.constData());
     QString problem;
     const std::optional<Directory> saved = Directory::read(book, &problem);
@@ -235,7 +231,7 @@ class TestDirectoryCall : public QObject {
     f.clock.settle();
     QCOMPARE(f.modalWindows.contains(u"DirectoryEntry"_s), typed);
     QCOMPARE(f.dialogs.count(), typed ? 0 : 1);
-    QCOMPARE(readAll(f.book()), before);
+    QCOMPARE(fileBytes(f.book()), before);
     QVERIFY(f.secrets.secrets().isEmpty());
   }
 

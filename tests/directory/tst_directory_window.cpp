@@ -1,3 +1,4 @@
+#include "common/file_bytes.h"
 #include "common/find_control.h"
 #include "common/memory_secret_store.h"
 #include "common/scripted_dialogs.h"
@@ -39,12 +40,6 @@ const QByteArray kBook =
     "unknown line here\n"
     "@address=192.0.2.10:2000,raw\n"
     "@name=Raw host\n"_ba;
-
-QByteArray readAll(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "(missing)"_ba;
-  return file.readAll();
-}
 
 // The window on a phonebook.ini of a temporary folder; the entry dialog is
 // handed to `driveEntry`, the dial requests are kept and answered with `dialTaken`.
@@ -178,7 +173,7 @@ class TestDirectoryWindow : public QObject {
       QCOMPARE(rig.dialogs.count(), 1);
       QCOMPARE(rig.dialogs.records().first().text, u"「Our BBS」を電話帳から削除しますか？"_s);
     }
-    QCOMPARE(readAll(rig.path), file);
+    QCOMPARE(fileBytes(rig.path), file);
     QStringList names;
     for (const QString& row : rig.rows()) names << row.section(u'|', 0, 0);
     QCOMPARE(names, rows);
@@ -201,7 +196,7 @@ class TestDirectoryWindow : public QObject {
     QVERIFY(stayedOpen);
     QCOMPARE(rig.dialogs.count(), 1);
     QCOMPARE(rig.dialogs.records().first().text, u"番号「abc」には数字と - ( ) と空白だけが使えます。"_s);
-    QCOMPARE(readAll(rig.path), kBook);
+    QCOMPARE(fileBytes(rig.path), kBook);
     QCOMPARE(rig.rows().size(), 2);
   }
 
@@ -218,7 +213,7 @@ class TestDirectoryWindow : public QObject {
     rig.child<QPushButton>(u"remove"_s)->click();
     QCOMPARE(rig.dialogs.count(), 2);
     QVERIFY(rig.dialogs.records().last().text.contains(u"ほかから変更されています"_s));
-    QCOMPARE(readAll(rig.path), edited);
+    QCOMPARE(fileBytes(rig.path), edited);
   }
 
   // An SSH host: its user, terminal type and encoding reach the file and come back into the dialog;
@@ -245,7 +240,7 @@ class TestDirectoryWindow : public QObject {
     rig.child<QPushButton>(u"add"_s)->click();
     QCOMPARE(rig.dialogs.count(), 1);
     QVERIFY(rig.dialogs.records().first().text.startsWith(u"ユーザー名「-oProxyCommand=x」"_s));
-    QCOMPARE(readAll(rig.path),
+    QCOMPARE(fileBytes(rig.path),
              kBook + "@address=ssh://alice@host.example:22,term=vt100,euc-jp,wide\n@name=Shell\n"_ba);
     QCOMPARE(rig.rows().last(), u"Shell||ssh://alice@host.example:22|ssh / EUC-JP"_s);
 
@@ -312,7 +307,7 @@ class TestDirectoryWindow : public QObject {
     rig.child<QPushButton>(u"change"_s)->click();
     QCOMPARE(shown, (QStringList{u"login:"_s, u"guest"_s, u""_s, u"30"_s, u""_s, u"Password:"_s, u"●●●"_s,
                                  u"(秘密)"_s, u"45"_s, u""_s}));
-    QCOMPARE(readAll(rig.path),
+    QCOMPARE(fileBytes(rig.path),
              "; my hosts\n"
              "0120-00-0003=bbs.example.org:2323,telnet\n"
              "@name=Our BBS\n"
@@ -354,7 +349,7 @@ class TestDirectoryWindow : public QObject {
     };
     rig.select(0);
     rig.child<QPushButton>(u"change"_s)->click();
-    const QByteArray saved = readAll(rig.path);
+    const QByteArray saved = fileBytes(rig.path);
     QVERIFY2(!saved.contains("guest"), saved.constData());
     QVERIFY2(saved.contains("@wait=Password:\n@send=typed\n@limit=45000\n"), saved.constData());
     const qsizetype at = saved.indexOf("@wait=login:\n@secret=phonebook/");
@@ -403,7 +398,7 @@ class TestDirectoryWindow : public QObject {
       QCOMPARE(asked.first().steps.size(), row == 0 ? 2 : 0);
       // A call on its way closes the window; a refused one leaves it open.
       QCOMPARE(rig.window->isVisible(), !taken);
-      QCOMPARE(readAll(rig.path), kBook);
+      QCOMPARE(fileBytes(rig.path), kBook);
     }
   }
 
@@ -421,7 +416,7 @@ class TestDirectoryWindow : public QObject {
     QTest::keyClick(rig.list(), Qt::Key_Delete);
     QCOMPARE(rig.entryDialogs, 0);
     QCOMPARE(rig.rows(), QStringList{});
-    QVERIFY(readAll(rig.path) == tooLong);
+    QVERIFY(fileBytes(rig.path) == tooLong);
   }
 
   void keyboard() {

@@ -1,3 +1,4 @@
+#include "common/file_bytes.h"
 #include "common/mainx_fixture.h"
 #include "common/net_call.h"
 #include "common/tcp_host.h"
@@ -56,11 +57,6 @@ struct CapturedBytes : RunningCapture {
   void append(const QByteArray& more) override { bytes += more; }
   void showCount(qint64) override {}
 };
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The terminal on the network modem, with what these tests read off it and type into it.
 struct Call : NetCall {

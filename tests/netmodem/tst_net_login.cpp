@@ -1,3 +1,4 @@
+#include "common/file_bytes.h"
 #include "common/mainx_fixture.h"
 #include "common/tcp_host.h"
 #include "common/test_registry.h"
@@ -18,15 +19,6 @@
 
 #include <algorithm>
 #include <map>
-
-namespace {
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-}  // namespace
 
 // The whole program on its network modem: the phone book sends each access
 // point's number to a host on a loopback port, raw or speaking telnet.

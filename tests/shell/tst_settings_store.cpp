@@ -1,3 +1,4 @@
+#include "common/file_bytes.h"
 #include "common/file_size_limit.h"
 #include "common/memory_secret_store.h"
 #include "common/settings_samples.h"
@@ -20,11 +21,6 @@ namespace {
 // half-width katakana, texts with commas, a backslash, trail bytes 0x5C (表, 能),
 // ①～－, Japanese list items, PasswordCode "6566674950" (ABC12).
 QString handmadeFixture() { return QStringLiteral(QUORRIN_TEST_DATA "/settings/handmade.ini"); }
-
-QByteArray readAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeAll(const QString& path, const QByteArray& bytes) {
   QFile file(path);
@@ -86,7 +82,7 @@ void TestSettingsStore::missingFileGivesDefaults() {
 }
 
 void TestSettingsStore::handmadeFileLoadsAndSavesToTheSameBytes() {
-  const QByteArray original = readAll(handmadeFixture());
+  const QByteArray original = fileBytes(handmadeFixture());
   QVERIFY(!original.isEmpty());
   writeAll(path(), original);
   MemorySecretStore noStore(false);
@@ -116,14 +112,14 @@ void TestSettingsStore::handmadeFileLoadsAndSavesToTheSameBytes() {
   QVERIFY(saved.ok);
   QCOMPARE(saved.password, SettingsSaveResult::PasswordStorage::FileCode);
   QVERIFY(saved.message.isEmpty());
-  QCOMPARE(readAll(path()), original);
+  QCOMPARE(fileBytes(path()), original);
 }
 
 // A reserved field holding duplicated codes (NEC row 13, NEC-selected IBM
 // extensions, IBM extensions) comes through a save of another field unchanged.
 void TestSettingsStore::saveKeepsTheBytesOfWhatDidNotChange() {
   const QByteArray reserved = QByteArrayLiteral("\"\x87\x90\xED\x40\xFA\x5C\"");
-  QList<QByteArray> lines = fileLines(readAll(handmadeFixture()));
+  QList<QByteArray> lines = fileLines(fileBytes(handmadeFixture()));
   lines[0] = reserved;
   writeAll(path(), crlfJoined(lines));
   MemorySecretStore noStore(false);
@@ -134,11 +130,11 @@ void TestSettingsStore::saveKeepsTheBytesOfWhatDidNotChange() {
   settings.AccessPoint = QStringLiteral("FENICS-LOAD5");
   QVERIFY(store.save(settings).ok);
   lines[10] = "\"FENICS-LOAD5\"";
-  QCOMPARE(readAll(path()), crlfJoined(lines));
+  QCOMPARE(fileBytes(path()), crlfJoined(lines));
   // And again, from the file the first save wrote.
   settings.AccessPoint = QStringLiteral("FENICS-LOAD2");
   QVERIFY(store.save(settings).ok);
-  QCOMPARE(fileLines(readAll(path())).constFirst(), reserved);
+  QCOMPARE(fileLines(fileBytes(path())).constFirst(), reserved);
 }
 
 void TestSettingsStore::savedFileIsForItsOwnerOnly() {
@@ -154,7 +150,7 @@ void TestSettingsStore::savedFileIsForItsOwnerOnly() {
 }
 
 void TestSettingsStore::malformedFile_data() {
-  const QList<QByteArray> lines = fileLines(readAll(handmadeFixture()));
+  const QList<QByteArray> lines = fileLines(fileBytes(handmadeFixture()));
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<int>("line");
   QList<QByteArray> changed = lines;
@@ -184,11 +180,11 @@ void TestSettingsStore::malformedFile() {
   QVERIFY(result.setAsidePath.startsWith(path() + QStringLiteral(".bad-")));
   QVERIFY(result.message.contains(result.setAsidePath));
   QVERIFY(!QFile::exists(path()));
-  QCOMPARE(readAll(result.setAsidePath), bytes);
+  QCOMPARE(fileBytes(result.setAsidePath), bytes);
 
   QVERIFY(store.save(settings).ok);
-  QCOMPARE(readAll(path()), serializeSettingsFile(Settings::defaults()).bytes);
-  QCOMPARE(readAll(result.setAsidePath), bytes);
+  QCOMPARE(fileBytes(path()), serializeSettingsFile(Settings::defaults()).bytes);
+  QCOMPARE(fileBytes(result.setAsidePath), bytes);
 }
 
 void TestSettingsStore::textAfterTheLastItem_data() {
@@ -204,7 +200,7 @@ void TestSettingsStore::textAfterTheLastItem() {
   QFETCH(QByteArray, after);
   QFETCH(qint64, sparseSize);
   QFETCH(bool, setAside);
-  const QByteArray original = readAll(handmadeFixture()) + after;
+  const QByteArray original = fileBytes(handmadeFixture()) + after;
   writeAll(path(), original);
   if (sparseSize > 0) QVERIFY(QFile::resize(path(), sparseSize));
   MemorySecretStore secrets;
@@ -238,9 +234,9 @@ void TestSettingsStore::setAsideNeverOverwrites() {
   QCOMPARE(store.load(settings).setAsidePath, taken + QStringLiteral("-2"));
   writeAll(path(), "second");
   QCOMPARE(store.load(settings).setAsidePath, taken + QStringLiteral("-3"));
-  QCOMPARE(readAll(taken), QByteArray("older"));
-  QCOMPARE(readAll(taken + QStringLiteral("-2")), QByteArray("first"));
-  QCOMPARE(readAll(taken + QStringLiteral("-3")), QByteArray("second"));
+  QCOMPARE(fileBytes(taken), QByteArray("older"));
+  QCOMPARE(fileBytes(taken + QStringLiteral("-2")), QByteArray("first"));
+  QCOMPARE(fileBytes(taken + QStringLiteral("-3")), QByteArray("second"));
 }
 
 void TestSettingsStore::saveSetsAsideAFileItCannotRead() {
@@ -250,8 +246,8 @@ void TestSettingsStore::saveSetsAsideAFileItCannotRead() {
   writeAll(path(), "\"hand-edited\"\r\n");
   Settings settings = sampleSettings(1);
   QVERIFY(store.save(settings).ok);
-  QCOMPARE(readAll(path() + QStringLiteral(".bad-20240102-030405")), QByteArray("\"hand-edited\"\r\n"));
-  QVERIFY(parseSettingsFile(readAll(path())).ok());
+  QCOMPARE(fileBytes(path() + QStringLiteral(".bad-20240102-030405")), QByteArray("\"hand-edited\"\r\n"));
+  QVERIFY(parseSettingsFile(fileBytes(path())).ok());
 }
 
 void TestSettingsStore::refusedFieldLeavesFileAndSecretUntouched() {
@@ -260,7 +256,7 @@ void TestSettingsStore::refusedFieldLeavesFileAndSecretUntouched() {
   Settings settings = sampleSettings(2);
   settings.Password = QStringLiteral("old-pass");
   QVERIFY(store.save(settings).ok);
-  const QByteArray before = readAll(path());
+  const QByteArray before = fileBytes(path());
 
   settings.Password = QStringLiteral("new-pass");
   settings.GoList.assign({QStringLiteral("FGALTR"), QStringLiteral("FJAPAN \"雑談\"")});
@@ -270,13 +266,13 @@ void TestSettingsStore::refusedFieldLeavesFileAndSecretUntouched() {
   QCOMPARE(result.refusal->field, QStringLiteral("GoList"));
   QCOMPARE(result.refusal->item, 2);
   QVERIFY(!result.message.isEmpty());
-  QCOMPARE(readAll(path()), before);
+  QCOMPARE(fileBytes(path()), before);
   QCOMPARE(secrets.read(SettingsStore::defaultSecretKey(path())), QStringLiteral("old-pass"));
   QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{QStringLiteral("quorrin.ini")});
 }
 
 void TestSettingsStore::fullDiskLeavesFileAsItWas() {
-  const QByteArray original = readAll(handmadeFixture());
+  const QByteArray original = fileBytes(handmadeFixture());
   writeAll(path(), original);
   MemorySecretStore secrets;
   Settings settings = sampleSettings(50);
@@ -289,7 +285,7 @@ void TestSettingsStore::fullDiskLeavesFileAsItWas() {
   QVERIFY(!saved.ioError.isEmpty());
   QVERIFY2(saved.message.contains(path()) && saved.message.contains(saved.ioError),
            qPrintable(saved.message));
-  QCOMPARE(readAll(path()), original);
+  QCOMPARE(fileBytes(path()), original);
   QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{QStringLiteral("quorrin.ini")});
 }
 
@@ -342,7 +338,7 @@ void TestSettingsStore::passwordStorage() {
   QCOMPARE(result.message.isEmpty(), storage != SettingsSaveResult::PasswordStorage::NotStored);
   QCOMPARE(settings.PasswordCode, code);
   QCOMPARE(settings.Password, password);
-  QCOMPARE(fileLines(readAll(path())).at(12), QByteArray('"' + code.toLatin1() + '"'));
+  QCOMPARE(fileLines(fileBytes(path())).at(12), QByteArray('"' + code.toLatin1() + '"'));
   if (storeAvailable) {
     QCOMPARE(secrets.secrets().contains(key), !inStore.isNull());
     QCOMPARE(secrets.secrets().value(key), inStore);

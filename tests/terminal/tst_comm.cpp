@@ -1,3 +1,4 @@
+#include "common/file_bytes.h"
 #include "common/file_size_limit.h"
 #include "common/recorded_comm.h"
 #include "common/test_registry.h"
@@ -41,11 +42,6 @@ struct SimComm {
     clock.settle();
   }
 };
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "common/file_bytes.h"
 #include "common/mainx_fixture.h"
 #include "common/test_registry.h"
 #include "connection/wait_for.h"
@@ -23,11 +24,6 @@ QString screenText(const Comm& comm) {
   QString text;
   for (int row = 0; row < screen.rows(); ++row) text += rowText(screen, row) + QLatin1Char('\n');
   return text;
-}
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The transfer statuses the component reported, in order.

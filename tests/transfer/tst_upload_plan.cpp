@@ -12,6 +12,14 @@ namespace {
 
 QByteArray cp932(const char* utf8) { return encodeCp932(QString::fromUtf8(utf8)); }
 
+// The file's lines as the plan sends them to the host, read from the start.
+ByteLines linesSent(QIODevice& file, const UploadPlan& plan) {
+  UploadLines lines(file, UploadLines::kDefaultChunk, plan.ends);
+  ByteLines sent;
+  while (const std::optional<QByteArray> line = lines.next()) sent << plan.lineForHost(*line, sent.isEmpty());
+  return sent;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(UploadPlan::Form)
@@ -68,11 +76,7 @@ class TestUploadPlan : public QObject {
     QCOMPARE(plan.note(), note);
 
     QVERIFY(buffer.seek(0));
-    UploadLines lines(buffer, UploadLines::kDefaultChunk, plan.ends);
-    ByteLines sent;
-    while (const std::optional<QByteArray> line = lines.next())
-      sent << plan.lineForHost(*line, sent.isEmpty());
-    QCOMPARE(sent, host);
+    QCOMPARE(linesSent(buffer, plan), host);
   }
 
   // On a call to a host in UTF-8 or EUC-JP the file goes in the host's encoding.
@@ -118,11 +122,7 @@ class TestUploadPlan : public QObject {
     if (plan.unsendable) return;
     QCOMPARE(plan.note(), note);
     QVERIFY(buffer.seek(0));
-    UploadLines lines(buffer, UploadLines::kDefaultChunk, plan.ends);
-    ByteLines sent;
-    while (const std::optional<QByteArray> line = lines.next())
-      sent << plan.lineForHost(*line, sent.isEmpty());
-    QCOMPARE(sent, host);
+    QCOMPARE(linesSent(buffer, plan), host);
   }
 
   // The first character code page 932 lacks is named with its line, counted as the conversion counts lines.
