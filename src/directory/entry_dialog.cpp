@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QUuid>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -55,7 +54,7 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
       dialogs_(dialogs),
       secrets_(secrets),
       fast_(entry.target.fast),
-      keyPrefix_(QStringLiteral("phonebook/") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      keyPrefix_(newSecretKeyPrefix()),
       steps_(entry.steps) {
   setObjectName(QStringLiteral("DirectoryEntry"));
   setWindowTitle(title);

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QUuid>
 
 #include <utility>
 
@@ -259,4 +260,8 @@ QString Directory::save(const QString& path) const {
   const QString why = saveWholeFile(path, toBytes());
   if (why.isEmpty()) return why;
   return QStringLiteral("電話帳 %1 を保存できません（%2）。元のファイルはそのままです。").arg(path, why);
+}
+
+QString newSecretKeyPrefix() {
+  return QStringLiteral("phonebook/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }

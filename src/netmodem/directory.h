@@ -19,6 +19,10 @@ struct DirectoryEntry {
   bool operator==(const DirectoryEntry&) const = default;
 };
 
+// A name under which an entry's secrets are kept in the secret store, new
+// each time ("phonebook/<uuid>"); the steps add "-<step>".
+QString newSecretKeyPrefix();
+
 // phonebook.ini as the dialing directory reads and writes it, every line the
 // user wrote kept byte for byte unless the entry it belongs to is changed.
 //

@@ -11,7 +11,6 @@
 #include "terminal/comm.h"
 
 #include <QSet>
-#include <QUuid>
 
 #include <utility>
 
@@ -91,8 +90,7 @@ void DirectoryCall::startLogin() {
   dialLimit_.stop();
   stage_ = Stage::Running;
   if (mode_ == Mode::Record) {
-    recording_ = new LoginRecording(
-        p_.comm, QStringLiteral("phonebook/") + QUuid::createUuid().toString(QUuid::WithoutBraces), this);
+    recording_ = new LoginRecording(p_.comm, newSecretKeyPrefix(), this);
     // After the recording's own handler: the count includes the line just ended.
     connect(&p_.comm, &Comm::userTyped, recording_, [this] {
       if (recording_) showRecordingProgress();
