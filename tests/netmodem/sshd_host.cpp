@@ -8,9 +8,15 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -34,6 +40,36 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+bool inGroup(gid_t group) {
+  if (::getegid() == group) return true;
+  const int count = ::getgroups(0, nullptr);
+  std::vector<gid_t> groups(count > 0 ? count : 0);
+  return count > 0 && ::getgroups(count, groups.data()) == count &&
+         std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+// sshd run by an ordinary user hands the session's pseudo-terminal to the
+// group tty and ends the session when it may not. A desktop's /dev/pts makes
+// new terminals that group already (gid=5); some containers mount it without.
+QString whyNoTerminals() {
+  if (::geteuid() == 0) return {};
+  const group* tty = ::getgrnam("tty");
+  if (!tty) return {};
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) return QStringLiteral("no pseudo-terminal could be opened");
+  struct stat status {};
+  const char* name = ::grantpt(master) == 0 && ::unlockpt(master) == 0 ? ::ptsname(master) : nullptr;
+  const bool known = name && ::stat(name, &status) == 0;
+  ::close(master);
+  if (!known || status.st_gid == tty->gr_gid || inGroup(tty->gr_gid)) return {};
+  return QStringLiteral(
+             "/dev/pts gives new pseudo-terminals the group %1, not tty, and this user is not in tty: an "
+             "sshd "
+             "run by an ordinary user cannot hand the session its terminal here (mount devpts with gid=5, as "
+             "Debian does, or run the test as root)")
+      .arg(status.st_gid);
+}
+
 }  // namespace
 
 SshdHost::SshdHost(const Setup& setup) {
@@ -45,6 +81,7 @@ SshdHost::SshdHost(const Setup& setup) {
   }
   // sshd as root keeps its privilege separation in /run/sshd, which its system service would make.
   if (::geteuid() == 0 && !QFileInfo::exists(QStringLiteral("/run/sshd"))) ::mkdir("/run/sshd", 0755);
+  terminalsProblem_ = whyNoTerminals();
   const QDir dir(dir_.path());
   QDir().mkpath(clientFolder());
   const QString hostKey = dir.filePath(QStringLiteral("host_key"));

@@ -25,6 +25,8 @@ class SshdHost {
 
   // Empty when the server runs; otherwise why it could not be started.
   QString problem() const { return problem_; }
+  // Empty when the server can give a session its pseudo-terminal; otherwise why not.
+  QString terminalsProblem() const { return terminalsProblem_; }
   quint16 port() const { return port_; }
   QString folder() const { return dir_.path(); }
   QString clientFolder() const;
@@ -46,6 +48,7 @@ class SshdHost {
   QProcess sshd_;
   QByteArray log_;
   QString problem_;
+  QString terminalsProblem_;
   QString fingerprint_;
   quint16 port_ = 0;
 };

@@ -100,6 +100,12 @@ bool knownHostsHas(const SshdHost& host) {
     QSKIP(qPrintable((host).problem())); \
   }
 
+// For a call that reaches the shell.
+#define NEEDS_TERMINALS(host)                     \
+  if (!(host).terminalsProblem().isEmpty()) {     \
+    QSKIP(qPrintable((host).terminalsProblem())); \
+  }
+
 // The network modem's SSH calls against Debian's OpenSSH server, started by
 // each test on its own port and folder.
 class TestSshLine : public QObject {
@@ -141,6 +147,7 @@ class TestSshLine : public QObject {
       QCOMPARE(rig.answers.keysAsked.size(), answer >= 0 ? 1 : 0);
       return;
     }
+    NEEDS_TERMINALS(host);
     QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("CONNECT 57600"), kCallMs);
     QCOMPARE(rig.answers.keysAsked.size(), 1);
     QCOMPARE(rig.answers.keysAsked[0].fingerprint, host.fingerprint());
@@ -191,6 +198,7 @@ class TestSshLine : public QObject {
   void answerTakesLongerThanTheModemWaits() {
     SshdHost host({});
     START_SSHD(host);
+    NEEDS_TERMINALS(host);
     Rig rig(host);
     rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
     rig.answers.thinkMs = 4'000;
@@ -207,6 +215,7 @@ class TestSshLine : public QObject {
     QTemporaryDir far;
     SshdHost host({.command = sizeShell(far.path())});
     START_SSHD(host);
+    NEEDS_TERMINALS(host);
     Rig rig(host);
     rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
     rig.line.setWindowSize(80, 24);
@@ -239,6 +248,7 @@ class TestSshLine : public QObject {
         {.command =
              QStringLiteral("/bin/sh -c 'head -c %1 /dev/zero | tr \"\\\\0\" x; echo END'").arg(kFlood)});
     START_SSHD(host);
+    NEEDS_TERMINALS(host);
     Rig rig(host);
     rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
     rig.dial(host.address());
@@ -257,6 +267,7 @@ class TestSshLine : public QObject {
   void hangUpClosesTheConnection() {
     SshdHost host({.command = sizeShell(QStringLiteral("/nonexistent"))});
     START_SSHD(host);
+    NEEDS_TERMINALS(host);
     Rig rig(host);
     rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
     rig.dial(host.address());
@@ -273,6 +284,7 @@ class TestSshLine : public QObject {
   void agentLogsIn() {
     SshdHost host({.command = sizeShell(QStringLiteral("/nonexistent"))});
     START_SSHD(host);
+    NEEDS_TERMINALS(host);
     const QString key = QDir(host.clientFolder()).filePath(QStringLiteral("id_ed25519"));
     const QString socket = QDir(host.folder()).filePath(QStringLiteral("agent.sock"));
     QProcess agent;
@@ -314,6 +326,9 @@ class TestSshLine : public QObject {
     SshdHost host({.command = sizeShell(QStringLiteral("/nonexistent")),
                    .passphrase = QStringLiteral("kagi no aikotoba")});
     START_SSHD(host);
+    if (connects) {
+      NEEDS_TERMINALS(host);
+    }
     Rig rig(host);
     rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
     const QString keyFile = QDir(host.clientFolder()).filePath(QStringLiteral("id_ed25519"));
@@ -383,6 +398,7 @@ class TestSshLine : public QObject {
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../quorrin-hostsim");
     SshdHost host({.command = tool + QStringLiteral(" --stdio")});
     START_SSHD(host);
+    NEEDS_TERMINALS(host);
     Rig rig(host);
     rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
     QVERIFY(rig.book("0120-00-0003=" + host.address() + ",cp932\n"));

@@ -35,6 +35,7 @@ class TestSshLogin : public QObject {
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../quorrin-hostsim");
     SshdHost host({.command = tool + QStringLiteral(" --stdio")});
     if (!host.problem().isEmpty()) QSKIP(qPrintable(host.problem()));
+    if (!host.terminalsProblem().isEmpty()) QSKIP(qPrintable(host.terminalsProblem()));
     TrustThisTime questions;
     MainxFixture f(
         [&](Clock& clock, const QString& dir) {
