@@ -28,7 +28,7 @@ StatusAnnouncer::StatusAnnouncer(Clock& clock, QWidget* parent)
 }
 
 void StatusAnnouncer::announce(const QString& text) {
-  if (text.isEmpty() || !TerminalTextEvents::listening()) return;
+  if (text.isEmpty() || !AccessibleEvents::listening()) return;
   // A message set again while it stands is no news.
   if (text == told() && !spacing_.isActive()) return;
   pending_ = text;
@@ -45,7 +45,7 @@ void StatusAnnouncer::tell() {
   setAccessibleName(pending_);
   // A notification is read when it shows: it hides and shows again for every text.
   QAccessibleEvent hidden(this, QAccessible::ObjectHide);
-  QAccessible::updateAccessibility(&hidden);
+  AccessibleEvents::send(hidden);
   QAccessibleEvent shown(this, QAccessible::ObjectShow);
-  QAccessible::updateAccessibility(&shown);
+  AccessibleEvents::send(shown);
 }

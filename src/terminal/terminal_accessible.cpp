@@ -9,7 +9,7 @@
 
 namespace {
 
-bool assumedListener = false;
+AccessibleEvents::Handler eventHandler = nullptr;
 
 int widthOf(const Cell& cell) { return cell.half == CellHalf::Left ? 2 : 1; }
 
@@ -97,7 +97,8 @@ Written writtenSince(const ScreenLines& before, const Screen& screen) {
   const auto textOf = [&](std::int64_t number) {
     return lineText(screen.line(static_cast<int>(number - base))).text;
   };
-  Written written{.line = before.firstLine + static_cast<std::int64_t>(before.texts.size()), .character = 0, .text = {}};
+  Written written{
+      .line = before.firstLine + static_cast<std::int64_t>(before.texts.size()), .character = 0, .text = {}};
   for (std::size_t i = 0; i < before.texts.size(); ++i) {
     const std::int64_t number = before.firstLine + static_cast<std::int64_t>(i);
     if (number < base) continue;
@@ -150,7 +151,8 @@ TerminalPage TerminalAccessible::page() const {
   const Terminal& terminal = shown->terminal();
   const Screen& screen = terminal.screen();
   std::optional<TextPosition> cursor;
-  if (shown->scrollOffset() == 0) cursor = TextPosition{cursorLine(terminal), terminal.state().cursorColumn()};
+  if (shown->scrollOffset() == 0)
+    cursor = TextPosition{cursorLine(terminal), terminal.state().cursorColumn()};
   return TerminalPage(screen, shown->topLine(), screen.rows(), cursor);
 }
 
@@ -169,7 +171,9 @@ int TerminalAccessible::selectionCount() const {
   return range.end.line >= shown.firstLine() && range.start.line < shown.firstLine() + shown.rows() ? 1 : 0;
 }
 
-void TerminalAccessible::addSelection(int startOffset, int endOffset) { setSelection(0, startOffset, endOffset); }
+void TerminalAccessible::addSelection(int startOffset, int endOffset) {
+  setSelection(0, startOffset, endOffset);
+}
 
 void TerminalAccessible::removeSelection(int selectionIndex) {
   if (selectionIndex == 0) view()->clearSelection();
@@ -182,7 +186,8 @@ void TerminalAccessible::setSelection(int selectionIndex, int startOffset, int e
                                  shown.positionOf(std::max(startOffset, endOffset))});
 }
 
-// Scrolled back, the cursor is off the page: the caret stands at the selection (a find's hit), else at the top.
+// Scrolled back, the cursor is off the page: the caret stands at the selection (a find's hit), else at the
+// top.
 int TerminalAccessible::cursorPosition() const {
   const TerminalPage shown = page();
   if (view()->scrollOffset() == 0) return shown.caret();
@@ -208,7 +213,8 @@ QRect TerminalAccessible::characterRect(int offset) const {
   const int row = static_cast<int>(at.line - onPage.firstLine());
   const Screen& screen = shown->terminal().screen();
   const std::span<const Cell> cells = screen.line(shown->topLine() + row);
-  const int width = at.column < static_cast<int>(cells.size()) ? widthOf(cells[static_cast<std::size_t>(at.column)]) : 1;
+  const int width =
+      at.column < static_cast<int>(cells.size()) ? widthOf(cells[static_cast<std::size_t>(at.column)]) : 1;
   const QRect local = shown->cellRect(row, at.column, width);
   return {shown->mapToGlobal(local.topLeft()), local.size()};
 }
@@ -228,8 +234,21 @@ QString TerminalAccessible::attributes(int, int* startOffset, int* endOffset) co
 
 // --- events for a listening screen reader ---
 
+void AccessibleEvents::takeEvents(Handler handler) { eventHandler = handler; }
+
+bool AccessibleEvents::listening() { return eventHandler != nullptr || QAccessible::isActive(); }
+
+void AccessibleEvents::send(QAccessibleEvent& event) {
+  if (eventHandler) return eventHandler(&event);
+  QAccessible::updateAccessibility(&event);
+}
+
 TerminalTextEvents::TerminalTextEvents(TerminalView* view)
-    : QObject(view), view_(view), quiet_(view->clock()), told_(ScreenLines::of(view->terminal().screen())) {
+    : QObject(view),
+      view_(view),
+      quiet_(view->clock()),
+      told_(ScreenLines::of(view->terminal().screen())),
+      cursorLine_(cursorLine(view->terminal())) {
   static const bool factoryInstalled = (QAccessible::installFactory(&terminalFactory), true);
   Q_UNUSED(factoryInstalled);
   quiet_.setSingleShot(true);
@@ -240,12 +259,8 @@ TerminalTextEvents::TerminalTextEvents(TerminalView* view)
   connect(view, &TerminalView::selectionChanged, this, &TerminalTextEvents::selectionChanged);
 }
 
-void TerminalTextEvents::assumeListener(bool on) { assumedListener = on; }
-
-bool TerminalTextEvents::listening() { return assumedListener || QAccessible::isActive(); }
-
 void TerminalTextEvents::outputShown() {
-  if (!listening()) {
+  if (!AccessibleEvents::listening()) {
     stale_ = true;
     return;
   }
@@ -270,28 +285,28 @@ void TerminalTextEvents::flush() {
   shownText_ = page.text();
   if (!written.text.isEmpty()) {
     QAccessibleTextInsertEvent inserted(view_, page.offsetOf(written.line, written.character), written.text);
-    QAccessible::updateAccessibility(&inserted);
+    AccessibleEvents::send(inserted);
   }
   QAccessibleTextCursorEvent caret(view_, page.caret());
-  QAccessible::updateAccessibility(&caret);
+  AccessibleEvents::send(caret);
 }
 
 void TerminalTextEvents::pageMoved() {
-  if (!listening()) return;
+  if (!AccessibleEvents::listening()) return;
   auto* terminal = static_cast<TerminalAccessible*>(QAccessible::queryAccessibleInterface(view_));
   const QString text = terminal->page().text();
   if (text == shownText_) return;
   QAccessibleTextUpdateEvent updated(view_, 0, shownText_, text);
-  QAccessible::updateAccessibility(&updated);
+  AccessibleEvents::send(updated);
   shownText_ = text;
 }
 
 void TerminalTextEvents::selectionChanged() {
-  if (!listening()) return;
+  if (!AccessibleEvents::listening()) return;
   auto* terminal = static_cast<TerminalAccessible*>(QAccessible::queryAccessibleInterface(view_));
   int start = -1;
   int end = -1;
   if (terminal->selectionCount() > 0) terminal->selection(0, &start, &end);
   QAccessibleTextSelectionEvent selected(view_, start, end);
-  QAccessible::updateAccessibility(&selected);
+  AccessibleEvents::send(selected);
 }

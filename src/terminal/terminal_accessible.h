@@ -92,6 +92,18 @@ class TerminalAccessible : public QAccessibleWidget, public QAccessibleTextInter
   TerminalView* view() const;
 };
 
+// Where the program's accessibility events go: to the desktop's bridge while
+// a client (a screen reader) is active, or to a handler of the program's own
+// (tests, benchmarks), which counts as a client listening.
+struct AccessibleEvents {
+  using Handler = void (*)(QAccessibleEvent* event);
+
+  // nullptr gives the events back to the bridge.
+  static void takeEvents(Handler handler);
+  static bool listening();
+  static void send(QAccessibleEvent& event);
+};
+
 // Tells a listening screen reader what the host writes: grouped per line the
 // cursor leaves, or after a short quiet, never per read; the pages the user
 // moves to and the selection. With no accessibility client active it does
@@ -104,11 +116,6 @@ class TerminalTextEvents : public QObject {
 
   explicit TerminalTextEvents(TerminalView* view);
 
-  // For a program that takes the accessibility events itself (tests, benchmarks): behave as with a client.
-  static void assumeListener(bool on);
-  // A screen reader or another accessibility client is there to be told.
-  static bool listening();
-
  private:
   void outputShown();
   void flush();
@@ -118,7 +125,7 @@ class TerminalTextEvents : public QObject {
   TerminalView* view_;
   ClockTimer quiet_;
   ScreenLines told_;
-  std::int64_t cursorLine_ = -1;
+  std::int64_t cursorLine_;
   QString shownText_;
   bool stale_ = false;
 };
