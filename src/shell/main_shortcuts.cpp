@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QListWidget>
 #include <QToolBar>
@@ -55,6 +56,8 @@ MainShortcuts::MainShortcuts(MainControls& controls, StatusPanels& status, QWidg
           [this, list](QListWidgetItem* item) { SidePanelItem = QString::number(list->row(item) + 1); });
   // A double click on an empty part of the list counts too, so it is taken from the viewport.
   listViewport_ = list->viewport();
+  // Enter on the icon chosen with the arrow keys acts as a double click.
+  connect(list, &QListWidget::itemActivated, this, [this] { sidePanelDoubleClicked(); });
   listViewport_->installEventFilter(this);
   list->installEventFilter(this);
   controls.side.SSPanel1->installEventFilter(this);
@@ -86,9 +89,12 @@ bool MainShortcuts::eventFilter(QObject* watched, QEvent* event) {
   }
   const bool panelClicked = (watched == controls_.side.SSPanel1 || watched == controls_.side.KeyPane) &&
                             type == QEvent::MouseButtonPress;
-  const bool listFocused = watched == controls_.side.ListView1 && type == QEvent::FocusIn;
+  // A click hands the focus back to the terminal; Tab leaves it on the list, for the keyboard alone.
+  const bool clickFocused =
+      type == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+  const bool listFocused = watched == controls_.side.ListView1 && clickFocused;
   const bool toolbarTouched =
-      watched == controls_.toolbar.bar && (type == QEvent::MouseButtonPress || type == QEvent::FocusIn);
+      watched == controls_.toolbar.bar && (type == QEvent::MouseButtonPress || clickFocused);
   if (panelClicked || listFocused || toolbarTouched) focusTerminal();
   return QObject::eventFilter(watched, event);
 }

@@ -62,9 +62,7 @@ struct Listened {
     AccessibleEvents::takeEvents(listening ? &record : nullptr);
     view.gridChanged();
   }
-  ~Listened() {
-    AccessibleEvents::takeEvents(nullptr);
-  }
+  ~Listened() { AccessibleEvents::takeEvents(nullptr); }
   void write(const QString& text) {
     terminal.feed(text);
     view.screenChanged();
@@ -107,8 +105,8 @@ class TestTerminalAccessible : public QObject {
     QTest::newRow("a line and the next") << u"one"_s << u" two\r\nthree"_s << u" two\nthree"_s << 0;
     QTest::newRow("lines that scrolled off") << u"a\r\nb\r\nc"_s << u"\r\nd\r\ne\r\nf"_s << u"d\ne\nf"_s << 3;
     QTest::newRow("a cleared and redrawn screen")
-        << u"old menu\r\n1.mail\r\n> "_s << u"\x1b[2J\x1b[H【電子メール】\r\n E.終了"_s << u"【電子メール】\n E.終了"_s
-        << 0;
+        << u"old menu\r\n1.mail\r\n> "_s << u"\x1b[2J\x1b[H【電子メール】\r\n E.終了"_s
+        << u"【電子メール】\n E.終了"_s << 0;
     QTest::newRow("a cursor move, nothing written") << u"abc"_s << u"\x1b[1;1H"_s << QString() << 0;
     QTest::newRow("a line erased") << u"abc\r\ndef"_s << u"\x1b[2K"_s << QString() << 1;
   }
@@ -215,7 +213,8 @@ class TestTerminalAccessible : public QObject {
     QAccessibleTextInterface* text = t.text();
     int start = 0;
     int end = 0;
-    QCOMPARE(text->textAtOffset(4, QAccessible::LineBoundary, &start, &end).trimmed(), u"GO FGALTR フォーラム"_s);
+    QCOMPARE(text->textAtOffset(4, QAccessible::LineBoundary, &start, &end).trimmed(),
+             u"GO FGALTR フォーラム"_s);
     QCOMPARE(text->textAtOffset(4, QAccessible::WordBoundary, &start, &end), u"FGALTR"_s);
     QCOMPARE(text->textAtOffset(16, QAccessible::CharBoundary, &start, &end), u"番"_s);
     text->setSelection(0, 3, 9);
