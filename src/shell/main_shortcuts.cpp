@@ -89,12 +89,14 @@ bool MainShortcuts::eventFilter(QObject* watched, QEvent* event) {
   }
   const bool panelClicked = (watched == controls_.side.SSPanel1 || watched == controls_.side.KeyPane) &&
                             type == QEvent::MouseButtonPress;
-  // A click hands the focus back to the terminal; Tab leaves it on the list, for the keyboard alone.
-  const bool clickFocused =
-      type == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
-  const bool listFocused = watched == controls_.side.ListView1 && clickFocused;
+  // Touched, the list and the toolbar hand the focus back to the terminal; reached with Tab they keep it,
+  // for the keyboard alone.
+  const bool touchFocused = type == QEvent::FocusIn &&
+                            static_cast<QFocusEvent*>(event)->reason() != Qt::TabFocusReason &&
+                            static_cast<QFocusEvent*>(event)->reason() != Qt::BacktabFocusReason;
+  const bool listFocused = watched == controls_.side.ListView1 && touchFocused;
   const bool toolbarTouched =
-      watched == controls_.toolbar.bar && (type == QEvent::MouseButtonPress || clickFocused);
+      watched == controls_.toolbar.bar && (type == QEvent::MouseButtonPress || touchFocused);
   if (panelClicked || listFocused || toolbarTouched) focusTerminal();
   return QObject::eventFilter(watched, event);
 }

@@ -156,8 +156,9 @@ class TestKeyboardReach : public QObject {
       f.w().dialCommand();
       VTRY_VERIFY(f.w().flags().online());
       f.clock.runFor(3 * StatusAnnouncer::kSpacingMs);
-      QVERIFY2(std::find(announced.begin(), announced.end(), u"ニフティーに接続しました"_s) != announced.end(),
-               qPrintable(QStringList(announced.begin(), announced.end()).join(u" / "_s)));
+      QVERIFY2(
+          std::find(announced.begin(), announced.end(), u"ニフティーに接続しました"_s) != announced.end(),
+          qPrintable(QStringList(announced.begin(), announced.end()).join(u" / "_s)));
       announced.clear();
       StatusPanels& panels = f.w().statusPanels();
       panels.setText(1, u"回線が切れました"_s);
