@@ -56,8 +56,11 @@ MainShortcuts::MainShortcuts(MainControls& controls, StatusPanels& status, QWidg
           [this, list](QListWidgetItem* item) { SidePanelItem = QString::number(list->row(item) + 1); });
   // A double click on an empty part of the list counts too, so it is taken from the viewport.
   listViewport_ = list->viewport();
-  // Enter on the icon chosen with the arrow keys acts as a double click.
-  connect(list, &QListWidget::itemActivated, this, [this] { sidePanelDoubleClicked(); });
+  // Enter on the icon chosen with the arrow keys acts as a double click on it.
+  connect(list, &QListWidget::itemActivated, this, [this, list](QListWidgetItem* item) {
+    SidePanelItem = QString::number(list->row(item) + 1);
+    sidePanelDoubleClicked();
+  });
   listViewport_->installEventFilter(this);
   list->installEventFilter(this);
   controls.side.SSPanel1->installEventFilter(this);

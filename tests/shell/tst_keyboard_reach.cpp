@@ -99,6 +99,14 @@ class TestKeyboardReach : public QObject {
     QCOMPARE(f.w().statusPanels().panel(3)->accessibleName(), u"CD 点灯"_s);
     QVERIFY(f.w().statusPanels().panel(4)->accessibleName().startsWith(u"日付 "_s));
     QVERIFY(f.w().statusPanels().panel(6)->accessibleName().startsWith(u"Caps Lock "_s));
+
+    // An icon chosen with the arrow keys runs with Enter, as with a double click.
+    f.drive = [](QDialog& dialog) { dialog.reject(); };
+    icons->setFocus(Qt::TabFocusReason);
+    icons->setCurrentRow(0);
+    QTest::keyClick(icons, Qt::Key_Down);
+    QTest::keyClick(icons, Qt::Key_Return);
+    QCOMPARE(f.modalWindows, QStringList{u"Oneline"_s});
   }
 
   void secondaryWindowsAreWalked_data() {
