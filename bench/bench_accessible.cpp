@@ -50,7 +50,8 @@ void reader(QAccessibleEvent* event) {
   } else if (event->type() == QAccessible::TextCaretMoved) {
     int start = 0;
     int end = 0;
-    charactersRead += text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end).size();
+    charactersRead +=
+        text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end).size();
   }
 }
 
@@ -102,11 +103,6 @@ double pacedShare(const QByteArray& stream, bool listened) {
   return share;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,7 +126,7 @@ int main(int argc, char** argv) {
   for (const double share : listened) std::printf(" %.3f", share);
   std::printf("\nevents told to the reader: %.1f a second, %lld characters read in all runs\n",
               static_cast<double>(events) / kPacedSeconds, static_cast<long long>(charactersRead));
-  std::printf("cpu-share-alone: %.3f\n", median(alone));
-  std::printf("cpu-share-with-reader: %.3f\n", median(listened));
+  std::printf("cpu-share-alone: %.3f\n", bench::median(alone));
+  std::printf("cpu-share-with-reader: %.3f\n", bench::median(listened));
   return 0;
 }
