@@ -264,8 +264,11 @@ void TerminalTextEvents::outputShown() {
     stale_ = true;
     return;
   }
-  // A line the cursor left is complete: it is told at once; the rest waits for a quiet moment.
-  if (cursorLine(view_->terminal()) != cursorLine_) {
+  // A line the cursor left is complete: it is told at once, with the lines
+  // completed since the last telling no more often than the quiet's length,
+  // which is as fast as a reader can take them; the rest waits for a quiet moment.
+  const bool lineDone = cursorLine(view_->terminal()) != cursorLine_;
+  if (lineDone && view_->clock().elapsedMs() - flushedAt_ >= kQuietMs) {
     flush();
   } else {
     quiet_.start();
@@ -274,6 +277,7 @@ void TerminalTextEvents::outputShown() {
 
 void TerminalTextEvents::flush() {
   quiet_.stop();
+  flushedAt_ = view_->clock().elapsedMs();
   const Screen& screen = view_->terminal().screen();
   cursorLine_ = cursorLine(view_->terminal());
   // What came while no client listened is not news to one that starts now.

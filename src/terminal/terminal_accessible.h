@@ -104,8 +104,9 @@ struct AccessibleEvents {
   static void send(QAccessibleEvent& event);
 };
 
-// Tells a listening screen reader what the host writes: grouped per line the
-// cursor leaves, or after a short quiet, never per read; the pages the user
+// Tells a listening screen reader what the host writes: the lines the cursor
+// left (those of the last kQuietMs together), or what stands after a short
+// quiet, never per read; the pages the user
 // moves to and the selection. With no accessibility client active it does
 // nothing, so the display costs what it costs without it.
 class TerminalTextEvents : public QObject {
@@ -126,6 +127,7 @@ class TerminalTextEvents : public QObject {
   ClockTimer quiet_;
   ScreenLines told_;
   std::int64_t cursorLine_;
+  qint64 flushedAt_ = -kQuietMs;
   QString shownText_;
   bool stale_ = false;
 };

@@ -129,8 +129,8 @@ class TestTerminalAccessible : public QObject {
   }
 
   // A stream at line speed (5,760 bytes a second, read 8 bytes at a time)
-  // is told at most once per line the cursor leaves, and the rest of the
-  // last line after a quiet moment; nothing is lost or told twice.
+  // is told a completed line or a group of them at a time, and the rest of
+  // the last line after a quiet moment; nothing is lost or told twice.
   void outputIsToldPerLine() {
     Listened t(true, 5, 40);
     QString stream;
@@ -138,10 +138,10 @@ class TestTerminalAccessible : public QObject {
     stream += u"番号またはコマンド＞"_s;
     for (qsizetype at = 0; at < stream.size(); at += 8) {
       t.write(stream.mid(at, 8));
-      t.clock.runFor(1);
+      t.clock.runFor(8 * 1000 / 5760);
     }
-    QVERIFY(!insertedTexts().isEmpty());
-    QVERIFY2(insertedTexts().size() <= 30, qPrintable(u"%1 events"_s.arg(insertedTexts().size())));
+    const qsizetype tellings = insertedTexts().size();
+    QVERIFY2(tellings > 1 && tellings <= 30, qPrintable(u"%1 events"_s.arg(tellings)));
     t.clock.runFor(TerminalTextEvents::kQuietMs + 1);
     const QString all = insertedTexts().join(QString());
     QCOMPARE(all.count(u"番号またはコマンド＞"_s), 1);
