@@ -5,9 +5,11 @@
 // no accessibility client, then with one listening. The client is played in
 // this process: it takes every event the terminal sends and asks what a
 // reader asks of it (the text inserted, the caret, the line at the caret), as
-// the desktop's bridge and Orca do. Prints each share of one core (process
-// CPU time / wall time, median of the runs), the events per second, and last
-// "cpu-share-with-reader: N.NNN".
+// the desktop's bridge and Orca do. Run on an X display with the desktop's
+// accessibility bus and QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, the first figure
+// is that of the real bridge and whatever client listens on the bus. Prints
+// each share of one core (process CPU time / wall time, median of the runs),
+// the events per second, and last "cpu-share-with-reader: N.NNN".
 
 #include "bench/bench_common.h"
 #include "core/clock.h"
@@ -120,10 +122,11 @@ int main(int argc, char** argv) {
     events = 0;
     listened.push_back(pacedShare(stream, true));
   }
-  std::printf("no accessibility client:");
+  std::printf("without the bench's reader:");
   for (const double share : alone) std::printf(" %.3f", share);
-  std::printf("\na reader listening:");
+  std::printf("\nthe bench's reader listening:");
   for (const double share : listened) std::printf(" %.3f", share);
+  std::printf("\nthe desktop's accessibility bridge: %s", QAccessible::isActive() ? "active" : "not active");
   std::printf("\nevents told to the reader: %.1f a second, %lld characters read in all runs\n",
               static_cast<double>(events) / kPacedSeconds, static_cast<long long>(charactersRead));
   std::printf("cpu-share-alone: %.3f\n", bench::median(alone));

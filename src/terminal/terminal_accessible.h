@@ -52,9 +52,9 @@ struct ScreenLines {
 
 // What the host wrote since `before` was taken: the lines kept then compared
 // with what they hold now (wherever they scrolled to), and the lines that came
-// after them. The text runs from the first change (`from`, a line and a
-// character of it) to the last non-blank line of the screen; empty when
-// nothing new shows.
+// after them. The text runs from the first change (`line`, by its number for
+// good, and `character` of it) to the last non-blank line of the screen;
+// empty when nothing new shows.
 struct Written {
   std::int64_t line = 0;
   int character = 0;
