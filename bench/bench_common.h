@@ -10,8 +10,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
+#include <vector>
 
 namespace bench {
 
@@ -64,6 +66,11 @@ inline QByteArray makeStream(qsizetype bytes, bool onlyText = false) {
     stream += encodeCp932(block);
   }
   return stream;
+}
+
+inline double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 inline double cpuSeconds() {

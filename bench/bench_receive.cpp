@@ -42,11 +42,6 @@ double megabytesPerSecond(qsizetype bytes, qint64 nanoseconds) {
   return static_cast<double>(bytes) / (1024.0 * 1024.0) / (static_cast<double>(nanoseconds) / 1e9);
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 double ours(const QByteArray& stream, qsizetype readBytes, const QString& capture) {
   SystemClock clock;
   RecordingLine* line = nullptr;
@@ -147,9 +142,10 @@ int main(int argc, char** argv) {
       mine.push_back(ours(stream, feed.readBytes, capture));
       theirs.push_back(reference(stream, feed.readBytes));
     }
-    ratio = median(mine) / median(theirs);
+    ratio = bench::median(mine) / bench::median(theirs);
     std::printf("%s, %.1f MB: ours %.1f MB/s, iconv + libvterm %.1f MB/s, ratio %.2f\n", feed.name,
-                static_cast<double>(stream.size()) / (1024.0 * 1024.0), median(mine), median(theirs), ratio);
+                static_cast<double>(stream.size()) / (1024.0 * 1024.0), bench::median(mine),
+                bench::median(theirs), ratio);
   }
   std::printf("ratio: %.2f\n", ratio);
   return 0;

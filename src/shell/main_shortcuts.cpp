@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QListWidget>
 #include <QToolBar>
@@ -55,6 +56,11 @@ MainShortcuts::MainShortcuts(MainControls& controls, StatusPanels& status, QWidg
           [this, list](QListWidgetItem* item) { SidePanelItem = QString::number(list->row(item) + 1); });
   // A double click on an empty part of the list counts too, so it is taken from the viewport.
   listViewport_ = list->viewport();
+  // Enter on the icon chosen with the arrow keys acts as a double click on it.
+  connect(list, &QListWidget::itemActivated, this, [this, list](QListWidgetItem* item) {
+    SidePanelItem = QString::number(list->row(item) + 1);
+    sidePanelDoubleClicked();
+  });
   listViewport_->installEventFilter(this);
   list->installEventFilter(this);
   controls.side.SSPanel1->installEventFilter(this);
@@ -86,9 +92,14 @@ bool MainShortcuts::eventFilter(QObject* watched, QEvent* event) {
   }
   const bool panelClicked = (watched == controls_.side.SSPanel1 || watched == controls_.side.KeyPane) &&
                             type == QEvent::MouseButtonPress;
-  const bool listFocused = watched == controls_.side.ListView1 && type == QEvent::FocusIn;
+  // Touched, the list and the toolbar hand the focus back to the terminal; reached with Tab they keep it,
+  // for the keyboard alone.
+  const bool touchFocused = type == QEvent::FocusIn &&
+                            static_cast<QFocusEvent*>(event)->reason() != Qt::TabFocusReason &&
+                            static_cast<QFocusEvent*>(event)->reason() != Qt::BacktabFocusReason;
+  const bool listFocused = watched == controls_.side.ListView1 && touchFocused;
   const bool toolbarTouched =
-      watched == controls_.toolbar.bar && (type == QEvent::MouseButtonPress || type == QEvent::FocusIn);
+      watched == controls_.toolbar.bar && (type == QEvent::MouseButtonPress || touchFocused);
   if (panelClicked || listFocused || toolbarTouched) focusTerminal();
   return QObject::eventFilter(watched, event);
 }

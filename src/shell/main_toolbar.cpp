@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QIcon>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -41,6 +42,10 @@ MainToolbar buildMainToolbar(QToolBar* bar) {
       action = bar->addAction(
           QIcon(QStringLiteral(":/resources/icons/%1.svg").arg(QString::fromUtf8(spec.icon))), text);
       action->setToolTip(text);
+      // Tab reaches the buttons (a click leaves the focus where it was), and a screen reader names them.
+      QWidget* button = bar->widgetForAction(action);
+      button->setFocusPolicy(Qt::TabFocus);
+      button->setAccessibleName(text);
     }
     action->setObjectName(QStringLiteral("Toolbar1_%1").arg(spec.index));
     toolbar.buttons.at(static_cast<size_t>(spec.index)) = action;

@@ -113,7 +113,8 @@ void Mainx::buildControls() {
   connect(Comm1, &Comm::captureRemade, this, &Mainx::reportLogRemade, Qt::QueuedConnection);
   connect(Comm1, &Comm::lineNotice, this, &Mainx::reportLineNotice, Qt::QueuedConnection);
 
-  Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
+  // The title is what a screen reader calls the bar.
+  Toolbar1 = addToolBar(QStringLiteral("ツールバー"));
   Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
   Toolbar1->setMovable(false);
   Toolbar1->setFloatable(false);
@@ -348,7 +349,7 @@ void Mainx::openMonitor(const QString& monitorUserId) {
 void Mainx::wireDirectoryCall() {
   auto* recordEnd = new QPushButton(QStringLiteral("記録終了"), statusBar());
   recordEnd->setObjectName(QStringLiteral("recordEnd"));
-  recordEnd->setFocusPolicy(Qt::NoFocus);
+  recordEnd->setFocusPolicy(Qt::TabFocus);
   StatusBar1->addAfterProgress(recordEnd);
   directoryCall_ = new DirectoryCall(
       DirectoryCallParts{.comm = *Comm1,
@@ -533,7 +534,7 @@ void Mainx::loadStep() {
   controls_.side.Cunter->setGeometry(layout::toPixels(layout::kMargin), controls_.side.Cunter->y(),
                                      controls_.side.Cunter->width(), layout::toPixels(layout::kCunterHeight));
 
-  StatusBar1 = new StatusPanels(statusBar());
+  StatusBar1 = new StatusPanels(statusBar(), services_.clock);
   controls_.side.ListView1->move(layout::toPixels(layout::kMargin), layout::toPixels(layout::kMargin));
 
   LoadSettings();

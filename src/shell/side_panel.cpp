@@ -38,6 +38,7 @@ SidePanel buildSidePanel(QWidget* parent) {
 
   panel.ListView1 = new QListWidget(panel.SSPanel1);
   panel.ListView1->setObjectName(QStringLiteral("ListView1"));
+  panel.ListView1->setAccessibleName(QStringLiteral("アイコンパネル"));
   panel.ListView1->setViewMode(QListView::IconMode);
   panel.ListView1->setIconSize(QSize(32, 32));
   panel.ListView1->setMovement(QListView::Static);
@@ -51,6 +52,7 @@ SidePanel buildSidePanel(QWidget* parent) {
 
   panel.Cunter = new QLabel(panel.SSPanel1);
   panel.Cunter->setObjectName(QStringLiteral("Cunter"));
+  panel.Cunter->setAccessibleDescription(QStringLiteral("アクセスポイントと接続時間"));
   panel.Cunter->setFrameStyle(QFrame::Box | QFrame::Plain);
   panel.Cunter->setAlignment(Qt::AlignCenter);
   QFont cunterFont(QStringLiteral("ＭＳ Ｐゴシック"));
@@ -59,10 +61,14 @@ SidePanel buildSidePanel(QWidget* parent) {
 
   panel.KeyPane = new QFrame(panel.SSPanel1);
   panel.KeyPane->setObjectName(QStringLiteral("KeyPane"));
+  panel.KeyPane->setAccessibleName(QStringLiteral("テンキー"));
   for (int i = 1; i <= SidePanel::kTenKeys; ++i) {
     auto* key = new QPushButton(tenKeyCaption(i), panel.KeyPane);
     key->setObjectName(QStringLiteral("Ten_Key_%1").arg(i));
-    key->setFocusPolicy(Qt::NoFocus);
+    // A click leaves the focus in the terminal; Tab still reaches the key, and Space presses it.
+    key->setFocusPolicy(Qt::TabFocus);
+    key->setAccessibleName(tenKeyCaption(i));
+    key->setAccessibleDescription(QStringLiteral("テンキー"));
     panel.Ten_Key.at(static_cast<size_t>(i)) = key;
   }
   return panel;

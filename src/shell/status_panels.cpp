@@ -2,6 +2,7 @@
 
 #include "platform/caps_lock.h"
 #include "shell/elided_widgets.h"
+#include "shell/status_announcer.h"
 #include "shell/transfer_progress.h"
 
 #include <QApplication>
@@ -18,13 +19,18 @@ namespace {
 
 constexpr int kMinuteMs = 60 * 1000;
 
+// What each panel is, for a screen reader, before what it shows.
+const char* const kPanelNames[StatusPanels::kPanels + 1] = {"",     "メッセージ", "CS",       "CD",
+                                                            "日付", "時刻",       "Caps Lock"};
+
 }  // namespace
 
-StatusPanels::StatusPanels(QStatusBar* bar)
+StatusPanels::StatusPanels(QStatusBar* bar, Clock& clock)
     : QObject(bar),
       messages_(new ElidedLabel(bar)),
       timer_(new QTimer(this)),
-      progress_(new ActivityBar(bar)) {
+      progress_(new ActivityBar(bar)),
+      announcer_(new StatusAnnouncer(clock, bar)) {
   for (int i = 1; i <= kPanels; ++i) {
     QLabel* label = i == 1 ? messages_ : new QLabel(bar);
     label->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
@@ -32,6 +38,7 @@ StatusPanels::StatusPanels(QStatusBar* bar)
     label->setAlignment(Qt::AlignVCenter | (i == 1 ? Qt::AlignLeft : Qt::AlignHCenter));
     label->setMargin(2);
     panels_.at(static_cast<size_t>(i)) = label;
+    nameStatus(i);
   }
   // The messages carry the longest texts: they take what the others leave.
   bar->addWidget(panels_[1], 1);
@@ -60,14 +67,34 @@ QString StatusPanels::text(int panel) const {
 }
 
 void StatusPanels::setText(int panel, const QString& text) {
-  if (panel == 1) return messages_->setFullText(text);
-  panels_.at(static_cast<size_t>(panel))->setText(text);
+  if (panel == 1) {
+    messages_->setFullText(text);
+    announcer_->announce(text);
+  } else {
+    panels_.at(static_cast<size_t>(panel))->setText(text);
+  }
+  nameStatus(panel);
+}
+
+// A lamp is lit when it shows its letters; Caps Lock when its panel is enabled.
+void StatusPanels::nameStatus(int panel) {
+  QLabel* label = panels_.at(static_cast<size_t>(panel));
+  QString state = text(panel);
+  if (panel == 2 || panel == 3) state = state.isEmpty() ? QStringLiteral("消灯") : QStringLiteral("点灯");
+  if (panel == 6) state = label->isEnabled() ? QStringLiteral("オン") : QStringLiteral("オフ");
+  const QString name = QString::fromUtf8(kPanelNames[panel]) + QLatin1Char(' ') + state;
+  if (label->accessibleName() != name) label->setAccessibleName(name.trimmed());
 }
 
 void StatusPanels::showTransferProgress(const TransferProgress& progress) {
   if (progress.total >= 0) {
     progress_->setRange(0, 1000);
-    progress_->setValue(transferPermille(progress.bytes, progress.total));
+    const int permille = transferPermille(progress.bytes, progress.total);
+    progress_->setValue(permille);
+    if (permille / 100 != toldTenth_) {
+      toldTenth_ = permille / 100;
+      announcer_->announce(transferProgressText(progress));
+    }
   } else {
     // A size not given yet: the bar moves without a percentage.
     progress_->setRange(0, 0);
@@ -76,7 +103,10 @@ void StatusPanels::showTransferProgress(const TransferProgress& progress) {
   progress_->show();
 }
 
-void StatusPanels::hideTransferProgress() { progress_->hide(); }
+void StatusPanels::hideTransferProgress() {
+  progress_->hide();
+  toldTenth_ = -1;
+}
 
 // The bar holds the messages, then the progress area, then the other panels.
 void StatusPanels::addAfterProgress(QWidget* control) {
@@ -100,6 +130,8 @@ void StatusPanels::refreshTime() {
   const QDateTime now = QDateTime::currentDateTime();
   panels_[4]->setText(now.toString(QStringLiteral("yyyy/MM/dd")));
   panels_[5]->setText(now.toString(QStringLiteral("HH:mm")));
+  nameStatus(4);
+  nameStatus(5);
   // Just after the minute turns; a clock set meanwhile is caught up then.
   const QTime time = now.time();
   timer_->start(kMinuteMs - (time.second() * 1000 + time.msec()) + 1);
@@ -109,6 +141,7 @@ void StatusPanels::refreshCapsLock() {
   const auto caps = capsLockState();
   panels_[6]->setText(QStringLiteral("CAPS"));
   panels_[6]->setEnabled(caps.value_or(false));
+  nameStatus(6);
 }
 
 bool StatusPanels::eventFilter(QObject* watched, QEvent* event) {

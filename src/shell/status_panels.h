@@ -6,6 +6,8 @@
 #include <array>
 
 class ActivityBar;
+class Clock;
+class StatusAnnouncer;
 class ElidedLabel;
 class QLabel;
 class QStatusBar;
@@ -18,14 +20,16 @@ struct TransferProgress;
 // the date and time when the minute turns, Caps Lock when a key or the
 // program's activation may have changed it. The messages and the activity
 // area share what the others leave and cut a text that does not fit (whole in
-// its tooltip): no text widens the window.
+// its tooltip): no text widens the window. Each panel's accessible name says
+// what it is and what it shows; a new message and a transfer's every tenth are
+// told to a screen reader.
 class StatusPanels : public QObject {
   Q_OBJECT
 
  public:
   static constexpr int kPanels = 6;
 
-  explicit StatusPanels(QStatusBar* bar);
+  StatusPanels(QStatusBar* bar, Clock& clock);
 
   QString text(int panel) const;
   void setText(int panel, const QString& text);
@@ -44,6 +48,7 @@ class StatusPanels : public QObject {
   // Another activity in the same place: `text` on a bar at `value` of `maximum`.
   void showActivity(const QString& text, int value, int maximum);
   ActivityBar* transferProgress() const { return progress_; }
+  StatusAnnouncer* announcer() const { return announcer_; }
   // A control that belongs to the activity shown (hidden until then), placed just after it.
   void addAfterProgress(QWidget* control);
 
@@ -56,9 +61,12 @@ class StatusPanels : public QObject {
 
  private:
   void refreshTime();
+  void nameStatus(int panel);
 
   std::array<QLabel*, kPanels + 1> panels_{};
   ElidedLabel* messages_;  // panel 1
   QTimer* timer_;
   ActivityBar* progress_;
+  StatusAnnouncer* announcer_;
+  int toldTenth_ = -1;
 };

@@ -6,6 +6,7 @@
 #include "terminal/find_bar.h"
 #include "terminal/key_bytes.h"
 #include "terminal/palette.h"
+#include "terminal/terminal_accessible.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -81,6 +82,7 @@ TerminalView::TerminalView(Terminal& terminal, Clock& clock, QWidget* parent)
   connect(findBar_, &FindBar::closed, this, [this] { setFocus(Qt::OtherFocusReason); });
   syncScrollBar();
   applySize();
+  new TerminalTextEvents(this);
 }
 
 // --- look and size ---
@@ -113,6 +115,7 @@ void TerminalView::gridChanged() {
   applySize();
   terminal_.screen().takeDamage();
   update();
+  Q_EMIT pageMoved();
 }
 
 int TerminalView::scrollBarWidth() const {
@@ -193,6 +196,7 @@ void TerminalView::screenChanged() {
   } else if (!frame_.isActive()) {
     frame_.start(kFrameMs + kFrameSlackMs - since);
   }
+  Q_EMIT outputShown();
 }
 
 void TerminalView::showFrame() {
@@ -272,6 +276,7 @@ void TerminalView::scrollTo(int offset) {
   offset_ = clamped;
   syncScrollBar();
   update();
+  Q_EMIT pageMoved();
 }
 
 int TerminalView::topLine() const {
@@ -410,6 +415,15 @@ void TerminalView::clearSelection() {
   if (selection_.empty()) return;
   selection_ = {};
   update();
+  Q_EMIT selectionChanged();
+}
+
+void TerminalView::setSelection(const TextRange& range) {
+  selecting_ = false;
+  if (range == selection_) return;
+  selection_ = range;
+  update();
+  Q_EMIT selectionChanged();
 }
 
 void TerminalView::mousePressEvent(QMouseEvent* event) {
@@ -439,6 +453,7 @@ void TerminalView::mouseMoveEvent(QMouseEvent* event) {
   const TextPosition at = positionAt(event->position().toPoint());
   selection_ = at < anchor_ ? TextRange{at, anchor_} : TextRange{anchor_, at};
   update();
+  Q_EMIT selectionChanged();
 }
 
 void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
@@ -457,6 +472,12 @@ void TerminalView::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
   if (event->key() == Qt::Key_F && modifiers == Qt::ControlModifier) {
     findBar_->open();
+    return;
+  }
+  // Tab goes to the host; Ctrl+Tab leaves the terminal, so the keyboard alone reaches the other controls.
+  if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+      modifiers.testFlag(Qt::ControlModifier)) {
+    QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !modifiers.testFlag(Qt::ShiftModifier));
     return;
   }
   if (modifiers == Qt::ShiftModifier &&
@@ -530,6 +551,7 @@ void TerminalView::find(const QString& text, bool backwards) {
   selection_ = *hit;
   reveal(hit->start.line);
   update();
+  Q_EMIT selectionChanged();
 }
 
 void TerminalView::reveal(std::int64_t lineNumber) {

@@ -57,15 +57,30 @@ class TerminalView : public QWidget {
   QString selectedText() const;
   int selectionLength() const { return static_cast<int>(selectedText().size()); }
   void clearSelection();
+  // Selects a range of the text, as a screen reader may ask.
+  void setSelection(const TextRange& range);
   // Lines scrolled back from the bottom.
   int scrollOffset() const { return offset_; }
   FindBar* findBar() const { return findBar_; }
+
+  const Terminal& terminal() const { return terminal_; }
+  Clock& clock() const { return clock_; }
+  // Index in Screen::line of the row shown at the top.
+  int topLine() const;
+  // Where a row and column of the grid are drawn, and the place between cells nearest a point.
+  QRect cellRect(int row, int column, int width) const;
+  TextPosition positionAt(QPoint point) const;
 
  Q_SIGNALS:
   // Button 1 left, 2 right, 4 middle; shift state 1 shift, 2 ctrl, 4 alt; position in pixels.
   void mousePressed(int button, int shift, int x, int y);
   // Bytes the user typed, for the line.
   void typed(const QByteArray& bytes);
+  // The host's output reached the screen; the view shows the bottom.
+  void outputShown();
+  // The user paged through the scrollback or the grid changed: other lines are shown.
+  void pageMoved();
+  void selectionChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -88,10 +103,6 @@ class TerminalView : public QWidget {
   void followCursor();
   // The grid's row at a height in the view.
   int rowAt(int y) const;
-  // Index in Screen::line of the row shown at the top.
-  int topLine() const;
-  TextPosition positionAt(QPoint point) const;
-  QRect cellRect(int row, int column, int width) const;
   QRect cursorRect() const;
   QRgb colour(std::uint8_t index, bool text, bool bold) const;
   // Brings the pixels up to the screen: moves them when the screen scrolled,

@@ -1,5 +1,6 @@
 #include "common/mainx_fixture.h"
 #include "common/test_registry.h"
+#include "common/virtual_clock.h"
 #include "shell/elided_widgets.h"
 #include "shell/status_panels.h"
 #include "shell/transfer_progress.h"
@@ -91,7 +92,8 @@ class TestStatusBar : public QObject {
     QMainWindow window;
     auto* bar = new QStatusBar(&window);
     window.setStatusBar(bar);
-    StatusPanels panels(bar);
+    VirtualClock clock;
+    StatusPanels panels(bar, clock);
     window.resize(700, 300);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/emulation/screen_text.h"
+
+#include <QAccessibleTextInterface>
+#include <QAccessibleWidget>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class Screen;
+class TerminalView;
+
+// Rows of the screen or the scrollback as one text for a screen reader:
+// each row's characters up to its last non-blank cell, rows joined by '\n';
+// the cursor's row keeps its blanks up to the cursor, where the caret stands.
+class TerminalPage {
+ public:
+  // `rows` lines from index `top` of Screen::line; `cursor` is left out when the cursor is not among them.
+  TerminalPage(const Screen& screen, int top, int rows, std::optional<TextPosition> cursor);
+
+  const QString& text() const { return text_; }
+  // The offset of the place before a column of a line, clamped to the page.
+  int offsetOf(TextPosition position) const;
+  // The offset of a line's character, clamped to the page.
+  int offsetOf(std::int64_t line, int character) const;
+  TextPosition positionOf(int offset) const;
+  int caret() const { return caret_; }
+  std::int64_t firstLine() const { return firstLine_; }
+  int rows() const { return static_cast<int>(starts_.size()); }
+
+ private:
+  QString text_;
+  std::int64_t firstLine_;
+  std::vector<int> starts_;                // offset of each row's first character
+  std::vector<std::vector<int>> columns_;  // each row's columns, one per UTF-16 unit
+  std::vector<int> ends_;                  // the column after each row's last character
+  int caret_ = 0;
+};
+
+// The screen's rows as text, by their lines' numbers for good.
+struct ScreenLines {
+  std::int64_t firstLine = 0;
+  std::vector<QString> texts;
+
+  static ScreenLines of(const Screen& screen);
+};
+
+// What the host wrote since `before` was taken: the lines kept then compared
+// with what they hold now (wherever they scrolled to), and the lines that came
+// after them. The text runs from the first change (`line`, by its number for
+// good, and `character` of it) to the last non-blank line of the screen;
+// empty when nothing new shows.
+struct Written {
+  std::int64_t line = 0;
+  int character = 0;
+  QString text;
+};
+Written writtenSince(const ScreenLines& before, const Screen& screen);
+
+// The terminal as accessible text: the rows the view shows, the caret at the
+// emulator's cursor, the view's selection.
+class TerminalAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+ public:
+  explicit TerminalAccessible(TerminalView* view);
+
+  QAccessible::State state() const override;
+  QString text(QAccessible::Text t) const override;
+  void* interface_cast(QAccessible::InterfaceType type) override;
+
+  void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+  int selectionCount() const override;
+  void addSelection(int startOffset, int endOffset) override;
+  void removeSelection(int selectionIndex) override;
+  void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+  int cursorPosition() const override;
+  void setCursorPosition(int position) override;
+  QString text(int startOffset, int endOffset) const override;
+  int characterCount() const override;
+  QRect characterRect(int offset) const override;
+  int offsetAtPoint(const QPoint& point) const override;
+  void scrollToSubstring(int startIndex, int endIndex) override;
+  QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+  TerminalPage page() const;
+
+ private:
+  TerminalView* view() const;
+};
+
+// Where the program's accessibility events go: to the desktop's bridge while
+// a client (a screen reader) is active, or to a handler of the program's own
+// (tests, benchmarks), which counts as a client listening.
+struct AccessibleEvents {
+  using Handler = void (*)(QAccessibleEvent* event);
+
+  // nullptr gives the events back to the bridge.
+  static void takeEvents(Handler handler);
+  static bool listening();
+  static void send(QAccessibleEvent& event);
+};
+
+// Tells a listening screen reader what the host writes: the lines the cursor
+// left (those of the last kQuietMs together), or what stands after a short
+// quiet, never per read; the pages the user
+// moves to and the selection. With no accessibility client active it does
+// nothing, so the display costs what it costs without it.
+class TerminalTextEvents : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kQuietMs = 100;
+
+  explicit TerminalTextEvents(TerminalView* view);
+
+ private:
+  void outputShown();
+  void flush();
+  void pageMoved();
+  void selectionChanged();
+
+  TerminalView* view_;
+  ClockTimer quiet_;
+  ScreenLines told_;
+  std::int64_t cursorLine_;
+  qint64 flushedAt_ = -kQuietMs;
+  QString shownText_;
+  bool stale_ = false;
+};
