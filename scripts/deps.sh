@@ -23,6 +23,7 @@ test=(
   clang libclang-rt-14-dev  # the fuzz target (libFuzzer)
   clang-format  # the format check of the sources
   openssh-server  # the SSH tests start their own sshd (never the system's service)
+  lrzsz  # ZMODEM, YMODEM and XMODEM: the program runs it, and the tests play the far end with it
 )
 
 [ $# -gt 0 ] || { echo "usage: deps.sh demo|test" >&2; exit 2; }
