@@ -23,8 +23,7 @@ ToolCommand lrzszCommand(const FileTransferJob& job) {
   ToolCommand command{QString::fromLatin1(kPrograms[static_cast<int>(job.protocol)][upload ? 1 : 0]),
                       {QStringLiteral("--binary"), QStringLiteral("-vv")}};
   if (!upload) command.arguments << QStringLiteral("-E") << QStringLiteral("-R");
-  if (upload || job.protocol == FileProtocol::Xmodem)
-    command.arguments << QStringLiteral("--") << job.files;
+  if (upload || job.protocol == FileProtocol::Xmodem) command.arguments << QStringLiteral("--") << job.files;
   return command;
 }
 

@@ -149,7 +149,8 @@ void LrzszRun::end(QString reason) {
   const QPointer<LrzszRun> alive(this);
   if (!after_.isEmpty()) Q_EMIT afterEnd(std::exchange(after_, {}));
   if (!alive) return;
-  qCDebug(lcLine) << "file transfer ended:" << (outcome.ok ? "well" : "failed") << outcome.saved.size() << "saved";
+  qCDebug(lcLine) << "file transfer ended:" << (outcome.ok ? "well" : "failed") << outcome.saved.size()
+                  << "saved";
   Q_EMIT finished(outcome);
 }
 
@@ -166,7 +167,7 @@ void LrzszRun::settleDownload(FileTransferOutcome& outcome, bool whole) {
     if (name == unfinished) {
       const QString part = freeName(folder, printableName(name) + QStringLiteral(".part"));
       outcome.partial = QFile::rename(folder.filePath(name), folder.filePath(part)) ? folder.filePath(part)
-                                                                                     : folder.filePath(name);
+                                                                                    : folder.filePath(name);
       continue;
     }
     QString kept = name;

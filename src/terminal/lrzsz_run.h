@@ -12,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-
 // One run of an lrzsz tool on the line: bytes from the line go to its
 // standard input, its standard output goes to the line, its standard error
 // becomes progress. A download runs in its folder, and whatever the host

@@ -55,8 +55,7 @@ void FileTransferCommands::choose() {
   if (p_.comm.FileTransferRunning() || choosing_ || !toolsPresent(false)) return;
   auto* dialog = new FileTransferDialog(p_.window);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  connect(dialog, &QDialog::accepted, this,
-          [this, dialog] { run(dialog->protocol(), dialog->direction()); });
+  connect(dialog, &QDialog::accepted, this, [this, dialog] { run(dialog->protocol(), dialog->direction()); });
   dialog->open();
 }
 
@@ -67,8 +66,10 @@ void FileTransferCommands::heard(ZmodemDetector::Header header) {
   if (p_.comm.FileTransferRunning() || choosing_) return;
   if (header == ZmodemDetector::Header::ZrqInit) {
     if (!toolsPresent(true)) return;
-    p_.comm.StartFileTransfer(FileTransferJob{
-        .protocol = FileProtocol::Zmodem, .direction = FileDirection::Download, .folder = p_.downFolder, .files = {}});
+    p_.comm.StartFileTransfer(FileTransferJob{.protocol = FileProtocol::Zmodem,
+                                              .direction = FileDirection::Download,
+                                              .folder = p_.downFolder,
+                                              .files = {}});
     return;
   }
   choosing_ = true;
@@ -86,18 +87,18 @@ void FileTransferCommands::run(FileProtocol protocol, FileDirection direction) {
   choosing_ = false;
   if (!chosen || p_.comm.FileTransferRunning()) return;
   const bool xmodemDownload = protocol == FileProtocol::Xmodem && direction == FileDirection::Download;
-  p_.comm.StartFileTransfer(FileTransferJob{
-      .protocol = protocol,
-      .direction = direction,
-      .folder = xmodemDownload ? QFileInfo(chosen->first()).absolutePath() : p_.downFolder,
-      .files = xmodemDownload ? fileNames(*chosen) : *chosen});
+  p_.comm.StartFileTransfer(
+      FileTransferJob{.protocol = protocol,
+                      .direction = direction,
+                      .folder = xmodemDownload ? QFileInfo(chosen->first()).absolutePath() : p_.downFolder,
+                      .files = xmodemDownload ? fileNames(*chosen) : *chosen});
 }
 
 // Downloads by ZMODEM and YMODEM carry their names; XMODEM's needs one.
 std::optional<QStringList> FileTransferCommands::files(FileProtocol protocol, FileDirection direction) {
-  const QString title = QStringLiteral("%1 %2").arg(protocolName(protocol),
-                                                    direction == FileDirection::Upload ? QStringLiteral("送信")
-                                                                                       : QStringLiteral("受信"));
+  const QString title = QStringLiteral("%1 %2").arg(protocolName(protocol), direction == FileDirection::Upload
+                                                                                ? QStringLiteral("送信")
+                                                                                : QStringLiteral("受信"));
   if (direction == FileDirection::Upload) {
     const Dialogs::FileRequest request{.title = title, .folder = p_.upFolder, .fileName = {}, .filters = {}};
     if (protocol == FileProtocol::Xmodem) {
@@ -108,7 +109,8 @@ std::optional<QStringList> FileTransferCommands::files(FileProtocol protocol, Fi
   }
   if (protocol != FileProtocol::Xmodem) return QStringList{};
   const std::optional<QString> name = p_.dialogs.saveFile(
-      p_.window, Dialogs::FileRequest{.title = title, .folder = p_.downFolder, .fileName = {}, .filters = {}});
+      p_.window,
+      Dialogs::FileRequest{.title = title, .folder = p_.downFolder, .fileName = {}, .filters = {}});
   return name ? std::optional<QStringList>(QStringList{*name}) : std::nullopt;
 }
 
@@ -117,7 +119,8 @@ QString FileTransferCommands::outcomeText(const FileTransferOutcome& outcome) {
   QString text;
   if (outcome.ok) {
     if (outcome.job.direction == FileDirection::Upload)
-      return QStringLiteral("%1 で %2 を送信しました").arg(protocol, fileNames(outcome.job.files).join(QStringLiteral("、")));
+      return QStringLiteral("%1 で %2 を送信しました")
+          .arg(protocol, fileNames(outcome.job.files).join(QStringLiteral("、")));
     if (outcome.saved.isEmpty()) return QStringLiteral("%1: 受信したファイルはありません").arg(protocol);
     return QStringLiteral("%1 で %2 を %3 に保存しました")
         .arg(protocol, fileNames(outcome.saved).join(QStringLiteral("、")),
@@ -125,9 +128,11 @@ QString FileTransferCommands::outcomeText(const FileTransferOutcome& outcome) {
   }
   text = QStringLiteral("%1 の転送が失敗しました。\n%2").arg(protocol, outcome.reason);
   if (!outcome.saved.isEmpty())
-    text += QStringLiteral("\n受信を終えたファイル: %1").arg(QDir::toNativeSeparators(outcome.saved.join(QStringLiteral("、"))));
+    text += QStringLiteral("\n受信を終えたファイル: %1")
+                .arg(QDir::toNativeSeparators(outcome.saved.join(QStringLiteral("、"))));
   if (!outcome.partial.isEmpty())
-    text += QStringLiteral("\n途中まで受信したデータは %1 にあります。").arg(QDir::toNativeSeparators(outcome.partial));
+    text += QStringLiteral("\n途中まで受信したデータは %1 にあります。")
+                .arg(QDir::toNativeSeparators(outcome.partial));
   return text;
 }
 

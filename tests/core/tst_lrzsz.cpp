@@ -51,8 +51,8 @@ class TestLrzsz : public QObject {
     QTest::newRow("rz's start") << QList<QByteArray>{zrinit} << "ZRINIT at 0";
     QTest::newRow("split in every place")
         << QList<QByteArray>{"ab*", "*", kZdle, "B", "0", "0"} << "ZRQINIT at -5";
-    QTest::newRow("split after the marker") << QList<QByteArray>{"x**" + kZdle + "B0", "1rest"}
-                                            << "ZRINIT at -5";
+    QTest::newRow("split after the marker")
+        << QList<QByteArray>{"x**" + kZdle + "B0", "1rest"} << "ZRINIT at -5";
     QTest::newRow("another frame type") << QList<QByteArray>{"**" + kZdle + "B02"} << "none";
     QTest::newRow("a second star before the marker")
         << QList<QByteArray>{"***" + kZdle + "B00"} << "ZRQINIT at 1";
@@ -75,14 +75,16 @@ class TestLrzsz : public QObject {
     const auto up = static_cast<int>(FileDirection::Upload);
     QTest::newRow("the sender's OO, then the prompt")
         << down << QList<QByteArray>{"data", fin, "OO$ "} << "read 2 at 2";
-    QTest::newRow("ZFIN and OO in one read") << down << QList<QByteArray>{"x" + fin + "OOafter"} << "read 0 at 23";
-    QTest::newRow("the header split") << down << QList<QByteArray>{fin.left(3), fin.mid(3) + "O", "O$"}
-                                      << "read 2 at 1";
+    QTest::newRow("ZFIN and OO in one read")
+        << down << QList<QByteArray>{"x" + fin + "OOafter"} << "read 0 at 23";
+    QTest::newRow("the header split")
+        << down << QList<QByteArray>{fin.left(3), fin.mid(3) + "O", "O$"} << "read 2 at 1";
     QTest::newRow("no OO yet") << down << QList<QByteArray>{fin, "O"} << "none";
     QTest::newRow("OO without ZFIN is data") << down << QList<QByteArray>{"OO", "OO"} << "none";
-    QTest::newRow("the receiver's ZFIN, then the prompt") << up << QList<QByteArray>{fin + "$ "} << "read 0 at 20";
-    QTest::newRow("the receiver's ZFIN cut short") << up << QList<QByteArray>{fin.left(19), "\x8a$ "}
-                                                   << "read 1 at 1";
+    QTest::newRow("the receiver's ZFIN, then the prompt")
+        << up << QList<QByteArray>{fin + "$ "} << "read 0 at 20";
+    QTest::newRow("the receiver's ZFIN cut short")
+        << up << QList<QByteArray>{fin.left(19), "\x8a$ "} << "read 1 at 1";
   }
   void findsWhereTheSessionEnds() {
     QFETCH(int, direction);
@@ -123,8 +125,9 @@ class TestLrzsz : public QObject {
 
   void keepsTheToolsLastWords() {
     ToolReport report;
-    report.feed("rz waiting to receive.\rReceiving: ../x\n\rBytes received:  10/  20   BPS:1\r\n"
-                "rz:\tSecurity Violation\r\nrz: caught signal -1; exiting");
+    report.feed(
+        "rz waiting to receive.\rReceiving: ../x\n\rBytes received:  10/  20   BPS:1\r\n"
+        "rz:\tSecurity Violation\r\nrz: caught signal -1; exiting");
     QCOMPARE(report.lastWords(), QStringLiteral("rz waiting to receive.\nrz: Security Violation\n"
                                                 "rz: caught signal -1; exiting"));
   }
@@ -143,14 +146,15 @@ class TestLrzsz : public QObject {
                                                     .folder = QStringLiteral("/down"),
                                                     .files = {}}
                                  << "rb --binary -vv -E -R";
-    QTest::newRow("XMODEM down, the name given")
-        << FileTransferJob{.protocol = FileProtocol::Xmodem,
-                           .direction = FileDirection::Download,
-                           .folder = QStringLiteral("/down"),
-                           .files = {QStringLiteral("-x.bin")}}
-        << "rx --binary -vv -E -R -- -x.bin";
+    QTest::newRow("XMODEM down, the name given") << FileTransferJob{.protocol = FileProtocol::Xmodem,
+                                                                    .direction = FileDirection::Download,
+                                                                    .folder = QStringLiteral("/down"),
+                                                                    .files = {QStringLiteral("-x.bin")}}
+                                                 << "rx --binary -vv -E -R -- -x.bin";
     QTest::newRow("ZMODEM up, a name like an option is a name")
-        << FileTransferJob{.protocol = FileProtocol::Zmodem, .direction = FileDirection::Upload, .folder = {},
+        << FileTransferJob{.protocol = FileProtocol::Zmodem,
+                           .direction = FileDirection::Upload,
+                           .folder = {},
                            .files = two}
         << "sz --binary -vv -- /up/a.bin -b";
     QTest::newRow("XMODEM up") << FileTransferJob{.protocol = FileProtocol::Xmodem,

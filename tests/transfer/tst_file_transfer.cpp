@@ -5,6 +5,8 @@
 #include "common/test_registry.h"
 #include "core/emulation/screen_text.h"
 #include "core/emulation/terminal.h"
+#include "sim/bplus/test_library.h"
+#include "sim/sim_line.h"
 #include "terminal/comm.h"
 #include "transfer/file_transfer_dialog.h"
 
@@ -93,11 +95,12 @@ struct FarSide {
   }
   // The host's shell: the text before, the tool, its exit status after.
   void shellOnHost(const QString& tool, const QStringList& arguments) {
-    runOnHost(QStringLiteral("/bin/sh"),
-              QStringList{QStringLiteral("-c"),
-                          QStringLiteral("printf 'before\\r\\n'; %1 \"$@\"; printf 'after %s\\r\\n' $?").arg(tool),
-                          QStringLiteral("sh")} +
-                  arguments);
+    runOnHost(
+        QStringLiteral("/bin/sh"),
+        QStringList{QStringLiteral("-c"),
+                    QStringLiteral("printf 'before\\r\\n'; %1 \"$@\"; printf 'after %s\\r\\n' $?").arg(tool),
+                    QStringLiteral("sh")} +
+            arguments);
   }
   bool hostDone() {
     return far.process.state() == QProcess::NotRunning || far.process.waitForFinished(kToolMs);
@@ -179,10 +182,14 @@ class TestFileTransfer : public QObject {
     const auto x = static_cast<int>(FileProtocol::Xmodem);
     QTest::newRow("ZMODEM up") << z << up << u"rz"_s << QStringList{u"--binary"_s} << two << QString();
     QTest::newRow("YMODEM up") << y << up << u"rb"_s << QStringList{u"--binary"_s} << two << QString();
-    QTest::newRow("XMODEM up") << x << up << u"rx"_s << QStringList{u"--binary"_s, u"got.bin"_s} << one << u"got.bin"_s;
-    QTest::newRow("ZMODEM down") << z << down << u"sz"_s << QStringList{u"--binary"_s} + two << two << QString();
-    QTest::newRow("YMODEM down") << y << down << u"sb"_s << QStringList{u"--binary"_s} + two << two << QString();
-    QTest::newRow("XMODEM down") << x << down << u"sx"_s << QStringList{u"--binary"_s} + one << one << u"x.bin"_s;
+    QTest::newRow("XMODEM up") << x << up << u"rx"_s << QStringList{u"--binary"_s, u"got.bin"_s} << one
+                               << u"got.bin"_s;
+    QTest::newRow("ZMODEM down") << z << down << u"sz"_s << QStringList{u"--binary"_s} + two << two
+                                 << QString();
+    QTest::newRow("YMODEM down") << y << down << u"sb"_s << QStringList{u"--binary"_s} + two << two
+                                 << QString();
+    QTest::newRow("XMODEM down") << x << down << u"sx"_s << QStringList{u"--binary"_s} + one << one
+                                 << u"x.bin"_s;
   }
   void menuTransfersByteForByte() {
     QFETCH(int, protocol);
@@ -201,8 +208,7 @@ class TestFileTransfer : public QObject {
       QVERIFY(put(path, sent.value(name)));
       chosen << path;
     }
-    if (upload)
-      t.f.dialogs.chooseNextFiles(chosen);
+    if (upload) t.f.dialogs.chooseNextFiles(chosen);
     if (protocol == static_cast<int>(FileProtocol::Xmodem))
       t.f.dialogs.chooseNextFile(upload ? chosen.first() : QDir(t.down).filePath(arrivesAs));
     QSignalSpy ended(&t.comm(), &Comm::fileTransferEnded);
@@ -250,7 +256,11 @@ class TestFileTransfer : public QObject {
     QTest::newRow("up and out") << u"../x"_s << u"../x"_s << QString();
     QTest::newRow("absolute") << u"ABS"_s << u"ABS.0"_s << QString();
     QTest::newRow("into a folder") << u"a/b"_s << u"a/b"_s << QString();
-    QTest::newRow("control characters") << u"c\x01" "d\x1b"_s << u"c\x01" "d\x1b"_s << u"c_d_"_s;
+    QTest::newRow("control characters") << u"c\x01"
+                                           "d\x1b"_s
+                                        << u"c\x01"
+                                           "d\x1b"_s
+                                        << u"c_d_"_s;
   }
   void hostileNamesStayInDown() {
     QFETCH(QString, sent);
@@ -267,8 +277,8 @@ class TestFileTransfer : public QObject {
     QVERIFY(put(QDir(sub).filePath(sent), "hostile"));
     QSignalSpy ended(&t.comm(), &Comm::fileTransferEnded);
     QVERIFY(t.open());
-    t.runOnHost(QStringLiteral("sz"), {QStringLiteral("--binary"), QStringLiteral("-f"), QStringLiteral("--"), sent},
-                sub);
+    t.runOnHost(QStringLiteral("sz"),
+                {QStringLiteral("--binary"), QStringLiteral("-f"), QStringLiteral("--"), sent}, sub);
     QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), "the program's rz did not end", kToolMs);
     QVERIFY(!QFileInfo::exists(QDir(t.down).filePath(notWritten)));
     const FileTransferOutcome outcome = ended.first().first().value<FileTransferOutcome>();
@@ -317,11 +327,12 @@ class TestFileTransfer : public QObject {
     }
     if (t.f.window) {
       QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), "the program's rz did not end", kToolMs);
-      QTRY_VERIFY2_WITH_TIMEOUT(t.boxTexts().join(u'\n').contains(said),
-                                qPrintable(QStringLiteral("no box said \"%1\": %2").arg(said, t.boxTexts().join(u'\n'))),
-                                kToolMs);
+      QTRY_VERIFY2_WITH_TIMEOUT(
+          t.boxTexts().join(u'\n').contains(said),
+          qPrintable(QStringLiteral("no box said \"%1\": %2").arg(said, t.boxTexts().join(u'\n'))), kToolMs);
     }
-    QVERIFY2(!QFileInfo::exists(QDir(t.down).filePath(QStringLiteral("big.bin"))), "a half file has the whole name");
+    QVERIFY2(!QFileInfo::exists(QDir(t.down).filePath(QStringLiteral("big.bin"))),
+             "a half file has the whole name");
     const QFileInfo part(QDir(t.down).filePath(QStringLiteral("big.bin.part")));
     QVERIFY2(part.exists(), "the received part was not kept");
     QVERIFY(part.size() < (1 << 20));
@@ -329,6 +340,38 @@ class TestFileTransfer : public QObject {
       QVERIFY2(t.hostDone(), "the host's sz did not end at the cancel");
       QVERIFY(t.far.process.exitCode() != 0);
     }
+  }
+
+  // The simulated service's own ZMODEM commands, for the demo: its sz sends
+  // the B Plus test files, its rz takes what the user picks.
+  void simulatedServiceSendsAndTakesByZmodem() {
+    MainxFixture f([](Clock& clock, const QString&) { return std::make_unique<SimLine>(clock); },
+                   MainxFixture::WallClock{});
+    const QString down = ProgramHome(f.dir.path()).downFolder();
+    const QString up = ProgramHome(f.dir.path()).upFolder();
+    QVERIFY(QDir().mkpath(down) && QDir().mkpath(up));
+    QSignalSpy ended(&f.w().comm(), &Comm::fileTransferEnded);
+    f.w().settings().AccessPoint = QStringLiteral("FENICS-LOAD3");
+    f.w().dialCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(f.w().flags().OnlineFlag, QStringLiteral("YES"), kToolMs);
+
+    f.w().comm().SendText(QStringLiteral("DOW ALL PROT:ZMO\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kToolMs);
+    QVERIFY2(ended.first().first().value<FileTransferOutcome>().ok,
+             qPrintable(ended.first().first().value<FileTransferOutcome>().reason));
+    QCOMPARE(QDir(down).entryList(QDir::Files).size(), int(testLibrary().size()));
+    for (const LibraryFile& file : testLibrary())
+      QCOMPARE(fileBytes(QDir(down).filePath(QString::fromLatin1(file.name))), file.data);
+
+    const QString path = QDir(up).filePath(QStringLiteral("every-byte.bin"));
+    QVERIFY(put(path, everyByteValue()));
+    f.dialogs.chooseNextFiles(QStringList{path});
+    f.w().comm().SendText(QStringLiteral("UPL PROT:ZMO\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, kToolMs);
+    QVERIFY2(ended.last().first().value<FileTransferOutcome>().ok,
+             qPrintable(ended.last().first().value<FileTransferOutcome>().reason));
+    QTRY_VERIFY_WITH_TIMEOUT(screenText(f.w().comm()).count(QStringLiteral("番号またはコマンド＞")) >= 3,
+                             kToolMs);
   }
 
   // Without lrzsz the menu says how to get it, and a host's ZMODEM start
@@ -340,11 +383,13 @@ class TestFileTransfer : public QObject {
     qputenv("PATH", t.host.path().toLocal8Bit());
     t.f.w().findChild<QAction*>(QStringLiteral("M_xfer"))->trigger();
     t.runOnHost(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"), QStringLiteral("printf 'rz\\r**\\030B00000000000000\\r\\n'; printf 'rz\\r**\\030B00000000000000\\r\\nshown\\r\\n'")});
+                {QStringLiteral("-c"), QStringLiteral("printf 'rz\\r**\\030B00000000000000\\r\\n'; printf "
+                                                      "'rz\\r**\\030B00000000000000\\r\\nshown\\r\\n'")});
     QTRY_VERIFY_WITH_TIMEOUT(screenText(t.comm()).contains(QStringLiteral("shown")), kToolMs);
     QTRY_COMPARE_WITH_TIMEOUT(t.f.dialogs.count(), 2, kToolMs);
     qputenv("PATH", path);
-    for (const QString& text : t.boxTexts()) QVERIFY2(text.contains(QStringLiteral("sudo apt install lrzsz")), qPrintable(text));
+    for (const QString& text : t.boxTexts())
+      QVERIFY2(text.contains(QStringLiteral("sudo apt install lrzsz")), qPrintable(text));
     QVERIFY(!t.comm().FileTransferRunning());
   }
 };
