@@ -1,6 +1,7 @@
 #include "transfer/file_transfer_commands.h"
 
 #include "platform/dialogs.h"
+#include "terminal/lrzsz_run.h"
 #include "transfer/file_transfer_dialog.h"
 
 #include <QDir>
@@ -44,11 +45,18 @@ bool FileTransferCommands::toolsPresent(bool quietly) {
       !QStandardPaths::findExecutable(QStringLiteral("sz")).isEmpty())
     return true;
   if (quietly && std::exchange(missingTold_, true)) return false;
-  p_.dialogs.message(p_.window, Dialogs::Icon::Exclamation, kTitle,
-                     QStringLiteral("lrzsz がありません。ZMODEM/YMODEM/XMODEM を使うには、"
-                                    "インストールしてください:\nsudo apt install lrzsz"),
-                     Dialogs::Buttons::Ok);
+  tell(
+      QStringLiteral("lrzsz がありません。ZMODEM/YMODEM/XMODEM を使うには、"
+                     "インストールしてください:\nsudo apt install lrzsz"));
   return false;
+}
+
+// The box waits for the user; whatever told of it (the line's data, the
+// tool's end) is not kept waiting.
+void FileTransferCommands::tell(const QString& text) {
+  QTimer::singleShot(0, this, [this, text] {
+    p_.dialogs.message(p_.window, Dialogs::Icon::Exclamation, kTitle, text, Dialogs::Buttons::Ok);
+  });
 }
 
 void FileTransferCommands::choose() {
@@ -72,26 +80,32 @@ void FileTransferCommands::heard(ZmodemDetector::Header header) {
                                               .files = {}});
     return;
   }
+  // A host whose rz gets no file would ask again and again: the user's no is
+  // the protocol's cancel.
   choosing_ = true;
   QTimer::singleShot(0, this, [this] {
-    if (toolsPresent(true)) run(FileProtocol::Zmodem, FileDirection::Upload);
+    const QPointer<FileTransferCommands> alive(this);
+    const bool started = toolsPresent(true) && run(FileProtocol::Zmodem, FileDirection::Upload);
+    if (!alive) return;
     choosing_ = false;
+    if (!started) p_.comm.SendBytes(LrzszRun::cancelSequence());
   });
 }
 
-void FileTransferCommands::run(FileProtocol protocol, FileDirection direction) {
+bool FileTransferCommands::run(FileProtocol protocol, FileDirection direction) {
   const QPointer<FileTransferCommands> alive(this);
   choosing_ = true;
   const std::optional<QStringList> chosen = files(protocol, direction);
-  if (!alive) return;
+  if (!alive) return false;
   choosing_ = false;
-  if (!chosen || p_.comm.FileTransferRunning()) return;
+  if (!chosen || p_.comm.FileTransferRunning()) return false;
   const bool xmodemDownload = protocol == FileProtocol::Xmodem && direction == FileDirection::Download;
   p_.comm.StartFileTransfer(
       FileTransferJob{.protocol = protocol,
                       .direction = direction,
                       .folder = xmodemDownload ? QFileInfo(chosen->first()).absolutePath() : p_.downFolder,
                       .files = xmodemDownload ? fileNames(*chosen) : *chosen});
+  return p_.comm.FileTransferRunning();
 }
 
 // Downloads by ZMODEM and YMODEM carry their names; XMODEM's needs one.
@@ -140,8 +154,5 @@ void FileTransferCommands::ended(const FileTransferOutcome& outcome) {
   const QString text = outcomeText(outcome);
   if (outcome.ok) return p_.notice(text);
   p_.notice(text.section(QLatin1Char('\n'), 0, 0));
-  // The box waits for the user; the tool's end, which told of it, is not kept waiting.
-  QTimer::singleShot(0, this, [this, text] {
-    p_.dialogs.message(p_.window, Dialogs::Icon::Exclamation, kTitle, text, Dialogs::Buttons::Ok);
-  });
+  tell(text);
 }

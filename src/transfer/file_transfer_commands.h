@@ -37,9 +37,11 @@ class FileTransferCommands : public QObject {
 
  private:
   void heard(ZmodemDetector::Header header);
-  void run(FileProtocol protocol, FileDirection direction);
+  // False when no transfer started (the user cancelled the file box).
+  bool run(FileProtocol protocol, FileDirection direction);
   std::optional<QStringList> files(FileProtocol protocol, FileDirection direction);
   bool toolsPresent(bool quietly);
+  void tell(const QString& text);
   void ended(const FileTransferOutcome& outcome);
 
   FileTransferParts p_;

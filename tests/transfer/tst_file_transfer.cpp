@@ -232,17 +232,28 @@ class TestFileTransfer : public QObject {
     if (!upload) QCOMPARE(outcome.saved.size(), files.size());
   }
 
-  // The host's rz asks for files: the program offers its file box by itself.
+  // The host's rz asks for files: the program offers its file box by itself,
+  // and a box the user cancels cancels the host's rz, which gives the prompt back.
+  void hostAsksForAZmodemUpload_data() {
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<QString>("hostSays");
+    QTest::newRow("a file chosen") << true << u"after 0"_s;
+    QTest::newRow("the box cancelled") << false << u"after 1"_s;
+  }
   void hostAsksForAZmodemUpload() {
+    QFETCH(bool, choose);
+    QFETCH(QString, hostSays);
     FarSide t;
     const QString path = QDir(t.up).filePath(QStringLiteral("every-byte.bin"));
     QVERIFY(put(path, everyByteValue()));
-    t.f.dialogs.chooseNextFiles(QStringList{path});
+    t.f.dialogs.chooseNextFiles(choose ? std::optional<QStringList>(QStringList{path}) : std::nullopt);
     QVERIFY(t.open());
     t.shellOnHost(QStringLiteral("rz --binary"), {});
-    QTRY_VERIFY2_WITH_TIMEOUT(screenText(t.comm()).contains(QStringLiteral("after 0")),
-                              "the host's rz did not receive the chosen file", kToolMs);
-    QCOMPARE(fileBytes(t.hostPath(QStringLiteral("every-byte.bin"))), everyByteValue());
+    QTRY_VERIFY2_WITH_TIMEOUT(screenText(t.comm()).contains(hostSays),
+                              qPrintable(QStringLiteral("the host did not say \"%1\"").arg(hostSays)),
+                              kToolMs);
+    QCOMPARE(QFileInfo::exists(t.hostPath(QStringLiteral("every-byte.bin"))), choose);
+    if (choose) QCOMPARE(fileBytes(t.hostPath(QStringLiteral("every-byte.bin"))), everyByteValue());
     QCOMPARE(t.f.dialogs.count(), 1);
   }
 
