@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <csignal>
 #include <utility>
 
 namespace {
@@ -64,6 +65,10 @@ LrzszRun::~LrzszRun() {
 QByteArray LrzszRun::cancelSequence() { return QByteArray(8, '\x18') + QByteArray(8, '\b'); }
 
 void LrzszRun::start() {
+  // A tool that has ended leaves a pipe whose next write would end the
+  // program with SIGPIPE; the write fails instead, and the tool's end is reported.
+  static const bool pipesQuiet = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+  Q_UNUSED(pipesQuiet);
   const ToolCommand command = lrzszCommand(job_);
   if (isDownload(job_)) {
     process_.setWorkingDirectory(job_.folder);
