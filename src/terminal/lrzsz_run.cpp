@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -103,7 +104,15 @@ void LrzszRun::cancel() {
   kill(QStringLiteral("転送を中止しました。"));
 }
 
-void LrzszRun::stop(const QString& why) { kill(why); }
+// A line that goes after the host ended its ZMODEM session takes nothing the
+// tool still needs: it finishes what it holds, and only one that does not
+// end in time is stopped.
+void LrzszRun::stop(const QString& why) {
+  if (!sessionOver_) return kill(why);
+  if (!running_ || !lineGone_.isEmpty()) return;
+  lineGone_ = why;
+  QTimer::singleShot(kQuitWaitMs, this, [this] { kill(lineGone_); });
+}
 
 void LrzszRun::kill(const QString& why) {
   if (!running_ || !stopReason_.isEmpty()) return;
@@ -136,6 +145,7 @@ void LrzszRun::onFinished(int exitCode, QProcess::ExitStatus status) {
   onStderr();
   if (!stopReason_.isEmpty()) return end(stopReason_);
   if (status == QProcess::NormalExit && exitCode == 0) return end(QString());
+  if (!lineGone_.isEmpty()) return end(lineGone_);
   const QString words = report_.lastWords();
   const QString exit = status == QProcess::CrashExit
                            ? QStringLiteral("%1 が異常終了しました").arg(process_.program())

@@ -62,5 +62,6 @@ class LrzszRun : public QObject {
   QString current_;
   qint64 currentTotal_ = -1;
   QString stopReason_;
+  QString lineGone_;
   bool running_ = false;
 };

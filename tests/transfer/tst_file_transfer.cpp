@@ -5,6 +5,7 @@
 #include "common/test_registry.h"
 #include "core/emulation/screen_text.h"
 #include "core/emulation/terminal.h"
+#include "netmodem/net_line.h"
 #include "sim/bplus/test_library.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
@@ -18,6 +19,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 // The far end is lrzsz itself, on the other side of the line; the program
@@ -124,6 +127,31 @@ struct FarSide {
     for (const ScriptedDialogs::Record& r : f.dialogs.records()) texts << r.text;
     return texts;
   }
+};
+
+// A host on a loopback port whose caller talks to a program the test starts
+// there: the socket is the program's standard input and output.
+class TcpToolHost : public QObject {
+ public:
+  TcpToolHost(QString directory, QString program, QStringList arguments)
+      : directory_(std::move(directory)), program_(std::move(program)), arguments_(std::move(arguments)) {
+    server_.listen(QHostAddress::LocalHost);
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+      caller_ = server_.nextPendingConnection();
+      connect(caller_, &QTcpSocket::readyRead, this, [this] { far_.toFar(caller_->readAll()); });
+      connect(&far_, &FarProcess::arrived, this, [this] { caller_->write(far_.take(1 << 30)); });
+      connect(&far_.process, &QProcess::finished, caller_, &QTcpSocket::disconnectFromHost);
+      far_.start(directory_, program_, arguments_);
+    });
+  }
+  quint16 port() const { return server_.serverPort(); }
+
+ private:
+  QString directory_, program_;
+  QStringList arguments_;
+  QTcpServer server_;
+  QPointer<QTcpSocket> caller_;
+  FarProcess far_;
 };
 
 bool haveLrzsz() { return !QStandardPaths::findExecutable(QStringLiteral("sz")).isEmpty(); }
@@ -351,6 +379,38 @@ class TestFileTransfer : public QObject {
       QVERIFY2(t.hostDone(), "the host's sz did not end at the cancel");
       QVERIFY(t.far.process.exitCode() != 0);
     }
+  }
+
+  // The network modem paces what the tool sends, as it does for B Plus; the
+  // host's ZMODEM starts the transfer either way, and its prompt comes back.
+  void throughTheNetworkModem_data() {
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("the host sends") << false;
+    QTest::newRow("the host receives") << true;
+  }
+  void throughTheNetworkModem() {
+    QFETCH(bool, upload);
+    QTemporaryDir hostFiles;
+    const QString name = QStringLiteral("sjis.txt");
+    const QString tool = upload ? QStringLiteral("rz --binary") : QStringLiteral("sz --binary -- ") + name;
+    TcpToolHost host(hostFiles.path(), QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), QStringLiteral("%1; printf 'after %s\\r\\n' $?").arg(tool)});
+    MainxFixture f(
+        [](Clock& clock, const QString& dir) {
+          return std::make_unique<NetLine>(clock, QDir(dir).filePath(QStringLiteral("phonebook.ini")));
+        },
+        MainxFixture::WallClock{});
+    const QString down = ProgramHome(f.dir.path()).downFolder();
+    const QString up = ProgramHome(f.dir.path()).upFolder();
+    QVERIFY(QDir().mkpath(down) && QDir().mkpath(up));
+    QVERIFY(put(QDir(upload ? up : hostFiles.path()).filePath(name), everyByteAndPair()));
+    f.dialogs.chooseNextFiles(QStringList{QDir(up).filePath(name)});
+    Comm& comm = f.w().comm();
+    QVERIFY(!comm.OpenPort());
+    comm.SendText(QStringLiteral("ATDT127.0.0.1:%1\r").arg(host.port()));
+    QTRY_VERIFY2_WITH_TIMEOUT(screenText(comm).contains(QStringLiteral("after 0")),
+                              "the host's tool did not end well", kToolMs);
+    QCOMPARE(fileBytes(QDir(upload ? hostFiles.path() : down).filePath(name)), everyByteAndPair());
   }
 
   // The simulated service's own ZMODEM commands, for the demo: its sz sends
