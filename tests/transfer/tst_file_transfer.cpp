@@ -6,6 +6,7 @@
 #include "core/emulation/screen_text.h"
 #include "core/emulation/terminal.h"
 #include "netmodem/net_line.h"
+#include "shell/elided_widgets.h"
 #include "sim/bplus/test_library.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
@@ -192,6 +193,9 @@ class TestFileTransfer : public QObject {
     QVERIFY2(screen.contains(QStringLiteral("before")), qPrintable(screen));
     QVERIFY2(!screen.contains(QStringLiteral("B00")), "the protocol's bytes reached the screen");
     QVERIFY2(t.f.dialogs.records().isEmpty(), qPrintable(t.boxTexts().join(u'\n')));
+    QCOMPARE(t.f.w().statusPanels().transferProgress()->fullText(),
+             QStringLiteral("ZMODEM で big.bin、every-byte.bin.0、sjis.txt を %1 に保存しました")
+                 .arg(QDir::toNativeSeparators(QFileInfo(t.down).absoluteFilePath())));
   }
 
   void menuTransfersByteForByte_data() {
@@ -351,6 +355,12 @@ class TestFileTransfer : public QObject {
     QTRY_VERIFY2_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(1).toLongLong() > 0,
                               "no progress came from the program's rz", kToolMs);
 
+    // The progress area reads as the tool reports: "big.bin  18,432 / 1,048,576 バイト (1%)".
+    QTRY_VERIFY_WITH_TIMEOUT(
+        t.f.w().statusPanels().transferProgress()->fullText().contains(QStringLiteral("big.bin  ")) &&
+            t.f.w().statusPanels().transferProgress()->fullText().contains(
+                QStringLiteral(" / 1,048,576 バイト (")),
+        kToolMs);
     if (fault == QStringLiteral("cancel")) {
       auto* cancel = t.f.w().findChild<QPushButton*>(QStringLiteral("xferCancel"));
       QVERIFY(!cancel->isHidden());
