@@ -1,6 +1,7 @@
 #include "sim/sim_line.h"
 
 #include "core/clock.h"
+#include "sim/lrzsz_host.h"
 
 #include <utility>
 
@@ -10,7 +11,7 @@ SimLine::SimLine(Clock& clock, QObject* parent) : SimLine(nullptr, &clock, paren
 
 SimLine::SimLine(std::unique_ptr<Clock> ownClock, Clock* clock, QObject* parent)
     : QueuedLine(parent), ownClock_(std::move(ownClock)), farSide_(clock ? *clock : *ownClock_) {
-  farSide_.setProtocols(bplusHostProtocols(bplus_));
+  farSide_.setProtocols(lrzszHostProtocols(bplusHostProtocols(bplus_)));
   connect(&farSide_, &SimModemSession::toDte, this, &SimLine::deliverToTerminal);
   connect(&farSide_, &SimModemSession::linesChanged, this, &SimLine::onLinesChanged);
 }

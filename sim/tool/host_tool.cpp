@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "modem/telnet_engine.h"
 #include "sim/bplus/bplus_host.h"
+#include "sim/lrzsz_host.h"
 #include "sim/sim_modem_session.h"
 #include "sim/tool/fd_channel.h"
 #include "sim/tool/pty_port.h"
@@ -91,7 +92,7 @@ void HostTool::beginSession(int fd, int writeFd) {
   session_ = new SimModemSession(clock_, this);
   session_->setModemPowered(powered_);
   session_->setHostSilent(silent_);
-  session_->setProtocols(bplusHostProtocols(bplus_));
+  session_->setProtocols(lrzszHostProtocols(bplusHostProtocols(bplus_)));
   if (!pty && options_.telnet) telnet_ = std::make_unique<TelnetEngine>(TelnetEngine::Role::Server);
   connect(session_, &SimModemSession::toDte, this, &HostTool::toCaller);
   connect(session_, &SimModemSession::callStarted, this, &HostTool::onCallStarted);

@@ -29,6 +29,8 @@ constexpr const char* kDescription =
     "At the service's prompt DOW ALL PROT:BPL, DOW NEW PROT:BPL and UPL PROT:BPL transfer\n"
     "files by B Plus at the pace of the line. Uploads are kept in --upload-dir DIR, under the\n"
     "last component of the name the terminal gives (a file of that name is replaced).\n"
+    "DOW ALL PROT:ZMO sends the same files by ZMODEM (lrzsz's sz) and UPL PROT:ZMO receives\n"
+    "by ZMODEM (lrzsz's rz, into a folder of its own that goes with the transfer).\n"
     "A program hangs up on the pseudo-terminal by setting its speed to 0 (DTR off).\n"
     "\n"
     "Knobs while running, one per line on standard input: drop (the far end drops the\n"

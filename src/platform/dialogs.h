@@ -30,6 +30,11 @@ class Dialogs {
   // Both return the chosen path, or nothing when the user cancelled.
   virtual std::optional<QString> openFile(QWidget* parent, const FileRequest& request) = 0;
   virtual std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) = 0;
+  // Several files at once; where a seam offers no such box, the one file of openFile.
+  virtual std::optional<QStringList> openFiles(QWidget* parent, const FileRequest& request) {
+    const std::optional<QString> one = openFile(parent, request);
+    return one ? std::optional<QStringList>(QStringList{*one}) : std::nullopt;
+  }
 
   // A secret the user types unseen (a password a login needs), and whether
   // the user wants it kept; nothing when the user cancelled.

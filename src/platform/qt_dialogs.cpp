@@ -96,6 +96,13 @@ std::optional<QString> QtDialogs::openFile(QWidget* parent, const FileRequest& r
                                              joinedFilters(request.filters), &filter));
 }
 
+std::optional<QStringList> QtDialogs::openFiles(QWidget* parent, const FileRequest& request) {
+  QString filter = request.filter;
+  const QStringList files = QFileDialog::getOpenFileNames(parent, request.title, startPath(request),
+                                                          joinedFilters(request.filters), &filter);
+  return files.isEmpty() ? std::nullopt : std::optional<QStringList>(files);
+}
+
 std::optional<QString> QtDialogs::saveFile(QWidget* parent, const FileRequest& request) {
   QString filter = request.filter;
   return chosen(QFileDialog::getSaveFileName(parent, request.title, startPath(request),

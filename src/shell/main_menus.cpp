@@ -40,6 +40,7 @@ const Menu kMenus[] = {
       {"M_textsend", "無手順送信(&X)"},
       {"M_textrec", "無手順受信(&Y)"},
       {"M_bplussend", "BPLUS送信(&J)"},
+      {"M_xfer", "ZMODEM/YMODEM/XMODEM(&Z)..."},
       {"m_dumy20", "-"},
       {"M_NifBye", "ﾆﾌﾃｨｰｻｰﾌﾞの終了(&O)"}}},
     {"M_service",

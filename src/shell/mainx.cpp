@@ -36,6 +36,7 @@
 #include "terminal/comm.h"
 #include "transfer/bplus_commands.h"
 #include "transfer/bplus_failure_text.h"
+#include "transfer/file_transfer_commands.h"
 #include "transfer/stsbar.h"
 #include "transfer/stsbar2.h"
 
@@ -232,6 +233,7 @@ void Mainx::defineCommands() {
                          .parent = this});
   });
   commands_.insert(QStringLiteral("M_bplussend"), [this] { bplus_->send(); });
+  commands_.insert(QStringLiteral("M_xfer"), [this] { fileTransfers_->choose(); });
   commands_.insert(QStringLiteral("M_Cls"), [this] { utilities_->clearScreen(); });
   commands_.insert(QStringLiteral("M_Copy"), [this] { utilities_->copySelection(); });
   commands_.insert(QStringLiteral("M_Memo"), [this] { utilities_->openMemo(); });
@@ -372,6 +374,33 @@ void Mainx::wireDirectoryCall() {
   connect(recordEnd, &QPushButton::clicked, directoryCall_, &DirectoryCall::finishRecording);
 }
 
+// "中止" stands beside the progress area while lrzsz has the line.
+void Mainx::wireFileTransfers() {
+  auto* cancel = new QPushButton(QStringLiteral("中止"), statusBar());
+  cancel->setObjectName(QStringLiteral("xferCancel"));
+  cancel->setFocusPolicy(Qt::NoFocus);
+  StatusBar1->addAfterProgress(cancel);
+  connect(cancel, &QPushButton::clicked, Comm1, &Comm::CancelFileTransfer);
+  connect(Comm1, &Comm::fileTransferStarted, this, [this, cancel] {
+    transferRate_.restart();
+    cancel->show();
+  });
+  connect(Comm1, &Comm::fileTransferEnded, this, [this, cancel] {
+    cancel->hide();
+    StatusBar1->hideTransferProgress();
+  });
+  // After the above: the word on the outcome takes the place the progress leaves.
+  fileTransfers_ = new FileTransferCommands(
+      FileTransferParts{
+          .comm = *Comm1,
+          .dialogs = services_.dialogs,
+          .upFolder = services_.home.upFolder(),
+          .downFolder = services_.home.downFolder(),
+          .notice = [this](const QString& text) { waitFeedback_->notice(text, kSavedNoticeMs); },
+          .window = this},
+      this);
+}
+
 void Mainx::runCommand(const QString& menuItem) {
   if (closing_) return;
   const auto it = commands_.constFind(menuItem);
@@ -429,6 +458,7 @@ void Mainx::wireConnection() {
   connect(wait_, &LineWait::waitStarted, waitFeedback_, &WaitFeedback::begin);
   connect(wait_, &LineWait::waitEnded, waitFeedback_, &WaitFeedback::end);
   wireDirectoryCall();
+  wireFileTransfers();
   connect(Comm1, &Comm::transferProgress, StatusBar1,
           [this](const QString& name, qint64 bytes, qint64 total) {
             StatusBar1->showTransferProgress(

@@ -19,6 +19,7 @@
 
 class AccessPointMenu;
 class BPlusCommands;
+class FileTransferCommands;
 class Clock;
 class ClockTimer;
 class Comm;
@@ -125,6 +126,7 @@ class Mainx : public QMainWindow {
   void openMonitor(const QString& monitorUserId);
   bool dialEntry(const DirectoryEntry& entry, DirectoryCall::Mode mode);
   void wireDirectoryCall();
+  void wireFileTransfers();
   // Shows a settings dialog without waiting for it; one of each kind at a time.
   void openDialog(QPointer<QDialog>& slot, QDialog* dialog);
   void loadStep();
@@ -177,6 +179,7 @@ class Mainx : public QMainWindow {
   QHash<QString, std::function<void()>> commands_;
   MainShortcuts* shortcuts_ = nullptr;
   BPlusCommands* bplus_ = nullptr;
+  FileTransferCommands* fileTransfers_ = nullptr;
   WaitFeedback* waitFeedback_ = nullptr;
   DirectoryCall* directoryCall_ = nullptr;
   bool downloading_ = false;  // the running transfer is a B Plus receive

@@ -5,6 +5,7 @@
 #include "terminal/capture_file.h"
 #include "terminal/cell_metrics.h"
 #include "terminal/line_log.h"
+#include "terminal/lrzsz_run.h"
 #include "terminal/palette.h"
 #include "terminal/terminal_view.h"
 
@@ -50,6 +51,7 @@ Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
 }
 
 Comm::~Comm() {
+  lrzsz_.reset();
   flushCapture();
   if (line_) line_->close();
   delete view_.data();
@@ -107,6 +109,7 @@ CommResult Comm::OpenPort() {
 void Comm::ClosePort() {
   if (openLine()) qCDebug(lcLine) << "closing" << line_->deviceName();
   if (bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
+  stopFileTransfer(QStringLiteral("回線を閉じたため、転送が終わりました。"));
   flushCapture();
   if (line_) line_->close();
   if (escape_.running()) endEscape(false);
@@ -308,8 +311,7 @@ void Comm::captureFailure(const QString& path, const QString& reason) {
 
 void Comm::onLineReadyRead() {
   if (!line_) return;
-  const bool transferring = bplus_ && bplus_->running();
-  lineWaits_ = !transferring && (received_.size() >= kMostUntaken || UnshownCount() >= kMostUnshown);
+  lineWaits_ = !lineTransferring() && (received_.size() >= kMostUntaken || UnshownCount() >= kMostUnshown);
   if (lineWaits_) return;
   const QByteArray bytes = line_->readAll();
   if (bytes.isEmpty()) return;
@@ -326,8 +328,33 @@ void Comm::onLineReadyRead() {
     bplus_->feed(bytes);
     return;
   }
+  if (FileTransferRunning()) {
+    lrzsz_->feed(bytes);
+    return;
+  }
+  if (heardZmodem(bytes)) return;
   keepReceived(bytes);
   if (receiveNotify_) raise(DataWaiting);
+}
+
+bool Comm::lineTransferring() const { return (bplus_ && bplus_->running()) || FileTransferRunning(); }
+
+// What came before the header is host output as any; the header and all
+// after it are the tool's, when a handler has started one.
+bool Comm::heardZmodem(const QByteArray& bytes) {
+  const std::optional<ZmodemDetector::Found> found = zmodem_.feed(bytes);
+  if (!found) return false;
+  const QPointer<Comm> alive(this);
+  Q_EMIT zmodemHeard(found->header);
+  if (!alive || !FileTransferRunning()) return false;
+  const qsizetype at = std::max<qsizetype>(found->at, 0);
+  if (at > 0) {
+    keepReceived(bytes.left(at));
+    if (receiveNotify_) raise(DataWaiting);
+    if (!alive || !FileTransferRunning()) return true;
+  }
+  lrzsz_->feed(bytes.mid(at));
+  return true;
 }
 
 void Comm::keepReceived(const QByteArray& bytes) {
@@ -372,6 +399,7 @@ void Comm::onModemLinesChanged() {
     }
     followCallText();
     if (!lastDcd_ && bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
+    if (!lastDcd_) stopFileTransfer(QStringLiteral("キャリアが切れたため、転送が終わりました。"));
     if (!alive) return;
     raise(CarrierChanged);
   }
@@ -413,8 +441,38 @@ void Comm::onBPlusFinished(bool ok) {
   if (alive) raiseIfDataWaits();
 }
 
+void Comm::StartFileTransfer(const FileTransferJob& job) {
+  if (lineTransferring()) return;
+  // The last run may be the sender of the signal whose handler starts this one.
+  if (lrzsz_) lrzsz_.release()->deleteLater();
+  lrzsz_ = std::make_unique<LrzszRun>(job, [this](const QByteArray& bytes) { write(bytes); });
+  connect(lrzsz_.get(), &LrzszRun::progress, this, &Comm::transferProgress);
+  connect(lrzsz_.get(), &LrzszRun::afterEnd, this, &Comm::keepReceived);
+  // Host output that came with the end is told of after it, as any received data.
+  connect(lrzsz_.get(), &LrzszRun::finished, this, [this](const FileTransferOutcome& outcome) {
+    zmodem_.reset();
+    resumeLine();
+    const QPointer<Comm> alive(this);
+    Q_EMIT fileTransferEnded(outcome);
+    if (alive) raiseIfDataWaits();
+  });
+  resumeLine();
+  Q_EMIT fileTransferStarted(job);
+  lrzsz_->start();
+}
+
+bool Comm::FileTransferRunning() const { return lrzsz_ && lrzsz_->running(); }
+
+void Comm::CancelFileTransfer() {
+  if (FileTransferRunning()) lrzsz_->cancel();
+}
+
+void Comm::stopFileTransfer(const QString& why) {
+  if (FileTransferRunning()) lrzsz_->stop(why);
+}
+
 void Comm::typedOnScreen(const QByteArray& bytes) {
-  if (terminalMode_ == KeysHeld) return;
+  if (terminalMode_ == KeysHeld || FileTransferRunning()) return;
   SendBytes(bytes);
   Q_EMIT userTyped(bytes);
 }

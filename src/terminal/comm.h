@@ -6,6 +6,7 @@
 #include "core/emulation/terminal.h"
 #include "core/hayes_escape.h"
 #include "core/line.h"
+#include "core/lrzsz.h"
 #include "core/text_decoder.h"
 
 #include <QByteArray>
@@ -20,6 +21,7 @@
 #include <optional>
 
 class BPlusRun;
+class LrzszRun;
 class TerminalView;
 class QWidget;
 
@@ -139,6 +141,15 @@ class Comm : public QObject {
   TerminalModeCode TerminalMode() const { return terminalMode_; }
   void setTerminalMode(TerminalModeCode mode) { terminalMode_ = mode; }
 
+  // --- ZMODEM, YMODEM and XMODEM, by lrzsz ---
+  // Gives the line to the job's tool until it ends (fileTransferEnded): what
+  // the line brings goes to the tool only, neither to the screen nor to the
+  // communication log, and keys typed on the screen are held back.
+  void StartFileTransfer(const FileTransferJob& job);
+  bool FileTransferRunning() const;
+  // The protocol's cancel to the host, and the tool ends.
+  void CancelFileTransfer();
+
   // --- the screen ---
   QWidget* view() const;
   int TextColour() const { return textColour_; }
@@ -200,6 +211,11 @@ class Comm : public QObject {
   void textTaken(const QString& text);
   // Keys typed on the screen, sent to the line just now.
   void userTyped(const QByteArray& bytes);
+  // The host opened a ZMODEM session while the line was the screen's: a
+  // handler that starts a file transfer at once has the header given to it.
+  void zmodemHeard(ZmodemDetector::Header header);
+  void fileTransferStarted(const FileTransferJob& job);
+  void fileTransferEnded(const FileTransferOutcome& outcome);
 
  private:
   Line* openLine() const;
@@ -221,6 +237,9 @@ class Comm : public QObject {
   void startBPlus(const QString& downloadFolder, const QString& chosenUpload);
   void onBPlusFinished(bool ok);
   void keepReceived(const QByteArray& bytes);
+  bool lineTransferring() const;
+  bool heardZmodem(const QByteArray& bytes);
+  void stopFileTransfer(const QString& why);
   void followCallText();
   void typedOnScreen(const QByteArray& bytes);
   void capture(const QByteArray& bytes);
@@ -263,6 +282,8 @@ class Comm : public QObject {
   QString captureFileName_;
   QString xferSource_;
   std::unique_ptr<BPlusRun> bplus_;
+  std::unique_ptr<LrzszRun> lrzsz_;
+  ZmodemDetector zmodem_;
   TransferCode transferStatus_ = TransferEnded;
   TerminalModeCode terminalMode_ = KeysSent;
   std::unique_ptr<QFile> capture_;

@@ -34,6 +34,16 @@ std::optional<QString> ScriptedDialogs::openFile(QWidget*, const FileRequest& re
   return nextFile(Record::Kind::OpenFile, request);
 }
 
+std::optional<QStringList> ScriptedDialogs::openFiles(QWidget*, const FileRequest& request) {
+  records_.push_back(Record{Record::Kind::OpenFile, Icon::None, request.title,
+                            QDir(request.folder).filePath(request.fileName), Buttons::Ok, fileLists_.empty(),
+                            request.filter});
+  if (fileLists_.empty()) return std::nullopt;
+  auto paths = fileLists_.front();
+  fileLists_.pop_front();
+  return paths;
+}
+
 std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const FileRequest& request) {
   return nextFile(Record::Kind::SaveFile, request);
 }

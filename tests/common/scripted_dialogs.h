@@ -25,6 +25,8 @@ class ScriptedDialogs final : public Dialogs {
 
   void answerNext(Answer answer) { answers_.push_back(answer); }
   void chooseNextFile(std::optional<QString> path) { files_.push_back(std::move(path)); }
+  // Answers the next box that chooses several files (recorded as OpenFile).
+  void chooseNextFiles(std::optional<QStringList> paths) { fileLists_.push_back(std::move(paths)); }
   // Nothing: the user cancels the box.
   void typeNextSecret(std::optional<SecretAnswer> answer) { secrets_.push_back(std::move(answer)); }
 
@@ -36,6 +38,7 @@ class ScriptedDialogs final : public Dialogs {
   Answer message(QWidget* parent, Icon icon, const QString& title, const QString& text,
                  Buttons buttons) override;
   std::optional<QString> openFile(QWidget* parent, const FileRequest& request) override;
+  std::optional<QStringList> openFiles(QWidget* parent, const FileRequest& request) override;
   std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) override;
   std::optional<SecretAnswer> askSecret(QWidget* parent, const SecretRequest& request) override;
 
@@ -44,6 +47,7 @@ class ScriptedDialogs final : public Dialogs {
 
   std::deque<Answer> answers_;
   std::deque<std::optional<QString>> files_;
+  std::deque<std::optional<QStringList>> fileLists_;
   std::deque<std::optional<SecretAnswer>> secrets_;
   QList<Record> records_;
 };

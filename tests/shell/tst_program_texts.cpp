@@ -38,6 +38,7 @@ const MenuText kMenus[] = {
       {u"M_textsend"_s, u"無手順送信(&X)"_s},
       {u"M_textrec"_s, u"無手順受信(&Y)"_s},
       {u"M_bplussend"_s, u"BPLUS送信(&J)"_s},
+      {u"M_xfer"_s, u"ZMODEM/YMODEM/XMODEM(&Z)..."_s},
       {u"m_dumy20"_s, u"-"_s},
       {u"M_NifBye"_s, u"ﾆﾌﾃｨｰｻｰﾌﾞの終了(&O)"_s}}},
     {u"M_service"_s,

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "core/line.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+// The far end of a line played by a real program (lrzsz, or a shell running
+// it) on its standard input and output: what the program writes to the line
+// is the far program's input, its output is what the line receives. The test
+// holds the carrier, and may let the far end's bytes through only so fast.
+class FarProcess : public QObject {
+  Q_OBJECT
+
+ public:
+  FarProcess() {
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    connect(&process, &QProcess::readyReadStandardOutput, this, [this] {
+      fromFar_ += process.readAllStandardOutput();
+      Q_EMIT arrived();
+    });
+    connect(&process, &QProcess::readyReadStandardError, this,
+            [this] { errors += process.readAllStandardError(); });
+  }
+  ~FarProcess() override {
+    process.kill();
+    process.waitForFinished(5000);
+  }
+
+  void start(const QString& directory, const QString& program, const QStringList& arguments) {
+    process.setWorkingDirectory(directory);
+    process.start(program, arguments);
+  }
+  void toFar(const QByteArray& bytes) {
+    if (process.state() == QProcess::Running) process.write(bytes);
+  }
+  QByteArray take(qsizetype most) {
+    const QByteArray taken = fromFar_.left(most);
+    fromFar_.remove(0, taken.size());
+    return taken;
+  }
+  bool waiting() const { return !fromFar_.isEmpty(); }
+
+  QProcess process;
+  QByteArray errors;
+
+ Q_SIGNALS:
+  void arrived();
+
+ private:
+  QByteArray fromFar_;
+};
+
+class FarProcessLine final : public Line {
+ public:
+  // `chunk`: at most this many bytes of the far end's reach the program each `everyMs`.
+  explicit FarProcessLine(FarProcess& far, qsizetype chunk = 1 << 30, int everyMs = 10)
+      : far_(&far), chunk_(chunk) {
+    pace_.setInterval(everyMs);
+    pace_.setSingleShot(true);
+    connect(&pace_, &QTimer::timeout, this, &FarProcessLine::deliver);
+    connect(far_, &FarProcess::arrived, this, [this] {
+      if (!pace_.isActive()) deliver();
+    });
+  }
+
+  QString deviceName() const override { return QStringLiteral("far-process"); }
+  CommResult open(const LineParameters&) override {
+    open_ = true;
+    return std::nullopt;
+  }
+  CommResult setParameters(const LineParameters&) override { return std::nullopt; }
+  void close() override { open_ = false; }
+  bool isOpen() const override { return open_; }
+  void write(const QByteArray& bytes) override {
+    written += bytes;
+    if (far_) far_->toFar(bytes);
+  }
+  QByteArray readAll() override { return std::exchange(ready_, {}); }
+  bool hasModemLines() const override { return true; }
+  void setDtr(bool) override {}
+  void setBreak(bool) override {}
+  bool clearToSend() const override { return open_; }
+  bool carrierDetect() const override { return open_ && carrier_; }
+
+  void setCarrier(bool on) {
+    carrier_ = on;
+    Q_EMIT modemLinesChanged();
+  }
+
+  QByteArray written;
+
+ private:
+  void deliver() {
+    if (!far_ || !open_ || !far_->waiting()) return;
+    ready_ += far_->take(chunk_);
+    Q_EMIT readyRead();
+    if (far_ && far_->waiting()) pace_.start();
+  }
+
+  QPointer<FarProcess> far_;
+  qsizetype chunk_;
+  QTimer pace_;
+  QByteArray ready_;
+  bool open_ = false;
+  bool carrier_ = true;
+};

@@ -1,0 +1,479 @@
+#include "common/every_cp932_byte.h"
+#include "common/far_process_line.h"
+#include "common/file_bytes.h"
+#include "common/mainx_fixture.h"
+#include "common/test_registry.h"
+#include "core/emulation/screen_text.h"
+#include "core/emulation/terminal.h"
+#include "netmodem/net_line.h"
+#include "shell/elided_widgets.h"
+#include "sim/bplus/test_library.h"
+#include "sim/sim_line.h"
+#include "terminal/comm.h"
+#include "transfer/file_transfer_dialog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+// The far end is lrzsz itself, on the other side of the line; the program
+// runs its own lrzsz tools. Both keep real time.
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kToolMs = 20000;
+
+QString screenText(const Comm& comm) {
+  const Screen& screen = comm.terminal().screen();
+  QString text;
+  for (int row = 0; row < screen.rows(); ++row) text += rowText(screen, row) + QLatin1Char('\n');
+  return text;
+}
+
+QByteArray everyByteValue() {
+  QByteArray bytes;
+  for (int round = 0; round < 4; ++round)
+    for (int value = 0; value < 256; ++value) bytes.append(char(value));
+  return bytes;
+}
+
+QByteArray noise(qsizetype size) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  QRandomGenerator random(26);
+  for (char& c : bytes) c = char(random.bounded(256));
+  return bytes;
+}
+
+bool put(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The files both sides start with: every byte value, a code page 932 text, noise.
+const QList<std::pair<QString, QByteArray>>& samples() {
+  static const QList<std::pair<QString, QByteArray>> files{
+      {QStringLiteral("every-byte.bin"), everyByteValue()},
+      {QStringLiteral("sjis.txt"), everyByteAndPair()},
+      {QStringLiteral("big.bin"), noise(1 << 20)}};
+  return files;
+}
+
+// A main window whose line leads to a program the test starts.
+struct FarSide {
+  FarProcess far;
+  QTemporaryDir host;  // the far end's files
+  FarProcessLine* line = nullptr;
+  qsizetype chunk;
+  MainxFixture f;
+  QString down, up;
+
+  explicit FarSide(qsizetype chunkBytes = 1 << 30)
+      : chunk(chunkBytes),
+        f(
+            [this](Clock&, const QString&) {
+              auto made = std::make_unique<FarProcessLine>(far, chunk);
+              line = made.get();
+              return made;
+            },
+            MainxFixture::WallClock{}),
+        down(ProgramHome(f.dir.path()).downFolder()),
+        up(ProgramHome(f.dir.path()).upFolder()) {
+    QDir().mkpath(down);
+    QDir().mkpath(up);
+  }
+  Comm& comm() { return f.w().comm(); }
+  bool open() { return !comm().OpenPort() && comm().CarrierDetect(); }
+  QString hostPath(const QString& name) const { return QDir(host.path()).filePath(name); }
+  void runOnHost(const QString& program, const QStringList& arguments, const QString& in = {}) {
+    far.start(in.isEmpty() ? host.path() : in, program, arguments);
+  }
+  // The host's shell: the text before, the tool, its exit status after.
+  void shellOnHost(const QString& tool, const QStringList& arguments) {
+    runOnHost(
+        QStringLiteral("/bin/sh"),
+        QStringList{QStringLiteral("-c"),
+                    QStringLiteral("printf 'before\\r\\n'; %1 \"$@\"; printf 'after %s\\r\\n' $?").arg(tool),
+                    QStringLiteral("sh")} +
+            arguments);
+  }
+  bool hostDone() {
+    return far.process.state() == QProcess::NotRunning || far.process.waitForFinished(kToolMs);
+  }
+  // Opens the menu's window and chooses in it.
+  bool chooseByMenu(FileProtocol protocol, FileDirection direction) {
+    f.w().findChild<QAction*>(QStringLiteral("M_xfer"))->trigger();
+    auto* dialog = f.w().findChild<FileTransferDialog*>(QStringLiteral("XferDialog"));
+    if (!dialog) return false;
+    auto pick = [dialog](const char* name, int value) {
+      auto* box = dialog->findChild<QComboBox*>(QString::fromLatin1(name));
+      box->setCurrentIndex(box->findData(value));
+    };
+    pick("xferProtocol", static_cast<int>(protocol));
+    pick("xferDirection", static_cast<int>(direction));
+    dialog->accept();
+    return true;
+  }
+  QStringList boxTexts() const {
+    QStringList texts;
+    for (const ScriptedDialogs::Record& r : f.dialogs.records()) texts << r.text;
+    return texts;
+  }
+};
+
+// A host on a loopback port whose caller talks to a program the test starts
+// there: the socket is the program's standard input and output.
+class TcpToolHost : public QObject {
+ public:
+  TcpToolHost(QString directory, QString program, QStringList arguments)
+      : directory_(std::move(directory)), program_(std::move(program)), arguments_(std::move(arguments)) {
+    server_.listen(QHostAddress::LocalHost);
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+      caller_ = server_.nextPendingConnection();
+      connect(caller_, &QTcpSocket::readyRead, this, [this] { far_.toFar(caller_->readAll()); });
+      connect(&far_, &FarProcess::arrived, this, [this] { caller_->write(far_.take(1 << 30)); });
+      connect(&far_.process, &QProcess::finished, caller_, &QTcpSocket::disconnectFromHost);
+      far_.start(directory_, program_, arguments_);
+    });
+  }
+  quint16 port() const { return server_.serverPort(); }
+
+ private:
+  QString directory_, program_;
+  QStringList arguments_;
+  QTcpServer server_;
+  QPointer<QTcpSocket> caller_;
+  FarProcess far_;
+};
+
+bool haveLrzsz() { return !QStandardPaths::findExecutable(QStringLiteral("sz")).isEmpty(); }
+
+}  // namespace
+
+class TestFileTransfer : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() {
+    if (!haveLrzsz()) QSKIP("lrzsz is not installed (scripts/deps.sh test installs it)");
+  }
+
+  // The host's sz opens the session; the program's rz takes the line at once,
+  // saves beside a file of the same name without touching it, and gives the
+  // line back to the screen afterwards.
+  void hostStartsAZmodemDownload() {
+    FarSide t;
+    QStringList names;
+    for (const auto& [name, bytes] : samples()) {
+      QVERIFY(put(t.hostPath(name), bytes));
+      names << name;
+    }
+    QVERIFY(put(QDir(t.down).filePath(QStringLiteral("every-byte.bin")), "mine"));
+    QSignalSpy ended(&t.comm(), &Comm::fileTransferEnded);
+    QVERIFY(t.open());
+    t.shellOnHost(QStringLiteral("sz --binary --"), names);
+
+    QTRY_VERIFY2_WITH_TIMEOUT(screenText(t.comm()).contains(QStringLiteral("after 0")),
+                              "the host's sz did not end well and hand the line back", kToolMs);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(fileBytes(QDir(t.down).filePath(QStringLiteral("every-byte.bin"))), QByteArray("mine"));
+    QCOMPARE(fileBytes(QDir(t.down).filePath(QStringLiteral("every-byte.bin.0"))), samples()[0].second);
+    QCOMPARE(fileBytes(QDir(t.down).filePath(QStringLiteral("sjis.txt"))), samples()[1].second);
+    QCOMPARE(fileBytes(QDir(t.down).filePath(QStringLiteral("big.bin"))), samples()[2].second);
+    const QString screen = screenText(t.comm());
+    QVERIFY2(screen.contains(QStringLiteral("before")), qPrintable(screen));
+    QVERIFY2(!screen.contains(QStringLiteral("B00")), "the protocol's bytes reached the screen");
+    QVERIFY2(t.f.dialogs.records().isEmpty(), qPrintable(t.boxTexts().join(u'\n')));
+    QCOMPARE(t.f.w().statusPanels().transferProgress()->fullText(),
+             QStringLiteral("ZMODEM で big.bin、every-byte.bin.0、sjis.txt を %1 に保存しました")
+                 .arg(QDir::toNativeSeparators(QFileInfo(t.down).absoluteFilePath())));
+  }
+
+  void menuTransfersByteForByte_data() {
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QString>("farTool");
+    QTest::addColumn<QStringList>("farArguments");
+    QTest::addColumn<QStringList>("files");  // as sent; XMODEM's arrives under the name the receiver gives
+    QTest::addColumn<QString>("arrivesAs");
+    const QStringList two{QStringLiteral("every-byte.bin"), QStringLiteral("sjis.txt")};
+    const QStringList one{QStringLiteral("every-byte.bin")};  // whole 128-byte blocks: XMODEM pads the last
+    const auto up = static_cast<int>(FileDirection::Upload);
+    const auto down = static_cast<int>(FileDirection::Download);
+    const auto z = static_cast<int>(FileProtocol::Zmodem);
+    const auto y = static_cast<int>(FileProtocol::Ymodem);
+    const auto x = static_cast<int>(FileProtocol::Xmodem);
+    QTest::newRow("ZMODEM up") << z << up << u"rz"_s << QStringList{u"--binary"_s} << two << QString();
+    QTest::newRow("YMODEM up") << y << up << u"rb"_s << QStringList{u"--binary"_s} << two << QString();
+    QTest::newRow("XMODEM up") << x << up << u"rx"_s << QStringList{u"--binary"_s, u"got.bin"_s} << one
+                               << u"got.bin"_s;
+    QTest::newRow("ZMODEM down") << z << down << u"sz"_s << QStringList{u"--binary"_s} + two << two
+                                 << QString();
+    QTest::newRow("YMODEM down") << y << down << u"sb"_s << QStringList{u"--binary"_s} + two << two
+                                 << QString();
+    QTest::newRow("XMODEM down") << x << down << u"sx"_s << QStringList{u"--binary"_s} + one << one
+                                 << u"x.bin"_s;
+  }
+  void menuTransfersByteForByte() {
+    QFETCH(int, protocol);
+    QFETCH(int, direction);
+    QFETCH(QString, farTool);
+    QFETCH(QStringList, farArguments);
+    QFETCH(QStringList, files);
+    QFETCH(QString, arrivesAs);
+    const bool upload = direction == static_cast<int>(FileDirection::Upload);
+    FarSide t;
+    QHash<QString, QByteArray> sent;
+    for (const auto& [name, bytes] : samples()) sent.insert(name, bytes);
+    QStringList chosen;
+    for (const QString& name : files) {
+      const QString path = upload ? QDir(t.up).filePath(name) : t.hostPath(name);
+      QVERIFY(put(path, sent.value(name)));
+      chosen << path;
+    }
+    if (upload) t.f.dialogs.chooseNextFiles(chosen);
+    if (protocol == static_cast<int>(FileProtocol::Xmodem))
+      t.f.dialogs.chooseNextFile(upload ? chosen.first() : QDir(t.down).filePath(arrivesAs));
+    QSignalSpy ended(&t.comm(), &Comm::fileTransferEnded);
+    QVERIFY(t.open());
+    // Who waits for whom: an XMODEM or YMODEM sender waits for the receiver's
+    // first 'C'; a ZMODEM sender and receiver each call until the other answers.
+    const bool hostWaits = !upload && protocol != static_cast<int>(FileProtocol::Zmodem);
+    if (hostWaits) t.runOnHost(farTool, farArguments);
+    QVERIFY(t.chooseByMenu(FileProtocol(protocol), FileDirection(direction)));
+    QVERIFY(t.comm().FileTransferRunning());
+    if (!hostWaits) t.runOnHost(farTool, farArguments);
+
+    QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), "the program's tool did not end", kToolMs);
+    QVERIFY2(t.hostDone(), "the host's tool did not end");
+    QCOMPARE(t.far.process.exitCode(), 0);
+    const FileTransferOutcome outcome = ended.first().first().value<FileTransferOutcome>();
+    QVERIFY2(outcome.ok, qPrintable(outcome.reason));
+    const QString landed = upload ? t.host.path() : t.down;
+    for (const QString& name : files)
+      QCOMPARE(fileBytes(QDir(landed).filePath(arrivesAs.isEmpty() ? name : arrivesAs)), sent.value(name));
+    if (!upload) QCOMPARE(outcome.saved.size(), files.size());
+  }
+
+  // The host's rz asks for files: the program offers its file box by itself,
+  // and a box the user cancels cancels the host's rz, which gives the prompt back.
+  void hostAsksForAZmodemUpload_data() {
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<QString>("hostSays");
+    QTest::newRow("a file chosen") << true << u"after 0"_s;
+    QTest::newRow("the box cancelled") << false << u"after 1"_s;
+  }
+  void hostAsksForAZmodemUpload() {
+    QFETCH(bool, choose);
+    QFETCH(QString, hostSays);
+    FarSide t;
+    const QString path = QDir(t.up).filePath(QStringLiteral("every-byte.bin"));
+    QVERIFY(put(path, everyByteValue()));
+    t.f.dialogs.chooseNextFiles(choose ? std::optional<QStringList>(QStringList{path}) : std::nullopt);
+    QVERIFY(t.open());
+    t.shellOnHost(QStringLiteral("rz --binary"), {});
+    QTRY_VERIFY2_WITH_TIMEOUT(screenText(t.comm()).contains(hostSays),
+                              qPrintable(QStringLiteral("the host did not say \"%1\"").arg(hostSays)),
+                              kToolMs);
+    QCOMPARE(QFileInfo::exists(t.hostPath(QStringLiteral("every-byte.bin"))), choose);
+    if (choose) QCOMPARE(fileBytes(t.hostPath(QStringLiteral("every-byte.bin"))), everyByteValue());
+    QCOMPARE(t.f.dialogs.count(), 1);
+  }
+
+  // Whatever name the host sends, nothing is written outside DOWN: the tool
+  // refuses a way out of it, a folder that is not there is skipped, and a
+  // control character in a name is replaced.
+  void hostileNamesStayInDown_data() {
+    QTest::addColumn<QString>("sent");        // what the host's sz is given, from its folder "sub"
+    QTest::addColumn<QString>("notWritten");  // relative to DOWN
+    QTest::addColumn<QString>("savedAs");     // empty when nothing is saved
+    QTest::newRow("up and out") << u"../x"_s << u"../x"_s << QString();
+    QTest::newRow("absolute") << u"ABS"_s << u"ABS.0"_s << QString();
+    QTest::newRow("into a folder") << u"a/b"_s << u"a/b"_s << QString();
+    QTest::newRow("control characters") << u"c\x01"
+                                           "d\x1b"_s
+                                        << u"c\x01"
+                                           "d\x1b"_s
+                                        << u"c_d_"_s;
+  }
+  void hostileNamesStayInDown() {
+    QFETCH(QString, sent);
+    QFETCH(QString, notWritten);
+    QFETCH(QString, savedAs);
+    FarSide t;
+    const QString absolute = t.hostPath(QStringLiteral("abs-file"));
+    if (sent == QStringLiteral("ABS")) {
+      sent = absolute;
+      notWritten = QDir(t.down).relativeFilePath(absolute + QStringLiteral(".0"));
+    }
+    const QString sub = t.hostPath(QStringLiteral("sub"));
+    QVERIFY(QDir().mkpath(sub));
+    QVERIFY(put(QDir(sub).filePath(sent), "hostile"));
+    QSignalSpy ended(&t.comm(), &Comm::fileTransferEnded);
+    QVERIFY(t.open());
+    t.runOnHost(QStringLiteral("sz"),
+                {QStringLiteral("--binary"), QStringLiteral("-f"), QStringLiteral("--"), sent}, sub);
+    QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), "the program's rz did not end", kToolMs);
+    QVERIFY(!QFileInfo::exists(QDir(t.down).filePath(notWritten)));
+    const FileTransferOutcome outcome = ended.first().first().value<FileTransferOutcome>();
+    QStringList inDown = QDir(t.down).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QCOMPARE(inDown, savedAs.isEmpty() ? QStringList() : QStringList{savedAs});
+    if (!savedAs.isEmpty()) {
+      QVERIFY2(outcome.ok, qPrintable(outcome.reason));
+      QCOMPARE(fileBytes(QDir(t.down).filePath(savedAs)), QByteArray("hostile"));
+    }
+    QCOMPARE(fileBytes(QDir(sub).filePath(sent)), QByteArray("hostile"));
+  }
+
+  // However a download ends halfway, no file has the name of a whole one.
+  void aDownloadEndedHalfwayLeavesOnlyAPart_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("said");  // in the failure's box
+    QTest::newRow("the user cancels") << u"cancel"_s << u"中止"_s;
+    QTest::newRow("the host's tool is killed, the host hangs up") << u"far killed"_s << u"キャリア"_s;
+    QTest::newRow("the carrier drops") << u"carrier"_s << u"キャリア"_s;
+    QTest::newRow("the program quits") << u"quit"_s << QString();
+  }
+  void aDownloadEndedHalfwayLeavesOnlyAPart() {
+    QFETCH(QString, fault);
+    QFETCH(QString, said);
+    FarSide t(1024);
+    QVERIFY(put(t.hostPath(QStringLiteral("big.bin")), noise(1 << 20)));
+    QSignalSpy progress(&t.comm(), &Comm::transferProgress);
+    QSignalSpy ended(&t.comm(), &Comm::fileTransferEnded);
+    QVERIFY(t.open());
+    t.runOnHost(QStringLiteral("sz"), {QStringLiteral("--binary"), QStringLiteral("big.bin")});
+    QTRY_VERIFY2_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(1).toLongLong() > 0,
+                              "no progress came from the program's rz", kToolMs);
+
+    // The progress area reads as the tool reports: "big.bin  18,432 / 1,048,576 バイト (1%)".
+    QTRY_VERIFY_WITH_TIMEOUT(
+        t.f.w().statusPanels().transferProgress()->fullText().contains(QStringLiteral("big.bin  ")) &&
+            t.f.w().statusPanels().transferProgress()->fullText().contains(
+                QStringLiteral(" / 1,048,576 バイト (")),
+        kToolMs);
+    if (fault == QStringLiteral("cancel")) {
+      auto* cancel = t.f.w().findChild<QPushButton*>(QStringLiteral("xferCancel"));
+      QVERIFY(!cancel->isHidden());
+      cancel->click();
+    } else if (fault == QStringLiteral("far killed")) {
+      t.far.process.kill();
+      QVERIFY(t.far.process.waitForFinished(kToolMs));
+      t.line->setCarrier(false);
+    } else if (fault == QStringLiteral("carrier")) {
+      t.line->setCarrier(false);
+    } else {
+      t.f.window.reset();
+    }
+    if (t.f.window) {
+      QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), "the program's rz did not end", kToolMs);
+      QTRY_VERIFY2_WITH_TIMEOUT(
+          t.boxTexts().join(u'\n').contains(said),
+          qPrintable(QStringLiteral("no box said \"%1\": %2").arg(said, t.boxTexts().join(u'\n'))), kToolMs);
+    }
+    QVERIFY2(!QFileInfo::exists(QDir(t.down).filePath(QStringLiteral("big.bin"))),
+             "a half file has the whole name");
+    const QFileInfo part(QDir(t.down).filePath(QStringLiteral("big.bin.part")));
+    QVERIFY2(part.exists(), "the received part was not kept");
+    QVERIFY(part.size() < (1 << 20));
+    if (fault == QStringLiteral("cancel")) {
+      QVERIFY2(t.hostDone(), "the host's sz did not end at the cancel");
+      QVERIFY(t.far.process.exitCode() != 0);
+    }
+  }
+
+  // The network modem paces what the tool sends, as it does for B Plus; the
+  // host's ZMODEM starts the transfer either way, and its prompt comes back.
+  void throughTheNetworkModem_data() {
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("the host sends") << false;
+    QTest::newRow("the host receives") << true;
+  }
+  void throughTheNetworkModem() {
+    QFETCH(bool, upload);
+    QTemporaryDir hostFiles;
+    const QString name = QStringLiteral("sjis.txt");
+    const QString tool = upload ? QStringLiteral("rz --binary") : QStringLiteral("sz --binary -- ") + name;
+    TcpToolHost host(hostFiles.path(), QStringLiteral("/bin/sh"),
+                     {QStringLiteral("-c"), QStringLiteral("%1; printf 'after %s\\r\\n' $?").arg(tool)});
+    MainxFixture f(
+        [](Clock& clock, const QString& dir) {
+          return std::make_unique<NetLine>(clock, QDir(dir).filePath(QStringLiteral("phonebook.ini")));
+        },
+        MainxFixture::WallClock{});
+    const QString down = ProgramHome(f.dir.path()).downFolder();
+    const QString up = ProgramHome(f.dir.path()).upFolder();
+    QVERIFY(QDir().mkpath(down) && QDir().mkpath(up));
+    QVERIFY(put(QDir(upload ? up : hostFiles.path()).filePath(name), everyByteAndPair()));
+    f.dialogs.chooseNextFiles(QStringList{QDir(up).filePath(name)});
+    Comm& comm = f.w().comm();
+    QVERIFY(!comm.OpenPort());
+    comm.SendText(QStringLiteral("ATDT127.0.0.1:%1\r").arg(host.port()));
+    QTRY_VERIFY2_WITH_TIMEOUT(screenText(comm).contains(QStringLiteral("after 0")),
+                              "the host's tool did not end well", kToolMs);
+    QCOMPARE(fileBytes(QDir(upload ? hostFiles.path() : down).filePath(name)), everyByteAndPair());
+  }
+
+  // The simulated service's own ZMODEM commands, for the demo: its sz sends
+  // the B Plus test files, its rz takes what the user picks.
+  void simulatedServiceSendsAndTakesByZmodem() {
+    MainxFixture f([](Clock& clock, const QString&) { return std::make_unique<SimLine>(clock); },
+                   MainxFixture::WallClock{});
+    const QString down = ProgramHome(f.dir.path()).downFolder();
+    const QString up = ProgramHome(f.dir.path()).upFolder();
+    QVERIFY(QDir().mkpath(down) && QDir().mkpath(up));
+    QSignalSpy ended(&f.w().comm(), &Comm::fileTransferEnded);
+    f.w().settings().AccessPoint = QStringLiteral("FENICS-LOAD3");
+    f.w().dialCommand();
+    QTRY_COMPARE_WITH_TIMEOUT(f.w().flags().OnlineFlag, QStringLiteral("YES"), kToolMs);
+
+    f.w().comm().SendText(QStringLiteral("DOW ALL PROT:ZMO\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kToolMs);
+    QVERIFY2(ended.first().first().value<FileTransferOutcome>().ok,
+             qPrintable(ended.first().first().value<FileTransferOutcome>().reason));
+    QCOMPARE(QDir(down).entryList(QDir::Files).size(), int(testLibrary().size()));
+    for (const LibraryFile& file : testLibrary())
+      QCOMPARE(fileBytes(QDir(down).filePath(QString::fromLatin1(file.name))), file.data);
+
+    const QString path = QDir(up).filePath(QStringLiteral("every-byte.bin"));
+    QVERIFY(put(path, everyByteValue()));
+    f.dialogs.chooseNextFiles(QStringList{path});
+    f.w().comm().SendText(QStringLiteral("UPL PROT:ZMO\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, kToolMs);
+    QVERIFY2(ended.last().first().value<FileTransferOutcome>().ok,
+             qPrintable(ended.last().first().value<FileTransferOutcome>().reason));
+    QTRY_VERIFY_WITH_TIMEOUT(screenText(f.w().comm()).count(QStringLiteral("番号またはコマンド＞")) >= 3,
+                             kToolMs);
+  }
+
+  // Without lrzsz the menu says how to get it, and a host's ZMODEM start
+  // leaves its text on the screen, said once.
+  void withoutLrzszTheUserIsToldHowToInstallIt() {
+    FarSide t;
+    QVERIFY(t.open());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", t.host.path().toLocal8Bit());
+    t.f.w().findChild<QAction*>(QStringLiteral("M_xfer"))->trigger();
+    t.runOnHost(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("printf 'rz\\r**\\030B00000000000000\\r\\n'; printf "
+                                                      "'rz\\r**\\030B00000000000000\\r\\nshown\\r\\n'")});
+    QTRY_VERIFY_WITH_TIMEOUT(screenText(t.comm()).contains(QStringLiteral("shown")), kToolMs);
+    QTRY_COMPARE_WITH_TIMEOUT(t.f.dialogs.count(), 2, kToolMs);
+    qputenv("PATH", path);
+    for (const QString& text : t.boxTexts())
+      QVERIFY2(text.contains(QStringLiteral("sudo apt install lrzsz")), qPrintable(text));
+    QVERIFY(!t.comm().FileTransferRunning());
+  }
+};
+
+QUORRIN_TEST(TestFileTransfer);
+#include "tst_file_transfer.moc"
