@@ -20,9 +20,9 @@
 //
 // While bytes keep coming the line is read at most once in the screen's frame
 // time, whatever the device hands over, so a stream costs a wake-up per frame
-// and not one per handful of bytes. Received bytes and failures are handed on from the event loop, never
-// from inside the read's own notification, so whoever handles them may close
-// the line or wait in a nested event loop.
+// and not one per handful of bytes. Received bytes and failures are handed on
+// from the event loop, never from inside the read's own notification, so
+// whoever handles them may close the line or wait in a nested event loop.
 class SerialLine final : public Line {
   Q_OBJECT
 
