@@ -94,12 +94,38 @@ def wait_for(what, condition):
 
 def accepts(display):
     """Whether the X server on the display takes connections yet."""
-    with socket.socket(socket.AF_UNIX) as probe:
-        try:
-            probe.connect("/tmp/.X11-unix/X" + display.lstrip(":"))
-            return True
-        except OSError:
-            return False
+    for address in ("\0/tmp/.X11-unix/X", "/tmp/.X11-unix/X"):
+        with socket.socket(socket.AF_UNIX) as probe:
+            try:
+                probe.connect(address + display.lstrip(":"))
+                return True
+            except OSError:
+                pass
+    return False
+
+
+def start_display(size):
+    """An X server of its own: (process, display name).
+
+    Another X server starting at the same moment on this machine may take the
+    display this one chose; this one then ends at once, and another is started.
+    """
+    for _ in range(10):
+        read_end, write_end = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24",
+                                 "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        display = ":" + os.read(read_end, 64).decode().strip()
+        os.close(read_end)
+        deadline = time.monotonic() + START_SECONDS
+        while xvfb.poll() is None and not accepts(display) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        time.sleep(0.5)
+        if xvfb.poll() is None and accepts(display):
+            return xvfb, display
+        xvfb.kill()
+        xvfb.wait()
+    sys.exit("whole_program.py: no X server (Xvfb) kept running")
 
 
 def start_quorrin(program, home, device, env):
@@ -138,23 +164,15 @@ def run(kind, program, size, seconds):
     master, slave = pty.openpty()
     os.set_blocking(master, False)
     device = os.ttyname(slave)
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24",
-                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    display = ":" + os.read(read_end, 64).decode().strip()
-    os.close(read_end)
+    xvfb, display = start_display(size)
     home = tempfile.TemporaryDirectory()
     env = dict(os.environ, DISPLAY=display, HOME=home.name, XDG_CONFIG_HOME=os.path.join(home.name, ".config"))
     env.pop("QT_QPA_PLATFORM", None)
     started = []
     try:
-        wait_for(f"the X server on {display} took no connection", lambda: accepts(display))
-        window_manager = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        window_manager = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL)
         started.append(window_manager)
-        time.sleep(1)
-        if window_manager.poll() is not None:
-            sys.exit(f"whole_program.py: openbox did not start on {display}")
         if kind == "cutecom":
             process, title = start_cutecom(home.name, device, env)
         else:
@@ -186,7 +204,8 @@ def run(kind, program, size, seconds):
         for process in reversed(started):
             process.kill()
             process.wait()
-        xvfb.kill()
+        # Ended, not killed, so that it removes its socket and lock for the next run's server.
+        xvfb.terminate()
         xvfb.wait()
         os.close(master)
         os.close(slave)
