@@ -110,10 +110,13 @@ def start_display(size):
     Another X server starting at the same moment on this machine may take the
     display this one chose; this one then ends at once, and another is started.
     """
+    said = tempfile.TemporaryFile(mode="w+")
     for _ in range(10):
         read_end, write_end = os.pipe()
+        said.seek(0)
+        said.truncate()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24",
-                                 "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+                                 "-nolisten", "tcp"], pass_fds=[write_end], stderr=said)
         os.close(write_end)
         display = ":" + os.read(read_end, 64).decode().strip()
         os.close(read_end)
@@ -125,7 +128,8 @@ def start_display(size):
             return xvfb, display
         xvfb.kill()
         xvfb.wait()
-    sys.exit("whole_program.py: no X server (Xvfb) kept running")
+    said.seek(0)
+    sys.exit("whole_program.py: no X server (Xvfb) kept running; the last said: " + said.read()[-500:])
 
 
 def start_quorrin(program, home, device, env):
@@ -178,7 +182,10 @@ def run(kind, program, size, seconds):
         else:
             process, title = start_quorrin(program, home.name, device, env)
         started.append(process)
-        subprocess.run(["wmctrl", "-r", title, "-b", "add,maximized_vert,maximized_horz"], env=env)
+        wait_for(f"openbox did not maximise {title}",
+                 lambda: subprocess.run(["wmctrl", "-r", title, "-b", "add,maximized_vert,maximized_horz"],
+                                        env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL).returncode == 0)
         for _ in range(30):
             answer_modem(master)
             time.sleep(0.1)
