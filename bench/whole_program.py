@@ -218,6 +218,17 @@ def run(kind, program, size, seconds):
         os.close(slave)
 
 
+def run_again_on_failure(kind, program, size, seconds):
+    """A run, started again twice at most when its display or window did not come up."""
+    for attempt in range(3):
+        try:
+            return run(kind, program, size, seconds)
+        except SystemExit as failure:
+            if attempt == 2:
+                raise
+            print(f"{failure}; once more", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", default="build/rel/quorrin")
@@ -244,7 +255,7 @@ def main():
     for round_number in range(options.rounds):
         for size in sizes:
             for kind, program in contenders:
-                program_share, server_share = run(kind, program, size, options.seconds)
+                program_share, server_share = run_again_on_failure(kind, program, size, options.seconds)
                 shares.setdefault((kind, size), []).append((program_share, server_share))
                 print(f"round {round_number + 1} {size} {kind}: program {program_share:.3f}, "
                       f"X server {server_share:.3f}, together {program_share + server_share:.3f}", flush=True)
