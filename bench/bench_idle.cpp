@@ -1,10 +1,14 @@
-// What the program costs while nothing happens: the main window (offscreen
-// platform unless QT_QPA_PLATFORM says otherwise) logged in on the simulated
-// host, then left alone for 10 seconds. Prints the timer events and event
-// loop wake-ups a second (voluntary context switches of the main thread) and,
-// last, "cpu-share: N.NNNN", the process's CPU time / wall time.
+// What the program costs while nothing happens: a call on a serial port with
+// modem lines, a pseudo-terminal that answers the modem-line calls as a
+// port's driver does, left alone for 10 seconds; then the main window
+// (offscreen platform unless QT_QPA_PLATFORM says otherwise) logged in on the
+// simulated host, left alone as long. Prints the timer events and wake-ups a
+// second (voluntary context switches: of the main thread, and of all threads)
+// and, last, "cpu-share: N.NNNN" for the main window, the process's CPU time
+// / wall time.
 
 #include "bench/bench_common.h"
+#include "common/modem_line_port.h"
 #include "core/clock.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -12,6 +16,8 @@
 #include "platform/program_home.h"
 #include "shell/mainx.h"
 #include "sim/sim_line.h"
+#include "terminal/comm.h"
+#include "terminal/serial_line.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +26,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <dirent.h>
+#include <sys/ioctl.h>
 
 #include <cstdio>
 
@@ -86,12 +95,88 @@ class TimerCount : public QObject {
   long count = 0;
 };
 
-long voluntarySwitches() {
-  QFile status(QStringLiteral("/proc/self/status"));
+long voluntarySwitches(const QString& statusPath = QStringLiteral("/proc/thread-self/status")) {
+  QFile status(statusPath);
   if (!status.open(QIODevice::ReadOnly)) return 0;
   for (const QByteArray& line : status.readAll().split('\n'))
     if (line.startsWith("voluntary_ctxt_switches:")) return line.mid(24).trimmed().toLong();
   return 0;
+}
+
+// Of every thread of the process, the ones that ended not counted.
+long voluntarySwitchesOfAllThreads() {
+  long switches = 0;
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (!tasks) return 0;
+  while (const dirent* task = ::readdir(tasks)) {
+    if (task->d_name[0] != '.')
+      switches += voluntarySwitches(
+          QStringLiteral("/proc/self/task/%1/status").arg(QString::fromLatin1(task->d_name)));
+  }
+  ::closedir(tasks);
+  return switches;
+}
+
+struct Idle {
+  double seconds;
+  double cpu;
+  long mainSwitches;
+  long allSwitches;
+  long timerEvents;
+};
+
+Idle idleFor(QCoreApplication& app, int seconds) {
+  TimerCount timers;
+  app.installEventFilter(&timers);
+  const long mainBefore = voluntarySwitches();
+  const long allBefore = voluntarySwitchesOfAllThreads();
+  const double cpuBefore = bench::cpuSeconds();
+  QElapsedTimer wall;
+  wall.start();
+  QEventLoop idle;
+  QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
+  idle.exec();
+  app.removeEventFilter(&timers);
+  return {.seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9,
+          .cpu = bench::cpuSeconds() - cpuBefore,
+          .mainSwitches = voluntarySwitches() - mainBefore,
+          .allSwitches = voluntarySwitchesOfAllThreads() - allBefore,
+          .timerEvents = timers.count};
+}
+
+void print(const Idle& idle) {
+  std::printf("timer events a second: %.1f\n", static_cast<double>(idle.timerEvents) / idle.seconds);
+  std::printf("wake-ups a second: %.1f (all threads %.1f)\n",
+              static_cast<double>(idle.mainSwitches) / idle.seconds,
+              static_cast<double>(idle.allSwitches) / idle.seconds);
+}
+
+// A call on a port with modem lines: the terminal shown, carrier up, nothing arriving.
+void idleOnSerialPort(QCoreApplication& app) {
+  const ModemLinePort port(TIOCM_DTR | TIOCM_RTS | TIOCM_CTS | TIOCM_DSR | TIOCM_CD);
+  if (!port.isValid()) {
+    std::fputs("bench_idle: no pseudo-terminal\n", stderr);
+    std::exit(1);
+  }
+  const QString device = port.slavePath();
+  SystemClock clock;
+  Comm comm([device](int) { return std::make_unique<SerialLine>(device); }, clock);
+  if (comm.OpenPort()) {
+    std::fputs("bench_idle: the stand-in serial port did not open\n", stderr);
+    std::exit(1);
+  }
+  comm.view()->show();
+  QEventLoop settle;
+  QTimer::singleShot(1000, &settle, &QEventLoop::quit);
+  settle.exec();
+  if (!comm.CarrierDetect()) {
+    std::fputs("bench_idle: the port's modem lines were not read\n", stderr);
+    std::exit(1);
+  }
+  const Idle idle = idleFor(app, kIdleSeconds);
+  std::printf("a call on a serial port with modem lines, idle for %d s\n", kIdleSeconds);
+  print(idle);
+  comm.ClosePort();
 }
 
 }  // namespace
@@ -99,6 +184,7 @@ long voluntarySwitches() {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  idleOnSerialPort(app);
   QTemporaryDir dir;
   NoDialogs dialogs;
   LoginClock clock;
@@ -127,23 +213,10 @@ int main(int argc, char** argv) {
   QTimer::singleShot(1000, &settle, &QEventLoop::quit);
   settle.exec();
 
-  TimerCount timers;
-  app.installEventFilter(&timers);
-  const long switchesBefore = voluntarySwitches();
-  const double cpuBefore = bench::cpuSeconds();
-  QElapsedTimer wall;
-  wall.start();
-  QEventLoop idle;
-  QTimer::singleShot(kIdleSeconds * 1000, &idle, &QEventLoop::quit);
-  idle.exec();
-  const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-  const double cpu = bench::cpuSeconds() - cpuBefore;
-  const long switches = voluntarySwitches() - switchesBefore;
-
-  std::printf("online and idle for %d s, %s platform\n", kIdleSeconds,
+  const Idle idle = idleFor(app, kIdleSeconds);
+  std::printf("online on the simulated host and idle for %d s, %s platform\n", kIdleSeconds,
               qPrintable(QGuiApplication::platformName()));
-  std::printf("timer events a second: %.1f\n", static_cast<double>(timers.count) / seconds);
-  std::printf("wake-ups a second: %.1f\n", static_cast<double>(switches) / seconds);
-  std::printf("cpu-share: %.4f\n", cpu / seconds);
+  print(idle);
+  std::printf("cpu-share: %.4f\n", idle.cpu / idle.seconds);
   return 0;
 }

@@ -1,14 +1,24 @@
 #!/usr/bin/env python3
-"""What the whole program costs while the host's text arrives at line speed.
+"""What the whole desktop pays while the host's text arrives at line speed.
 
 Starts quorrin on a virtual X display (Xvfb, with openbox to maximise its
 window) with COM1 on a pseudo-terminal, then plays the modem on the other end:
 Japanese code page 932 text at 57,600 bit/s (5,760 bytes a second) for the
-given seconds, written every 3 ms as a UART hands it over. Prints the
-program's CPU time / wall time over that time as its last line,
-"cpu-share: N.NNN". Needs xvfb, openbox and wmctrl.
+given seconds, written every 3 ms as a UART hands it over. Counts the CPU time
+of the program and of the X server over that time, each divided by the wall
+time: what the user's laptop pays is their sum. Each run has a display of its
+own, so the server's time is the program's alone.
 
-    bench/whole_program.py [--program build/rel/quorrin] [--size 1366x768] [--seconds 10]
+When CuteCom is installed (with xdotool, which presses its Open button), the
+same stream goes to it on the same display sizes, in rounds alternating with
+quorrin's, and the ratio of the two sums is printed; --compare runs another
+build of quorrin in the same rounds. Prints the median of the rounds for
+each program and size, and last "ratio: N.NN", quorrin's sum over CuteCom's
+at the size where quorrin fares worst, or without CuteCom "cpu-share: N.NNN",
+quorrin's sum at the first size. Needs xvfb, openbox and wmctrl.
+
+    bench/whole_program.py [--program build/rel/quorrin] [--compare OTHER]
+                           [--sizes 1366x768,1920x1080] [--seconds 10] [--rounds 3]
 """
 
 import argparse
@@ -16,6 +26,8 @@ import os
 import pty
 import random
 import shutil
+import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -23,6 +35,8 @@ import time
 
 BYTES_PER_SECOND = 5760
 WRITE_EVERY = 0.003
+# Generous: a loaded machine starts a Qt program slowly.
+START_SECONDS = 60
 
 WORDS = ["ホストへようこそ", "電子メール", "掲示板", "会議室", "①②③④", "※注意", "■○●◆",
          "ﾊﾝｶｸｶﾀｶﾅ", "Ｚｅｎｋａｋｕ", "漢字かな交じり文", "GO TOP", "FORUM 12", "αβγ〜－",
@@ -62,41 +76,122 @@ def answer_modem(master):
         pass
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", default="build/rel/quorrin")
-    parser.add_argument("--size", default="1366x768")
-    parser.add_argument("--seconds", type=float, default=10)
-    options = parser.parse_args()
-    missing = [tool for tool in ("Xvfb", "openbox", "wmctrl") if not shutil.which(tool)]
-    if missing:
-        sys.exit("whole_program.py needs " + ", ".join(missing) + " (apt-get install xvfb openbox wmctrl)")
+def holds(pid, device):
+    """Whether the process has the device open."""
+    try:
+        return any(os.readlink(f"/proc/{pid}/fd/{fd}") == device for fd in os.listdir(f"/proc/{pid}/fd"))
+    except OSError:
+        return False
 
+
+def wait_for(what, condition):
+    deadline = time.monotonic() + START_SECONDS
+    while not condition():
+        if time.monotonic() > deadline:
+            sys.exit(f"whole_program.py: {what} within {START_SECONDS} s")
+        time.sleep(0.2)
+
+
+def accepts(display):
+    """Whether the X server on the display takes connections yet."""
+    for address in ("\0/tmp/.X11-unix/X", "/tmp/.X11-unix/X"):
+        with socket.socket(socket.AF_UNIX) as probe:
+            try:
+                probe.connect(address + display.lstrip(":"))
+                return True
+            except OSError:
+                pass
+    return False
+
+
+def start_display(size):
+    """An X server of its own: (process, display name).
+
+    Another X server starting at the same moment on this machine may take the
+    display this one chose; this one then ends at once, and another is started.
+    """
+    said = tempfile.TemporaryFile(mode="w+")
+    for _ in range(10):
+        read_end, write_end = os.pipe()
+        said.seek(0)
+        said.truncate()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24",
+                                 "-nolisten", "tcp"], pass_fds=[write_end], stderr=said)
+        os.close(write_end)
+        display = ":" + os.read(read_end, 64).decode().strip()
+        os.close(read_end)
+        deadline = time.monotonic() + START_SECONDS
+        while xvfb.poll() is None and not accepts(display) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        time.sleep(0.5)
+        if xvfb.poll() is None and accepts(display):
+            return xvfb, display
+        xvfb.kill()
+        xvfb.wait()
+    said.seek(0)
+    sys.exit("whole_program.py: no X server (Xvfb) kept running; the last said: " + said.read()[-500:])
+
+
+def start_quorrin(program, home, device, env):
+    process = subprocess.Popen([program, "--home", os.path.join(home, "quorrin"), "--port", "COM1=" + device],
+                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(f"{program} did not open {device}", lambda: holds(process.pid, device))
+    return process, "Quorrin"
+
+
+def start_cutecom(home, device, env):
+    config = os.path.join(home, ".config", "CuteCom")
+    os.makedirs(config)
+    with open(os.path.join(config, "CuteCom5.conf"), "w") as settings:
+        settings.write("[sessions]\n1\\BaudRate=57600\n1\\DataBits=8\n1\\Device=%s\n1\\FlowControl=0\n"
+                       "1\\OpenMode=3\n1\\Parity=0\n1\\StopBits=1\n1\\name=Default\nsize=1\n" % device)
+    process = subprocess.Popen(["cutecom"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    found = []
+
+    def opened():
+        if not found:
+            search = subprocess.run(["xdotool", "search", "--name", "CuteCom"], env=env,
+                                    capture_output=True, text=True)
+            found.extend(search.stdout.split())
+        for window in found:
+            subprocess.run(["xdotool", "windowactivate", window, "key", "alt+o"], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+        return holds(process.pid, device)
+
+    wait_for(f"CuteCom did not open {device}", opened)
+    return process, "CuteCom"
+
+
+def run(kind, program, size, seconds):
+    """One run on a display of its own: (program's share, server's share)."""
     master, slave = pty.openpty()
     os.set_blocking(master, False)
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", options.size + "x24",
-                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    display = ":" + os.read(read_end, 64).decode().strip()
+    device = os.ttyname(slave)
+    xvfb, display = start_display(size)
     home = tempfile.TemporaryDirectory()
-    env = dict(os.environ, DISPLAY=display, HOME=home.name)
+    env = dict(os.environ, DISPLAY=display, HOME=home.name, XDG_CONFIG_HOME=os.path.join(home.name, ".config"))
     env.pop("QT_QPA_PLATFORM", None)
     started = []
     try:
-        started.append(subprocess.Popen(["openbox"], env=env, stderr=subprocess.DEVNULL))
-        program = subprocess.Popen([options.program, "--home", os.path.join(home.name, "quorrin"),
-                                    "--port", "COM1=" + os.ttyname(slave)],
-                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        started.append(program)
-        time.sleep(5)
-        subprocess.run(["wmctrl", "-r", "Quorrin", "-b", "add,maximized_vert,maximized_horz"], env=env)
+        window_manager = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL)
+        started.append(window_manager)
+        if kind == "cutecom":
+            process, title = start_cutecom(home.name, device, env)
+        else:
+            process, title = start_quorrin(program, home.name, device, env)
+        started.append(process)
+        wait_for(f"openbox did not maximise {title}",
+                 lambda: subprocess.run(["wmctrl", "-r", title, "-b", "add,maximized_vert,maximized_horz"],
+                                        env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL).returncode == 0)
         for _ in range(30):
             answer_modem(master)
             time.sleep(0.1)
 
-        text = host_text(int(BYTES_PER_SECOND * (options.seconds + 1)))
-        cpu_before = cpu_seconds(program.pid)
+        text = host_text(int(BYTES_PER_SECOND * (seconds + 1)))
+        program_before, server_before = cpu_seconds(process.pid), cpu_seconds(xvfb.pid)
         start = time.monotonic()
         written, tick = 0, 0
         while True:
@@ -107,17 +202,81 @@ def main():
             if due > written:
                 written += os.write(master, text[written:due])
             answer_modem(master)
-            if elapsed >= options.seconds:
+            if elapsed >= seconds:
                 break
-        share = (cpu_seconds(program.pid) - cpu_before) / (time.monotonic() - start)
-        print(f"{options.size}, maximised: {written} bytes in {options.seconds:g} s")
-        print(f"cpu-share: {share:.3f}")
+        wall = time.monotonic() - start
+        return ((cpu_seconds(process.pid) - program_before) / wall,
+                (cpu_seconds(xvfb.pid) - server_before) / wall)
     finally:
         for process in reversed(started):
             process.kill()
             process.wait()
-        xvfb.kill()
+        # Ended, not killed, so that it removes its socket and lock for the next run's server.
+        xvfb.terminate()
         xvfb.wait()
+        os.close(master)
+        os.close(slave)
+
+
+def run_again_on_failure(kind, program, size, seconds):
+    """A run, started again twice at most when its display or window did not come up."""
+    for attempt in range(3):
+        try:
+            return run(kind, program, size, seconds)
+        except SystemExit as failure:
+            if attempt == 2:
+                raise
+            print(f"{failure}; once more", flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", default="build/rel/quorrin")
+    parser.add_argument("--compare", help="another build of quorrin, run in the same rounds")
+    parser.add_argument("--sizes", default="1366x768,1920x1080")
+    parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--rounds", type=int, default=3)
+    options = parser.parse_args()
+    missing = [tool for tool in ("Xvfb", "openbox", "wmctrl") if not shutil.which(tool)]
+    if missing:
+        sys.exit("whole_program.py needs " + ", ".join(missing) + " (apt-get install xvfb openbox wmctrl)")
+    sizes = options.sizes.split(",")
+    contenders = [("quorrin", options.program)]
+    if options.compare:
+        contenders.append(("compared", options.compare))
+    if shutil.which("cutecom") and shutil.which("xdotool"):
+        contenders.append(("cutecom", None))
+    else:
+        print("CuteCom or xdotool is not installed (apt-get install cutecom xdotool): no comparison")
+
+    print(f"text at {BYTES_PER_SECOND} bytes a second for {options.seconds:g} s, maximised, "
+          f"{options.rounds} rounds; load before: {os.getloadavg()[0]:.2f}")
+    shares = {}
+    for round_number in range(options.rounds):
+        for size in sizes:
+            for kind, program in contenders:
+                program_share, server_share = run_again_on_failure(kind, program, size, options.seconds)
+                shares.setdefault((kind, size), []).append((program_share, server_share))
+                print(f"round {round_number + 1} {size} {kind}: program {program_share:.3f}, "
+                      f"X server {server_share:.3f}, together {program_share + server_share:.3f}", flush=True)
+    print(f"load after: {os.getloadavg()[0]:.2f}")
+
+    together = {}
+    for size in sizes:
+        for kind, _ in contenders:
+            runs = shares[(kind, size)]
+            program_share = statistics.median(run[0] for run in runs)
+            server_share = statistics.median(run[1] for run in runs)
+            together[(kind, size)] = statistics.median(run[0] + run[1] for run in runs)
+            print(f"{size} {kind}, medians: program {program_share:.3f}, X server {server_share:.3f}, "
+                  f"together {together[(kind, size)]:.3f}")
+    if ("cutecom", sizes[0]) in together:
+        ratios = [together[("quorrin", size)] / together[("cutecom", size)] for size in sizes]
+        for size, ratio in zip(sizes, ratios):
+            print(f"{size}: quorrin and its X server / CuteCom and its X server: {ratio:.2f}")
+        print(f"ratio: {max(ratios):.2f}")
+    else:
+        print(f"cpu-share: {together[('quorrin', sizes[0])]:.3f}")
 
 
 if __name__ == "__main__":

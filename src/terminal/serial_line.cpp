@@ -1,5 +1,7 @@
 #include "terminal/serial_line.h"
 
+#include "terminal/line_log.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -14,12 +16,15 @@
 
 namespace {
 
+// Only for a driver that cannot wait for its modem lines to change.
 constexpr int kModemLinePollMs = 100;
 // After a read the line is not read again for this long. A port hands over
 // a few bytes every millisecond or two at line speed; read that often, the
 // wake-ups would cost far more than the bytes. What arrives meanwhile waits
-// in the driver's buffer and is shown in the same frame.
-constexpr int kReadPauseMs = 8;
+// in the driver's buffer (a few hundred bytes even at 115,200 bit/s) and is
+// shown in the next frame: the screen shows a stream a frame every 33 ms, and
+// a read each frame costs one wake-up for both.
+constexpr int kReadPauseMs = 33;
 constexpr qsizetype kReadChunk = 4096;
 
 QSerialPort::Parity toQt(LineParameters::Parity parity) {
@@ -81,6 +86,12 @@ QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(er
 SerialLine::SerialLine(const QString& devicePath, QObject* parent) : Line(parent), devicePath_(devicePath) {
   pollTimer_.setInterval(kModemLinePollMs);
   connect(&pollTimer_, &QTimer::timeout, this, &SerialLine::pollModemLines);
+  connect(&lineWatch_, &ModemLineWatch::changed, this, &SerialLine::pollModemLines);
+  connect(&lineWatch_, &ModemLineWatch::failed, this, [this](int error) {
+    qCDebug(lcLine) << devicePath_ << "cannot wait for its modem lines (" << systemReason(error)
+                    << "): polling";
+    if (open_) pollTimer_.start();
+  });
   // A zero timer, unlike a posted event, hands the bytes on in the next pass
   // of the event loop without waking it through a file of its own: at line
   // speed that is three system calls fewer for every read.
@@ -137,7 +148,7 @@ CommResult SerialLine::open(const LineParameters& parameters) {
   lostQueued_ = false;
   open_ = true;
   if (hasModemLines_) {
-    pollTimer_.start();
+    lineWatch_.start(readFd_);
   } else {
     cts_ = true;
     dcd_ = false;
@@ -176,6 +187,7 @@ CommResult SerialLine::readSideError(int error) const {
 }
 
 void SerialLine::closeReadSide() {
+  lineWatch_.stop();
   readPause_.stop();
   readable_.reset();
   if (readFd_ >= 0) ::close(readFd_);
@@ -313,6 +325,7 @@ void SerialLine::onPortError(QSerialPort::SerialPortError error) {
 
 void SerialLine::markLost(const QString& reason) {
   open_ = false;
+  lineWatch_.stop();
   pollTimer_.stop();
   readPause_.stop();
   if (readable_) readable_->setEnabled(false);

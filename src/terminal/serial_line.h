@@ -2,6 +2,7 @@
 
 #include "core/line.h"
 #include "core/modem_words.h"
+#include "terminal/modem_line_watch.h"
 
 #include <QSerialPort>
 #include <QSocketNotifier>
@@ -14,13 +15,14 @@
 // A pseudo-terminal (or a virtual modem behind one) has no modem lines: then
 // clear-to-send counts as on while the port is open, the carrier follows the
 // modem's result words in the received text, down to the "OK" that answers
-// our own hang-up command. Real modem lines are polled, as the serial driver reports no changes.
+// our own hang-up command. Real modem lines are waited for in the kernel, on a
+// thread of their own; a driver that cannot wait for them has them polled.
 //
-// The line is read at most every few milliseconds, whatever the device hands
-// over, so a stream costs a few wake-ups per frame and not one per handful of
-// bytes. Received bytes and failures are handed on from the event loop, never
-// from inside the read's own notification, so whoever handles them may close
-// the line or wait in a nested event loop.
+// While bytes keep coming the line is read at most once in the screen's frame
+// time, whatever the device hands over, so a stream costs a wake-up per frame
+// and not one per handful of bytes. Received bytes and failures are handed on
+// from the event loop, never from inside the read's own notification, so
+// whoever handles them may close the line or wait in a nested event loop.
 class SerialLine final : public Line {
   Q_OBJECT
 
@@ -63,6 +65,7 @@ class SerialLine final : public Line {
   int readFd_ = -1;
   std::unique_ptr<QSocketNotifier> readable_;
   QTimer readPause_;
+  ModemLineWatch lineWatch_;
   QTimer pollTimer_;
   QTimer delivery_;
   bool open_ = false;

@@ -22,8 +22,10 @@
 namespace {
 
 constexpr int kWheelLines = 3;
-// Output coming faster than this is shown once per frame, not once per read.
-constexpr int kFrameMs = 17;
+// Output coming faster than this is shown once per frame, not once per read:
+// text streaming by is read by no one, and every frame of a scrolling screen
+// costs the display server a copy of the whole grid.
+constexpr int kFrameMs = 33;
 // A stream's next read usually comes within this much of its frame falling
 // due and shows the frame itself; the timer waits that long for it.
 constexpr int kFrameSlackMs = 4;

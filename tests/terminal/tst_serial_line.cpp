@@ -1,3 +1,4 @@
+#include "common/modem_line_port.h"
 #include "common/pseudo_terminal.h"
 #include "common/test_registry.h"
 #include "core/clock.h"
@@ -8,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -25,6 +28,7 @@ class TestSerialLine : public QObject {
   void settingsReachTheDevice();
   void oneDeviceOpensOnce();
   void modemWordsStandInForModemLines();
+  void modemLineChangesAreWaitedFor();
   void hangUpByEscape();
   void vanishingDeviceClosesThePort();
   void streamArrivesWholeAndInOrder();
@@ -118,6 +122,39 @@ void TestSerialLine::modemWordsStandInForModemLines() {
   QCOMPARE(pty.readUntil("ATZ\r"), QByteArray("ATZ\r"));
   comm.ClosePort();
   QVERIFY(!comm.ClearToSend());
+}
+
+// A port with modem lines: their changes come from the driver's wait, and
+// nothing reads the lines while they stand still.
+void TestSerialLine::modemLineChangesAreWaitedFor() {
+  constexpr int kLimitMs = 60000;
+  ModemLinePort port(TIOCM_CTS | TIOCM_DSR);
+  QVERIFY(port.isValid());
+  SystemClock clock;
+  Comm comm(devices(port.slavePath()), clock);
+  QList<int> events;
+  connect(&comm, &Comm::commEvent, &comm, [&] { events.append(comm.CommEvent()); });
+  QVERIFY(!comm.OpenPort());
+  QVERIFY(comm.ClearToSend());
+  QVERIFY(!comm.CarrierDetect());
+  QTRY_VERIFY2_WITH_TIMEOUT(port.waiting() == 1, "the line never waited for its modem lines", kLimitMs);
+
+  port.setLines(TIOCM_CTS | TIOCM_DSR | TIOCM_CD);
+  QTRY_VERIFY2_WITH_TIMEOUT(comm.CarrierDetect(), "the carrier's rise was not noticed", kLimitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(events, QList<int>{Comm::CarrierChanged}, kLimitMs);
+  port.setLines(TIOCM_DSR | TIOCM_CD);
+  QTRY_VERIFY2_WITH_TIMEOUT(!comm.ClearToSend(), "clear-to-send's fall was not noticed", kLimitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(events, (QList<int>{Comm::CarrierChanged, Comm::ClearToSendChanged}), kLimitMs);
+
+  QTRY_VERIFY2_WITH_TIMEOUT(port.waiting() == 1, "the line did not wait again", kLimitMs);
+  const int reads = port.reads();
+  QTest::qWait(500);
+  QCOMPARE(port.reads(), reads);
+
+  // Closing ends the wait in the kernel.
+  comm.ClosePort();
+  QCOMPARE(port.waiting(), 0);
+  QVERIFY(!comm.CarrierDetect());
 }
 
 // The test plays the modem on the pseudo-terminal's other end.

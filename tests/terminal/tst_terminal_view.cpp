@@ -123,6 +123,33 @@ QRect gridArea(const Shown& t) {
   return {0, 0, t.view->width() - t.view->scrollBarWidth(), t.view->height()};
 }
 
+// What the view was asked to paint of its grid, and at which moments of program time.
+class PaintLog : public QObject {
+ public:
+  explicit PaintLog(Shown& t) : t_(t) { t.view->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      const QRegion painted = static_cast<QPaintEvent*>(event)->region() & gridArea(t_);
+      if (!painted.isEmpty()) {
+        region += painted;
+        if (moments.empty() || moments.back() != t_.clock.elapsedMs())
+          moments.push_back(t_.clock.elapsedMs());
+      }
+    }
+    return false;
+  }
+  void clear() {
+    region = {};
+    moments.clear();
+  }
+
+  QRegion region;
+  std::vector<qint64> moments;
+
+ private:
+  Shown& t_;
+};
+
 }  // namespace
 
 class TestTerminalView : public QObject {
@@ -145,6 +172,8 @@ class TestTerminalView : public QObject {
   void scrollBarCountsLinesFromATopScrollingRegion();
   void smallerViewFollowsTheCursor();
   void findBarFindsTextInTheScrollback();
+  void scrolledFrameRepaintsOnlyTheNewRows();
+  void streamIsShownAFrameAtATime();
 };
 
 void TestTerminalView::initTestCase() { installFontSubstitutions(); }
@@ -503,6 +532,57 @@ void TestTerminalView::findBarFindsTextInTheScrollback() {
   QTest::keyClick(edit, Qt::Key_Escape);
   QVERIFY(!bar->isVisible());
   QVERIFY(t.view->hasFocus());
+}
+
+// The pixels already shown move with a scroll (within the window's surface,
+// on the display server where it can): of the grid only the rows that changed
+// are painted and sent.
+void TestTerminalView::scrolledFrameRepaintsOnlyTheNewRows() {
+  Shown t;
+  for (int i = 0; i < 8; ++i)
+    t.comm.DisplayText(QStringLiteral("\x1b[3%1m行 %2 ﾃｷｽﾄ\x1b[m\r\n").arg(i % 8).arg(i));
+  t.clock.runFor(100);
+  PaintLog log(t);
+  t.comm.DisplayText(QStringLiteral("新しい行\r\n"));
+  t.clock.runFor(100);
+  // The new text, moved up a row by its own line feed, and the cursor's row below it.
+  const QSize cell = t.view->cellSize();
+  const QRect changed(0, TerminalView::kMargin + 4 * cell.height(), gridArea(t).width(), 2 * cell.height());
+  QVERIFY(log.region.intersects(changed));
+  QVERIFY2((log.region - changed).isEmpty(), "rows that only moved were painted again");
+  VTRY_COMPARE(shownPixels(t.view).copy(gridArea(t)), t.view->grab().toImage().copy(gridArea(t)));
+}
+
+// A stream is shown a frame at a time, 33 ms apart at the least; what comes
+// after a quiet moment (a key's echo) is shown at once.
+void TestTerminalView::streamIsShownAFrameAtATime() {
+  constexpr int kFrameMs = 33;
+  constexpr int kStreamMs = 1000;
+  Shown t;
+  t.clock.runFor(100);
+  PaintLog log(t);
+  t.comm.DisplayText(QStringLiteral("a"));
+  QCOMPARE(log.moments.size(), std::size_t(1));
+
+  t.clock.runFor(100);
+  log.clear();
+  for (int ms = 0; ms < kStreamMs; ms += 5) {
+    t.comm.DisplayText(QStringLiteral("行 %1\r\n").arg(ms));
+    t.clock.runFor(5);
+  }
+  t.clock.runFor(100);
+  for (std::size_t i = 1; i < log.moments.size(); ++i)
+    QVERIFY2(log.moments[i] - log.moments[i - 1] >= kFrameMs,
+             qPrintable(QStringLiteral("frames %1 ms apart").arg(log.moments[i] - log.moments[i - 1])));
+  QVERIFY2(log.moments.size() >= std::size_t(kStreamMs / kFrameMs * 3 / 4),
+           qPrintable(QStringLiteral("%1 frames in a second of stream").arg(log.moments.size())));
+  QCOMPARE(t.comm.terminal().screen().rows(), 6);
+  VTRY_COMPARE(shownPixels(t.view).copy(gridArea(t)), t.view->grab().toImage().copy(gridArea(t)));
+
+  t.clock.runFor(100);
+  log.clear();
+  t.comm.DisplayText(QStringLiteral("b"));
+  QCOMPARE(log.moments.size(), std::size_t(1));
 }
 
 QUORRIN_TEST(TestTerminalView);
