@@ -61,13 +61,7 @@ double pacedShare(const QByteArray& stream, bool listened) {
   AccessibleEvents::takeEvents(listened ? &reader : nullptr);
   SystemClock clock;
   RecordingLine* line = nullptr;
-  Comm comm(
-      [&line](int) {
-        auto made = std::make_unique<RecordingLine>();
-        line = made.get();
-        return made;
-      },
-      clock);
+  Comm comm(RecordingLine::makerInto(line), clock);
   comm.setFontName(QStringLiteral("ＭＳ ゴシック"));
   comm.setFontSize(12);
   comm.setRows(kRows);

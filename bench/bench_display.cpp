@@ -123,16 +123,7 @@ struct Shown {
   Comm comm;
 
   // On the bench's own line, which hands over whatever it is given at once.
-  explicit Shown(const Grid& grid)
-      : comm(
-            [this](int) {
-              auto made = std::make_unique<RecordingLine>();
-              line = made.get();
-              return made;
-            },
-            clock) {
-    show(grid);
-  }
+  explicit Shown(const Grid& grid) : comm(RecordingLine::makerInto(line), clock) { show(grid); }
   // On a serial device.
   Shown(const Grid& grid, const QString& device)
       : comm([device](int) { return std::make_unique<SerialLine>(device); }, clock) {
@@ -228,11 +219,6 @@ double flat(const Grid& grid, const QByteArray& stream) {
          (static_cast<double>(wall.nsecsElapsed()) / 1e9);
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,6 +247,6 @@ int main(int argc, char** argv) {
               maximised.columns, maximised.rows, kRuns);
   for (const double share : shares) std::printf(" %.3f", share);
   std::printf("\n");
-  std::printf("cpu-share: %.3f\n", median(shares));
+  std::printf("cpu-share: %.3f\n", bench::median(shares));
   return 0;
 }

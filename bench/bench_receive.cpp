@@ -45,13 +45,7 @@ double megabytesPerSecond(qsizetype bytes, qint64 nanoseconds) {
 double ours(const QByteArray& stream, qsizetype readBytes, const QString& capture) {
   SystemClock clock;
   RecordingLine* line = nullptr;
-  Comm comm(
-      [&line](int) {
-        auto made = std::make_unique<RecordingLine>();
-        line = made.get();
-        return made;
-      },
-      clock);
+  Comm comm(RecordingLine::makerInto(line), clock);
   comm.setRows(bench::kStreamRows);
   comm.setColumns(kColumns);
   if (comm.OpenPort() || !comm.setCaptureFileName(capture)) {

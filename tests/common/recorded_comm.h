@@ -10,12 +10,7 @@
 struct RecordedComm {
   VirtualClock clock;
   RecordingLine* line = nullptr;
-  Comm comm{[this](int) {
-              auto made = std::make_unique<RecordingLine>();
-              line = made.get();
-              return made;
-            },
-            clock};
+  Comm comm{RecordingLine::makerInto(line), clock};
 
   RecordedComm() {
     const CommResult failure = comm.OpenPort();

@@ -12,6 +12,15 @@
 // whatever a test delivers as if the far side had sent it.
 class RecordingLine final : public Line {
  public:
+  // Makes Comm's line and leaves it in `made`, for the caller to feed and read.
+  static LineFactory makerInto(RecordingLine*& made) {
+    return [&made](int) {
+      auto line = std::make_unique<RecordingLine>();
+      made = line.get();
+      return line;
+    };
+  }
+
   QString deviceName() const override { return QStringLiteral("recording-line"); }
   CommResult open(const LineParameters&) override {
     open_ = true;
