@@ -444,6 +444,9 @@ class TestFileTransfer : public QObject {
     for (const LibraryFile& file : testLibrary())
       QCOMPARE(fileBytes(QDir(down).filePath(QString::fromLatin1(file.name))), file.data);
 
+    // A command typed before the host's sz has ended would be its input, not the service's.
+    QTRY_VERIFY_WITH_TIMEOUT(screenText(f.w().comm()).count(QStringLiteral("番号またはコマンド＞")) >= 2,
+                             kToolMs);
     const QString path = QDir(up).filePath(QStringLiteral("every-byte.bin"));
     QVERIFY(put(path, everyByteValue()));
     f.dialogs.chooseNextFiles(QStringList{path});
