@@ -130,7 +130,6 @@ std::optional<QStringList> FileTransferCommands::files(FileProtocol protocol, Fi
 
 QString FileTransferCommands::outcomeText(const FileTransferOutcome& outcome) {
   const QString protocol = protocolName(outcome.job.protocol);
-  QString text;
   if (outcome.ok) {
     if (outcome.job.direction == FileDirection::Upload)
       return QStringLiteral("%1 で %2 を送信しました")
@@ -140,7 +139,7 @@ QString FileTransferCommands::outcomeText(const FileTransferOutcome& outcome) {
         .arg(protocol, fileNames(outcome.saved).join(QStringLiteral("、")),
              QDir::toNativeSeparators(QFileInfo(outcome.saved.first()).absolutePath()));
   }
-  text = QStringLiteral("%1 の転送が失敗しました。\n%2").arg(protocol, outcome.reason);
+  QString text = QStringLiteral("%1 の転送が失敗しました。\n%2").arg(protocol, outcome.reason);
   if (!outcome.saved.isEmpty())
     text += QStringLiteral("\n受信を終えたファイル: %1")
                 .arg(QDir::toNativeSeparators(outcome.saved.join(QStringLiteral("、"))));
