@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/comm_error.h"
+#include "core/emulation/terminal_profile.h"
 #include "core/line_settings.h"
 #include "core/text_encoding.h"
 
@@ -49,6 +50,9 @@ class Line : public QObject {
   // How the call now up writes its text; code page 932 for every line that
   // cannot tell, and whenever no call is up.
   virtual CallText callText() const { return {}; }
+  // The terminal the call now up gets; the service's for every line that
+  // cannot tell, and whenever no call is up.
+  virtual TerminalProfile terminalProfile() const { return {}; }
 
  Q_SIGNALS:
   void readyRead();

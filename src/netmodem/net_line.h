@@ -66,6 +66,9 @@ class NetLine : public QueuedLine {
   bool carrierDetect() const override { return isOpen() && modem_.carrierDetect(); }
   void setWindowSize(int columns, int rows) override;
   CallText callText() const override { return carrierDetect() && target_ ? target_->callText() : CallText(); }
+  TerminalProfile terminalProfile() const override {
+    return carrierDetect() && target_ ? target_->terminalProfile() : TerminalProfile();
+  }
 
   // Bytes for the host not yet taken by it: the terminal's data waiting for
   // its turn at the port's speed and what the network has not delivered.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/emulation/terminal_profile.h"
 #include "core/text_encoding.h"
 
 #include <QByteArray>
@@ -31,6 +32,8 @@ struct NetTarget {
     return encoding.value_or(ssh ? TextEncoding::Utf8 : TextEncoding::Cp932);
   }
   CallText callText() const { return {textEncoding(), ambiguousWide}; }
+  // Every host the network modem reaches gets an xterm-class terminal.
+  TerminalProfile terminalProfile() const { return {.kind = TerminalKind::Xterm}; }
   QString sshTerminalType() const { return terminalType.isEmpty() ? kDefaultTerminalType : terminalType; }
 
   bool operator==(const NetTarget&) const = default;

@@ -155,7 +155,14 @@ void Comm::setServiceCall(bool on) {
 // Bytes that came before the change keep the decoding of their time; the
 // decoder's half-read character is the old call's and goes with it.
 void Comm::followCallText() {
-  const CallText now = !serviceCall_ && lastDcd_ && openLine() ? line_->callText() : CallText();
+  const bool lineSays = !serviceCall_ && lastDcd_ && openLine();
+  const TerminalProfile profile = lineSays ? line_->terminalProfile() : TerminalProfile();
+  if (profile != terminal_->state().profile()) {
+    showAll();
+    terminal_->setProfile(profile);
+    if (view_) view_->screenChanged();
+  }
+  const CallText now = lineSays ? line_->callText() : CallText();
   if (now == callText_) return;
   qCDebug(lcLine) << "call text:" << textEncodingName(now.encoding) << (now.ambiguousWide ? "wide" : "");
   decodedText_ += decoder_->decode(received_.mid(decodedBytes_));

@@ -86,6 +86,9 @@ class Comm : public QObject {
   // line's own (a phone book entry's encoding) while a carrier is up, code
   // page 932 otherwise and on a service call.
   CallText callText() const { return callText_; }
+  // The terminal the call gets, followed as callText is: a host's
+  // xterm-class one while the line says so and no service call is up.
+  TerminalProfile terminalProfile() const { return terminal_->state().profile(); }
   // The program's own service login and the session after it speak code
   // page 932 whatever the line says of the number dialled; set before the
   // dial, cleared at hang-up.
