@@ -102,6 +102,9 @@ Mainx::Mainx(MainxServices services, QWidget* parent)
   buildControls();
   loadStep();
   wireCommands();
+  // Given before the window is first shown, the focus is there when the window
+  // becomes active; else Qt gives it to the first control Tab reaches, a toolbar button.
+  focusTerminal();
 }
 
 Mainx::~Mainx() = default;
@@ -401,10 +404,21 @@ void Mainx::wireFileTransfers() {
       this);
 }
 
+// The terminal has the focus while a command runs (a button the command
+// disables does not pass it on to its neighbours) and when it is done (its
+// window closed, its dial ended), wherever the command was started from.
 void Mainx::runCommand(const QString& menuItem) {
   if (closing_) return;
   const auto it = commands_.constFind(menuItem);
-  if (it != commands_.cend()) it.value()();
+  if (it == commands_.cend()) return;
+  const QPointer<Mainx> alive(this);
+  focusTerminal();
+  it.value()();
+  if (alive) focusTerminal();
+}
+
+void Mainx::focusTerminal() {
+  if (QWidget* screen = Comm1->view()) screen->setFocus(Qt::OtherFocusReason);
 }
 
 void Mainx::sendTenKey(int index) {
@@ -498,6 +512,7 @@ void Mainx::openDialog(QPointer<QDialog>& slot, QDialog* dialog) {
   }
   slot = dialog;
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::finished, this, &Mainx::focusTerminal);
   dialog->open();
 }
 
@@ -678,6 +693,7 @@ void Mainx::showOnScreen() {
 
 void Mainx::dialCommand() {
   if (closing_) return;
+  focusTerminal();
   Q_EMIT dialRequested();
   session_->DialAndLogin();
 }

@@ -123,6 +123,7 @@ class Mainx : public QMainWindow {
   void wireConnection();
   void defineCommands();
   void sendTenKey(int index);
+  void focusTerminal();
   void openMonitor(const QString& monitorUserId);
   bool dialEntry(const DirectoryEntry& entry, DirectoryCall::Mode mode);
   void wireDirectoryCall();
