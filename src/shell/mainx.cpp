@@ -384,13 +384,17 @@ void Mainx::wireFileTransfers() {
   cancel->setFocusPolicy(Qt::NoFocus);
   StatusBar1->addAfterProgress(cancel);
   connect(cancel, &QPushButton::clicked, Comm1, &Comm::CancelFileTransfer);
+  // While the tool has the line the window is busy as for B Plus: only the
+  // hang-up and 中止 work.
   connect(Comm1, &Comm::fileTransferStarted, this, [this, cancel] {
     transferRate_.restart();
+    ShowDialingState(controls_);
     cancel->show();
   });
   connect(Comm1, &Comm::fileTransferEnded, this, [this, cancel] {
     cancel->hide();
     StatusBar1->hideTransferProgress();
+    session_->showLineState();
   });
   // After the above: the word on the outcome takes the place the progress leaves.
   fileTransfers_ = new FileTransferCommands(

@@ -138,6 +138,7 @@ void Comm::retireLine() {
 }
 
 bool Comm::SendText(const QString& text) {
+  if (FileTransferRunning()) return false;
   bool ok = true;
   write(encodeForCall(text, &ok));
   return ok;
@@ -174,7 +175,9 @@ void Comm::followCallText() {
   if (view_) view_->screenChanged();
 }
 
-void Comm::SendBytes(const QByteArray& bytes) { write(bytes); }
+void Comm::SendBytes(const QByteArray& bytes) {
+  if (!FileTransferRunning()) write(bytes);
+}
 
 void Comm::write(const QByteArray& bytes) {
   Line* line = openLine();
@@ -425,7 +428,7 @@ std::optional<bplus::Failed> Comm::TransferFailure() const {
 }
 
 void Comm::startBPlus(const QString& downloadFolder, const QString& chosenUpload) {
-  if (bplus_ && bplus_->running()) return;
+  if (lineTransferring()) return;
   if (bplus_) xferSource_ = bplus_->fileName();
   bplus_ = std::make_unique<BPlusRun>(BPlusRun::Setup{.folder = downloadFolder, .chosenUpload = chosenUpload},
                                       clock_, [this](const QByteArray& bytes) { write(bytes); });

@@ -63,7 +63,9 @@ class Comm : public QObject {
   QString DeviceName() const;  // the device behind the current port number
 
   // In the call's encoding (see callText), unchanged, no line end added. A
-  // character the encoding cannot hold is left out; false then.
+  // character the encoding cannot hold is left out; false then. Nothing is
+  // sent while a ZMODEM, YMODEM or XMODEM tool has the line (false): it
+  // would land in the tool's stream.
   bool SendText(const QString& text);
   void SendBytes(const QByteArray& bytes);
 

@@ -118,7 +118,9 @@ class TestKeyboardReach : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     f.clock.settle();
     auto* terminal = f.w().findChild<TerminalView*>();
-    auto focused = [] { return QApplication::focusWidget() ? describe(QApplication::focusWidget()) : u"none"_s; };
+    auto focused = [] {
+      return QApplication::focusWidget() ? describe(QApplication::focusWidget()) : u"none"_s;
+    };
     QVERIFY2(QApplication::focusWidget() == terminal, qPrintable(focused()));
     QTest::keyClicks(QApplication::focusWidget(), u"AT"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

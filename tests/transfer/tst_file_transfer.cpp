@@ -391,6 +391,31 @@ class TestFileTransfer : public QObject {
     }
   }
 
+  // While the tool has the line, the window is busy as for B Plus: only the
+  // hang-up and 中止 work, and nothing else reaches the tool's stream.
+  void aRunningToolHoldsTheWindowBusy() {
+    FarSide t(1024);
+    QVERIFY(put(t.hostPath(QStringLiteral("big.bin")), noise(1 << 20)));
+    QSignalSpy progress(&t.comm(), &Comm::transferProgress);
+    QSignalSpy ended(&t.comm(), &Comm::fileTransferEnded);
+    QVERIFY(t.open());
+    t.runOnHost(QStringLiteral("sz"), {QStringLiteral("--binary"), QStringLiteral("big.bin")});
+    QTRY_VERIFY2_WITH_TIMEOUT(!progress.isEmpty(), "no progress came from the program's rz", kToolMs);
+    auto enabled = [&](const char* name) {
+      return t.f.w().findChild<QAction*>(QString::fromLatin1(name))->isEnabled();
+    };
+    QVERIFY(!enabled("M_com"));
+    QVERIFY(!enabled("M_etc"));
+    QVERIFY(!enabled("Toolbar1_6"));
+    QVERIFY(enabled("Toolbar1_3"));
+    QVERIFY(!t.comm().SendText(u"ls\r"_s));
+    t.comm().StartBPlusSend(QDir(t.up).filePath(u"any"_s));
+    QCOMPARE(t.comm().TransferStatus(), Comm::TransferEnded);
+    QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), "the program's rz did not end", kToolMs);
+    QCOMPARE(fileBytes(QDir(t.down).filePath(QStringLiteral("big.bin"))).size(), 1 << 20);
+    QVERIFY(enabled("M_com"));
+  }
+
   // The network modem paces what the tool sends, as it does for B Plus; the
   // host's ZMODEM starts the transfer either way, and its prompt comes back.
   void throughTheNetworkModem_data() {
