@@ -312,6 +312,8 @@ void LineSession::hangUpCommand() {
                          QStringLiteral("回線を切ってもよろしいですか"), Dialogs::Buttons::OkCancel);
   if (answer != Dialogs::Answer::Ok) return;
   const QPointer<LineSession> alive(this);
+  Q_EMIT hangUpConfirmed();
+  if (!alive) return;
   p_.flags.AbortFlag = run_flag::kAbort.toString();
   p_.wait.wake();
   const bool onHook = HangUpLine();

@@ -83,6 +83,12 @@ class LineSession : public QObject {
 
   // A call the program did not dial is up.
   bool inCall() const { return inCall_; }
+
+ Q_SIGNALS:
+  // The user confirmed the hang-up command; the line drops next.
+  void hangUpConfirmed();
+
+ public:
   // The state the line is in, for the window to show after a transfer or at
   // its first layout: logged in, a call the program did not dial, or none.
   void showLineState();

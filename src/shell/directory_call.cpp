@@ -42,7 +42,7 @@ DirectoryCall::DirectoryCall(DirectoryCallParts parts, QObject* parent)
   dialLimit_.setSingleShot(true);
   connect(&dialLimit_, &ClockTimer::timeout, this, [this] {
     qCDebug(lcWait) << "directory call: no carrier in time, its login is not run";
-    stop();
+    dialEnded(QStringLiteral("応答がありません"));
   });
   connect(&p_.comm, &Comm::commEvent, this, [this] {
     if (p_.comm.CommEvent() == Comm::CarrierChanged) carrierChanged();
@@ -51,7 +51,7 @@ DirectoryCall::DirectoryCall(DirectoryCallParts parts, QObject* parent)
   // Whatever the user types is the user taking over: a dial typed by hand is not the entry's call.
   connect(&p_.comm, &Comm::userTyped, this, [this] {
     if (replay_) replay_->abort();
-    if (stage_ == Stage::Dialling) stop();
+    if (stage_ == Stage::Dialling) dialEnded(QString());
   });
 }
 
@@ -61,10 +61,17 @@ void DirectoryCall::begin(const DirectoryEntry& entry, Mode mode) {
   stop();
   entry_ = entry;
   mode_ = mode;
-  if (mode == Mode::Replay && entry.steps.isEmpty()) return;
   stage_ = Stage::Dialling;
   modemLines_.reset();
   dialLimit_.start(kDialLimitMs);
+  p_.showDialing();
+}
+
+// `why` empty: the user took over, and the modem's words on the screen say the rest.
+void DirectoryCall::dialEnded(const QString& why) {
+  stop();
+  if (!why.isEmpty()) p_.panels.setText(1, QStringLiteral("接続できませんでした（%1）").arg(why));
+  p_.showLineState();
 }
 
 void DirectoryCall::modemText(const QString& text) {
@@ -72,7 +79,7 @@ void DirectoryCall::modemText(const QString& text) {
   for (const QByteArray& line : modemLines_.feed(text.toLatin1())) {
     if (!dialFailed(line)) continue;
     qCDebug(lcWait) << "directory call: the dial failed, its login is not run";
-    stop();
+    dialEnded(QString::fromLatin1(line.trimmed()));
     return;
   }
 }
@@ -89,6 +96,10 @@ void DirectoryCall::carrierChanged() {
 void DirectoryCall::startLogin() {
   dialLimit_.stop();
   stage_ = Stage::Running;
+  if (mode_ == Mode::Replay && entry_.steps.isEmpty()) {
+    stage_ = Stage::Idle;
+    return;
+  }
   if (mode_ == Mode::Record) {
     recording_ = new LoginRecording(p_.comm, newSecretKeyPrefix(), this);
     // After the recording's own handler: the count includes the line just ended.

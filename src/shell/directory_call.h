@@ -31,6 +31,9 @@ struct DirectoryCallParts {
   std::function<int(QDialog&)> modal;
   // A recording began (true) or ended: "記録終了" is offered only while one runs.
   std::function<void(bool recording)> showRecording;
+  // The window's state while the dial is out, and the line's own once it failed.
+  std::function<void()> showDialing;
+  std::function<void()> showLineState;
 };
 
 // A call dialled from the dialing directory, from its dial to the end of its
@@ -49,9 +52,11 @@ class DirectoryCall : public QObject {
   explicit DirectoryCall(DirectoryCallParts parts, QObject* parent = nullptr);
   ~DirectoryCall() override;
 
-  // The dial of `entry` has gone out. A modem's word that the call failed, a
-  // key the user types, or no carrier within kDialLimitMs ends it quietly:
-  // the terminal shows the modem's words.
+  // The dial of `entry` has gone out: the window is busy until the carrier
+  // comes up. A modem's word that the call failed, or no carrier within
+  // kDialLimitMs, ends it with the word beside the status panels and the
+  // window offline again; a key the user types ends it quietly (the user
+  // has taken over the modem).
   void begin(const DirectoryEntry& entry, Mode mode);
   // "記録終了": the steps written down so far are offered for saving.
   void finishRecording();
@@ -68,6 +73,7 @@ class DirectoryCall : public QObject {
   void carrierChanged();
   void modemText(const QString& text);
   void startLogin();
+  void dialEnded(const QString& why);
   void showRecordingProgress();
   void offerRecorded(QList<LoginStep> steps, const QStringList& notKept);
   QString saveEntry(const DirectoryEntry& changed);

@@ -197,10 +197,7 @@ void Mainx::defineCommands() {
       commands_.insert(QString::fromLatin1(row.name), send(hostCommandLine(row)));
 
   commands_.insert(QStringLiteral("M_tel"), [this] { dialCommand(); });
-  commands_.insert(QStringLiteral("M_close"), [this] {
-    directoryCall_->abort();
-    session_->hangUpCommand();
-  });
+  commands_.insert(QStringLiteral("M_close"), [this] { session_->hangUpCommand(); });
   commands_.insert(QStringLiteral("M_dir"), [this] { directoryCommand(); });
   commands_.insert(QStringLiteral("M_recEnd"), [this] { directoryCall_->finishRecording(); });
   commands_.insert(QStringLiteral("M_brk"), [this] { session_->breakCommand(); });
@@ -372,9 +369,12 @@ void Mainx::wireDirectoryCall() {
                              [this, recordEnd](bool recording) {
                                recordEnd->setVisible(recording);
                                controls_.menus[QStringLiteral("M_recEnd")]->setVisible(recording);
-                             }},
+                             },
+                         .showDialing = [this] { ShowDialingState(controls_); },
+                         .showLineState = [this] { session_->showLineState(); }},
       this);
   connect(recordEnd, &QPushButton::clicked, directoryCall_, &DirectoryCall::finishRecording);
+  connect(session_, &LineSession::hangUpConfirmed, directoryCall_, &DirectoryCall::abort);
 }
 
 // "中止" stands beside the progress area while lrzsz has the line.

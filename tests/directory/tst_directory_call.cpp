@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -233,6 +234,58 @@ class TestDirectoryCall : public QObject {
     QCOMPARE(f.dialogs.count(), typed ? 0 : 1);
     QCOMPARE(fileBytes(f.book()), before);
     QVERIFY(f.secrets.secrets().isEmpty());
+  }
+
+  // From the dial until the carrier comes up the window is busy, as for the
+  // service's own dial: only the hang-up works. A dial that fails, or that
+  // the user stops, leaves the window offline again.
+  void aDialHoldsTheWindowUntilItEnds() {
+    NetFixture f;
+    f.window->showOnScreen();
+    auto enabled = [&](const char* name) {
+      return f.w().findChild<QAction*>(QString::fromLatin1(name))->isEnabled();
+    };
+    auto dialling = [&] {
+      return !enabled("M_tel") && !enabled("Toolbar1_2") && !enabled("M_load") && !enabled("m_set") &&
+             enabled("Toolbar1_3");
+    };
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    VTRY_VERIFY(f.w().firstLayoutDone());
+    QVERIFY(f.offline());
+    f.drive = pressInDirectory(u"dial"_s);
+
+    // A host that takes the connection and never answers SSH's greeting.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QVERIFY(writeAll(f.book(), "@address=ssh://guest@127.0.0.1:" + QByteArray::number(silent.serverPort()) +
+                                   "\n@name=Test host\n"));
+    f.w().runCommand(u"M_dir"_s);
+    QVERIFY(dialling());
+    f.clock.runFor(2'000);
+    QVERIFY(dialling());
+    f.dialogs.answerNext(Dialogs::Answer::Ok);
+    f.w().runCommand(u"M_close"_s);
+    VTRY_VERIFY(f.offline());
+
+    quint16 closedPort = 0;
+    {
+      QTcpServer gone;
+      QVERIFY(gone.listen(QHostAddress::LocalHost));
+      closedPort = gone.serverPort();
+    }
+    QVERIFY(writeAll(f.book(), entryLine(closedPort)));
+    f.w().runCommand(u"M_dir"_s);
+    QVERIFY(dialling());
+    VTRY_VERIFY(f.offline());
+    QCOMPARE(f.panel(1), u"接続できませんでした（BUSY）"_s);
+
+    LoginHost host(f.clock);
+    QVERIFY(writeAll(f.book(), entryLine(host.port())));
+    f.w().runCommand(u"M_dir"_s);
+    VTRY_VERIFY(f.w().comm().CarrierDetect());
+    QVERIFY(!enabled("M_tel"));
+    QVERIFY(enabled("M_close") && enabled("M_com"));
+    QCOMPARE(f.panel(1), u"回線がつながりました"_s);
   }
 
   // The login runs on the call its dial brought, never on one that came up after the dial failed,
