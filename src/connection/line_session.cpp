@@ -76,6 +76,15 @@ LineSession::LineSession(LineSessionParts parts, QObject* parent) : QObject(pare
   connect(&p_.comm, &Comm::commEvent, this, [this] {
     if (p_.comm.CommEvent() == Comm::CarrierChanged) followCarrier();
   });
+  connect(&p_.comm, &Comm::userTyped, this, [this](const QByteArray& bytes) {
+    for (const QByteArray& line : typedLines_.feed(bytes))
+      if (!p_.comm.CarrierDetect() && isDialCommand(line)) openDayLog();
+  });
+}
+
+void LineSession::openDayLog() {
+  if (p_.comm.CaptureFileName().isEmpty())
+    (void)p_.comm.setCaptureFileName(logFileName(p_.logFolder, p_.clock.now().date()));
 }
 
 LineSession::Running::Running(LineSession& session) : session_(&session) { ++session.running_; }
@@ -92,6 +101,7 @@ void LineSession::followCarrier() {
   // A transfer under way keeps its busy look; its end shows the state of the line.
   if (p_.comm.TransferStatus() == Comm::TransferRunning) return;
   if (carrier) {
+    openDayLog();
     p_.showConnected();
     p_.setPanel(1, QStringLiteral("回線がつながりました"));
   } else {
@@ -146,8 +156,7 @@ void LineSession::DialAndLogin() {
   p_.showDialing();
   p_.comm.setReceiveNotify(false);
   p_.wait.beginDialogue();
-  if (p_.comm.CaptureFileName().isEmpty())
-    (void)p_.comm.setCaptureFileName(logFileName(p_.logFolder, p_.clock.now().date()));
+  openDayLog();
 
   const QPointer<LineSession> alive(this);
   const bool loggedIn = loginSteps();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/modem_words.h"
 #include "core/wait_rules.h"
 
 #include <QObject>
@@ -80,6 +81,10 @@ class LineSession : public QObject {
 
   // The communication log's name for a dial on `date`, in `folder`.
   static QString logFileName(const QString& folder, const QDate& date);
+  // Every call of the run is logged into the day's log, named at the run's
+  // first dial of any kind (the service's, the directory's, one typed in the
+  // terminal) and kept for the whole run; a carrier nobody dialled opens it too.
+  void openDayLog();
 
   // A call the program did not dial is up.
   bool inCall() const { return inCall_; }
@@ -124,4 +129,6 @@ class LineSession : public QObject {
   bool ending_ = false;
   int running_ = 0;
   bool inCall_ = false;
+  // What the user types in the terminal, for the modem's dial commands among it.
+  ByteLineSplitter typedLines_;
 };

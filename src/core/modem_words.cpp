@@ -41,6 +41,22 @@ bool isHangUpCommand(const QByteArray& line) {
   return command == "ATH" || command == "ATH0";
 }
 
+bool isDialCommand(const QByteArray& line) {
+  const QByteArray command = line.trimmed().toUpper();
+  if (!command.startsWith("AT")) return false;
+  for (qsizetype i = 2; i < command.size(); ++i) {
+    const char c = command.at(i);
+    if (c == '&' || c == '\\' || c == '%') {
+      ++i;
+    } else if (c == '+') {
+      return false;  // an extended command runs to the end of the line or a ';'
+    } else if (c == 'D') {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool WordCarrier::fromModem(const QByteArray& bytes) {
   const bool before = carrier_;
   for (const QByteArray& line : in_.feed(bytes)) {

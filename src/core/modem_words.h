@@ -29,6 +29,10 @@ std::optional<bool> carrierFromResultWord(const QByteArray& line);
 // escape "+++" ran into it for want of a line end.
 bool isHangUpCommand(const QByteArray& line);
 
+// A command line that dials ("ATDT 123", "AT&D2DP123", "ATD host:port"): a D
+// command among its commands; "&D", "\\D" and "%D" are other commands.
+bool isDialCommand(const QByteArray& line);
+
 // The carrier of a line without modem lines, as the modem's words tell it:
 // "CONNECT" brings it, "NO CARRIER" ends it, and so does the "OK" with which
 // the modem answers a hang-up command the terminal sent; the command alone

@@ -329,6 +329,7 @@ bool Mainx::dialEntry(const DirectoryEntry& entry, DirectoryCall::Mode mode) {
     services_.dialogs.message(this, Dialogs::Icon::Exclamation, kTitle, refusal, Dialogs::Buttons::Ok);
     return false;
   }
+  session_->openDayLog();
   Comm1->SendText(dialText(entry) + u'\r');
   directoryCall_->begin(entry, mode);
   return true;

@@ -14,6 +14,7 @@ class TestModemWords : public QObject {
   void carrier_data();
   void carrier();
   void hangUpCommand();
+  void dialCommand();
   void carrierOfALineWithoutModemLines_data();
   void carrierOfALineWithoutModemLines();
 };
@@ -68,6 +69,13 @@ void TestModemWords::hangUpCommand() {
   QVERIFY(!isHangUpCommand("ATH1"));
   QVERIFY(!isHangUpCommand("ATDT0120"));
   QVERIFY(!isHangUpCommand("WHATH0"));
+}
+
+void TestModemWords::dialCommand() {
+  for (const char* dial : {"ATDT0120-00-0003", "atd host:23", "AT&D2DP123", "  ATX4 DT 1 "})
+    QVERIFY2(isDialCommand(dial), dial);
+  for (const char* other : {"AT&D2", "AT\\D1", "ATE1V1", "AT+IFC=2,2", "DIAL", "ATH0", ""})
+    QVERIFY2(!isDialCommand(other), other);
 }
 
 // What goes each way, in order: "<" from the modem, ">" to it.

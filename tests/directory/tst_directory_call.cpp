@@ -286,6 +286,11 @@ class TestDirectoryCall : public QObject {
     QVERIFY(!enabled("M_tel"));
     QVERIFY(enabled("M_close") && enabled("M_com"));
     QCOMPARE(f.panel(1), u"回線がつながりました"_s);
+    // Logged as every call of the run is, from its dial on.
+    const QString log = f.w().comm().CaptureFileName();
+    QCOMPARE(QFileInfo(log).dir(), QDir(f.w().home().logFolder()));
+    VTRY_VERIFY(fileBytes(log).contains("login:"));
+    QVERIFY(fileBytes(log).contains("BUSY"));
   }
 
   // The login runs on the call its dial brought, never on one that came up after the dial failed,
