@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <array>
 
@@ -272,10 +274,33 @@ void LineSession::DialFailed(WaitResult result) {
 
 bool LineSession::HangUpLine() { return ending_ || dropLine(); }
 
+void LineSession::afterHangUp(std::function<void()> work) {
+  if (ending_) return;
+  afterHangUp_.push_back(std::move(work));
+  if (!hangingUp()) QTimer::singleShot(0, this, &LineSession::runAfterHangUp);
+}
+
+void LineSession::runAfterHangUp() {
+  if (hangingUp()) return;
+  std::vector<std::function<void()>> work = std::exchange(afterHangUp_, {});
+  if (ending_) return;
+  const QPointer<LineSession> alive(this);
+  for (const std::function<void()>& step : work) {
+    step();
+    if (!alive || ending_) return;
+  }
+}
+
 // A window closing underneath counts as on hook: there is nobody left to tell.
 bool LineSession::dropLine() {
   const QPointer<LineSession> alive(this);
   const Running running(*this);
+  ++hangingUp_;
+  const auto settled = qScopeGuard([this, alive] {
+    if (!alive) return;
+    --hangingUp_;
+    if (!hangingUp() && !afterHangUp_.empty()) QTimer::singleShot(0, this, &LineSession::runAfterHangUp);
+  });
   inCall_ = false;
   escapeOnHook_.reset();
   // On a line without modem lines this starts the modem's escape.
@@ -362,7 +387,10 @@ bool LineSession::shutdown() {
                          Dialogs::Buttons::OkCancel) != Dialogs::Answer::Ok ||
       !alive)
     return false;
+  p_.beforeQuit();
+  if (!alive) return false;
   ending_ = true;
+  afterHangUp_.clear();
   p_.flags.AbortFlag = run_flag::kAbort.toString();
   p_.wait.wake();
   const QString log = p_.comm.CaptureFileName();

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class Clock;
 class Comm;
@@ -44,6 +45,9 @@ struct LineSessionParts {
   // The shutdown is under way: the window takes no more commands and shows
   // the hang-up's progress until it closes.
   std::function<void()> showClosing = [] {};
+  // The user has confirmed quitting: what a call still holds open for the
+  // user (a login being recorded) is finished before the line drops.
+  std::function<void()> beforeQuit = [] {};
 };
 
 // Making, using and ending the connection: the automatic dial and login, its
@@ -89,6 +93,13 @@ class LineSession : public QObject {
   // A call the program did not dial is up.
   bool inCall() const { return inCall_; }
 
+  // The line is being hung up (its pauses serve the window meanwhile).
+  bool hangingUp() const { return hangingUp_ > 0; }
+  // Runs `work` from the event loop, once no hang-up is under way: a window
+  // opened meanwhile would hold the hang-up's pauses open until it closed.
+  // Dropped when the program is closing.
+  void afterHangUp(std::function<void()> work);
+
  Q_SIGNALS:
   // The user confirmed the hang-up command; the line drops next.
   void hangUpConfirmed();
@@ -118,6 +129,7 @@ class LineSession : public QObject {
   bool expect(const QString& text, int seconds);
   void send(const QString& text);
   bool dropLine();
+  void runAfterHangUp();
   bool confirmOnHook();
   void warnOffHook(const QString& title);
 
@@ -129,6 +141,8 @@ class LineSession : public QObject {
   bool ending_ = false;
   int running_ = 0;
   bool inCall_ = false;
+  int hangingUp_ = 0;
+  std::vector<std::function<void()>> afterHangUp_;
   // What the user types in the terminal, for the modem's dial commands among it.
   ByteLineSplitter typedLines_;
 };

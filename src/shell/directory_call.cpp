@@ -87,10 +87,14 @@ void DirectoryCall::modemText(const QString& text) {
 void DirectoryCall::carrierChanged() {
   const bool carrier = p_.comm.CarrierDetect();
   if (stage_ == Stage::Dialling && carrier) return startLogin();
-  // The recording ends with the call: what was typed until then is offered.
-  // Queued, as the box must not open inside the line's event.
-  if (!carrier && recording_)
-    QMetaObject::invokeMethod(this, &DirectoryCall::finishRecording, Qt::QueuedConnection);
+  // The recording ends with the call: what was typed until then is offered,
+  // neither inside the line's event nor inside a hang-up's pauses.
+  if (!carrier && recording_) {
+    const QPointer<DirectoryCall> self(this);
+    p_.whenLineSettles([self] {
+      if (self) self->finishRecording();
+    });
+  }
 }
 
 void DirectoryCall::startLogin() {

@@ -34,6 +34,8 @@ struct DirectoryCallParts {
   // The window's state while the dial is out, and the line's own once it failed.
   std::function<void()> showDialing;
   std::function<void()> showLineState;
+  // Runs work that opens a window from the event loop, once the line has settled.
+  std::function<void(std::function<void()>)> whenLineSettles;
 };
 
 // A call dialled from the dialing directory, from its dial to the end of its

@@ -355,24 +355,26 @@ void Mainx::wireDirectoryCall() {
   recordEnd->setFocusPolicy(Qt::TabFocus);
   StatusBar1->addAfterProgress(recordEnd);
   directoryCall_ = new DirectoryCall(
-      DirectoryCallParts{.comm = *Comm1,
-                         .secrets = services_.secrets,
-                         .dialogs = services_.dialogs,
-                         .panels = *StatusBar1,
-                         .window = this,
-                         .bookPath = services_.home.phoneBookFile(),
-                         .modal =
-                             [this](QDialog& dialog) {
-                               placeCentred(dialog);
-                               return services_.modal(dialog);
-                             },
-                         .showRecording =
-                             [this, recordEnd](bool recording) {
-                               recordEnd->setVisible(recording);
-                               controls_.menus[QStringLiteral("M_recEnd")]->setVisible(recording);
-                             },
-                         .showDialing = [this] { ShowDialingState(controls_); },
-                         .showLineState = [this] { session_->showLineState(); }},
+      DirectoryCallParts{
+          .comm = *Comm1,
+          .secrets = services_.secrets,
+          .dialogs = services_.dialogs,
+          .panels = *StatusBar1,
+          .window = this,
+          .bookPath = services_.home.phoneBookFile(),
+          .modal =
+              [this](QDialog& dialog) {
+                placeCentred(dialog);
+                return services_.modal(dialog);
+              },
+          .showRecording =
+              [this, recordEnd](bool recording) {
+                recordEnd->setVisible(recording);
+                controls_.menus[QStringLiteral("M_recEnd")]->setVisible(recording);
+              },
+          .showDialing = [this] { ShowDialingState(controls_); },
+          .showLineState = [this] { session_->showLineState(); },
+          .whenLineSettles = [this](std::function<void()> work) { session_->afterHangUp(std::move(work)); }},
       this);
   connect(recordEnd, &QPushButton::clicked, directoryCall_, &DirectoryCall::finishRecording);
   connect(session_, &LineSession::hangUpConfirmed, directoryCall_, &DirectoryCall::abort);
@@ -416,6 +418,8 @@ void Mainx::runCommand(const QString& menuItem) {
   if (closing_) return;
   const auto it = commands_.constFind(menuItem);
   if (it == commands_.cend()) return;
+  // Its window waits for the line to settle rather than hold the hang-up open.
+  if (session_->hangingUp()) return session_->afterHangUp([this, menuItem] { runCommand(menuItem); });
   const QPointer<Mainx> alive(this);
   focusTerminal();
   it.value()();
@@ -458,7 +462,8 @@ void Mainx::wireConnection() {
                                               .stopClock = [this] { connectionClock_->stop(); },
                                               .openAccountSettings = [this] { accountSettingsCommand(); },
                                               .openGo = [this] { runCommand(QStringLiteral("M_gogo")); },
-                                              .showClosing = [this] { showClosing(); }},
+                                              .showClosing = [this] { showClosing(); },
+                                              .beforeQuit = [this] { directoryCall_->finishRecording(); }},
                              this);
   bplus_ =
       new BPlusCommands(BPlusParts{.comm = *Comm1,
@@ -475,6 +480,7 @@ void Mainx::wireConnection() {
                         this);
   waitFeedback_ = new WaitFeedback(*StatusBar1, services_.clock, this);
   connect(wait_, &LineWait::waitStarted, waitFeedback_, &WaitFeedback::begin);
+  connect(wait_, &LineWait::waitLengthened, waitFeedback_, &WaitFeedback::lengthened);
   connect(wait_, &LineWait::waitEnded, waitFeedback_, &WaitFeedback::end);
   wireDirectoryCall();
   wireFileTransfers();

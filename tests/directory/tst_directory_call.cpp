@@ -4,6 +4,7 @@
 #include "common/mainx_fixture.h"
 #include "common/tcp_host.h"
 #include "common/test_registry.h"
+#include "connection/line_session.h"
 #include "directory/entry_dialog.h"
 #include "netmodem/directory.h"
 #include "netmodem/net_line.h"
@@ -234,6 +235,30 @@ class TestDirectoryCall : public QObject {
     QCOMPARE(f.dialogs.count(), typed ? 0 : 1);
     QCOMPARE(fileBytes(f.book()), before);
     QVERIFY(f.secrets.secrets().isEmpty());
+  }
+
+  // Quitting while a login is recorded offers the recorded steps first, while
+  // the call is still up: the table does not open inside the quit's hang-up.
+  void quittingOffersTheRecordingFirst() {
+    NetFixture f;
+    LoginHost host(f.clock);
+    QVERIFY(writeAll(f.book(), entryLine(host.port())));
+    Comm& comm = f.w().comm();
+    f.drive = pressInDirectory(u"record"_s);
+    f.w().runCommand(u"M_dir"_s);
+    VTRY_VERIFY(cursorLine(comm).contains(u"login:"_s));
+    QVERIFY(typeLine(comm, f.clock, host.heard, u"guest"_s, true));
+    bool upWhenOffered = false;
+    f.drive = [&](QDialog& dialog) {
+      upWhenOffered = comm.CarrierDetect() && !f.w().session().hangingUp();
+      dialog.accept();
+    };
+    f.dialogs.answerNext(Dialogs::Answer::Ok);
+    f.w().show();
+    QVERIFY(f.w().close());
+    QCOMPARE(f.modalWindows.last(), u"DirectoryEntry"_s);
+    QVERIFY(upWhenOffered);
+    QVERIFY(fileBytes(f.book()).contains("@send=guest"));
   }
 
   // From the dial until the carrier comes up the window is busy, as for the
