@@ -42,11 +42,34 @@ std::optional<ZmodemDetector::Found> ZmodemDetector::feed(const QByteArray& byte
   return std::nullopt;
 }
 
+namespace {
+
 // A hex header: "**" ZDLE 'B', type, four bytes of data and the CRC in hex,
 // then CR and LF with its high bit set (ZFIN sends no XON after it).
+constexpr qsizetype kFinLength = 4 + 2 + 8 + 4 + 2;
+
+bool fitsFin(char c, qsizetype at) {
+  static const QByteArray start = QByteArray("**") + kZdle + "B08";
+  if (at < start.size()) return c == start.at(at);
+  if (at < kFinLength - 2) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+  if (at == kFinLength - 2) return c == '\r';
+  return c == '\n' || c == '\x8a';
+}
+
+// How much of a ZFIN header `bytes` begin with from `from`: a whole one, the
+// start of one (-1: more must come), or none (0).
+qsizetype finAt(const QByteArray& bytes, qsizetype from) {
+  for (qsizetype at = 0; at < kFinLength; ++at) {
+    if (from + at == bytes.size()) return -1;
+    if (!fitsFin(bytes.at(from + at), at)) return 0;
+  }
+  return kFinLength;
+}
+
+}  // namespace
+
 std::optional<qsizetype> ZmodemEnd::feed(const QByteArray& bytes) {
   static const QByteArray fin = QByteArray("**") + kZdle + "B08";
-  constexpr qsizetype kFinLength = 4 + 2 + 8 + 4 + 2;
   const qsizetype start = seen_.size();
   seen_ += bytes;
   if (finAt_ < 0) {
@@ -58,15 +81,22 @@ std::optional<qsizetype> ZmodemEnd::feed(const QByteArray& bytes) {
     }
     finAt_ = at;
   }
-  qsizetype end = -1;
-  if (direction_ == FileDirection::Upload) {
-    if (seen_.size() >= finAt_ + kFinLength) end = finAt_ + kFinLength;
-  } else {
-    const qsizetype over = seen_.indexOf("OO", finAt_ + kFinLength);
-    if (over >= 0) end = over + 2;
+  if (seen_.size() < finAt_ + kFinLength) return std::nullopt;
+  if (direction_ == FileDirection::Upload) return finAt_ + kFinLength - start;
+  // The sender's "OO" closes the session; a ZFIN it repeats, not having heard
+  // the answer, is still its own. Anything else is the host's text again: a
+  // sender whose "OO" went astray has already handed the line back. (A lone
+  // "O" is taken for the first half of its "OO" and goes to the tool.)
+  for (;;) {
+    const qsizetype after = finAt_ + kFinLength;
+    const QByteArray next = seen_.mid(after, 2);
+    if (next == "OO") return after + 2 - start;
+    if (next.isEmpty() || next == "O") return std::nullopt;
+    const qsizetype repeated = finAt(seen_, after);
+    if (repeated < 0) return std::nullopt;
+    if (repeated == 0) return std::max<qsizetype>(after - start, 0);
+    finAt_ = after;
   }
-  if (end < 0) return std::nullopt;
-  return end - start;
 }
 
 // Progress counters are rewritten in place after a CR; names and complaints

@@ -65,8 +65,9 @@ class ZmodemDetector {
 
 // Where a ZMODEM session ends in the bytes from the far end, so that what
 // follows (the host's prompt) reaches the screen rather than the tool: after
-// the sender's "OO" that follows its ZFIN header, when the program receives;
-// after the receiver's ZFIN header, when the program sends.
+// the sender's "OO" that follows its ZFIN header, or right after that header
+// when something other than "OO" or a repeated ZFIN follows it, when the
+// program receives; after the receiver's ZFIN header, when the program sends.
 class ZmodemEnd {
  public:
   explicit ZmodemEnd(FileDirection direction) : direction_(direction) {}

@@ -455,7 +455,8 @@ void Comm::StartFileTransfer(const FileTransferJob& job) {
   if (lineTransferring()) return;
   // The last run may be the sender of the signal whose handler starts this one.
   if (lrzsz_) lrzsz_.release()->deleteLater();
-  lrzsz_ = std::make_unique<LrzszRun>(job, [this](const QByteArray& bytes) { write(bytes); });
+  lrzsz_ = std::make_unique<LrzszRun>(
+      job, [this](const QByteArray& bytes) { write(bytes); }, clock_, callText_.encoding);
   connect(lrzsz_.get(), &LrzszRun::progress, this, &Comm::transferProgress);
   connect(lrzsz_.get(), &LrzszRun::afterEnd, this, &Comm::keepReceived);
   // Host output that came with the end is told of after it, as any received data.

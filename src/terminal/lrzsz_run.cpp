@@ -42,8 +42,19 @@ QString printableName(const QString& name) {
 
 }  // namespace
 
-LrzszRun::LrzszRun(FileTransferJob job, std::function<void(const QByteArray&)> write, QObject* parent)
-    : QObject(parent), job_(std::move(job)), write_(std::move(write)) {
+LrzszRun::LrzszRun(FileTransferJob job, std::function<void(const QByteArray&)> write, Clock& clock,
+                   TextEncoding hostText, QObject* parent)
+    : QObject(parent),
+      job_(std::move(job)),
+      write_(std::move(write)),
+      clock_(clock),
+      hostText_(hostText),
+      tailTimer_(clock) {
+  tailTimer_.setSingleShot(true);
+  connect(&tailTimer_, &ClockTimer::timeout, this, [this] {
+    if (tail_ && tail_->over(clock_.elapsedMs())) return tailEnded(tail_->textAtTheEnd());
+    if (tail_) tailTimer_.startAt(tail_->nextDeadline());
+  });
   if (job_.protocol == FileProtocol::Zmodem) sessionEnd_.emplace(job_.direction);
   process_.setProcessChannelMode(QProcess::SeparateChannels);
   connect(&process_, &QProcess::readyReadStandardOutput, this,
@@ -83,31 +94,70 @@ void LrzszRun::start() {
 
 void LrzszRun::feed(const QByteArray& bytes) {
   if (!running_) return;
+  if (tail_) {
+    if (const std::optional<QByteArray> hosts = tail_->feed(bytes, clock_.elapsedMs()))
+      return tailEnded(*hosts);
+    tailTimer_.startAt(tail_->nextDeadline());
+    return;
+  }
   if (sessionOver_) {
     after_ += bytes;
     return;
   }
-  qsizetype toTool = bytes.size();
+  qsizetype given = bytes.size();
   if (sessionEnd_) {
     if (const std::optional<qsizetype> over = sessionEnd_->feed(bytes)) {
-      toTool = *over;
+      given = *over;
       sessionOver_ = true;
-      after_ += bytes.mid(toTool);
+      after_ += bytes.mid(given);
     }
   }
-  if (process_.state() == QProcess::Running) process_.write(bytes.left(toTool));
+  toTool(bytes.left(given));
+  // The sender's "OO" may have gone astray; without it rz would wait for it
+  // through its timeouts while the host's prompt waits behind.
+  if (sessionOver_ && job_.direction == FileDirection::Download) toTool("OO");
+}
+
+void LrzszRun::toTool(const QByteArray& bytes) {
+  if (process_.state() == QProcess::Running && !bytes.isEmpty()) process_.write(bytes);
 }
 
 void LrzszRun::cancel() {
-  if (!running_) return;
+  if (!running_ || tail_) return;
   write_(cancelSequence());
+  startTail();
   kill(QStringLiteral("転送を中止しました。"));
+}
+
+// What the far end had sent before it noticed the end belongs to the transfer
+// still; the tail decides when the host's own text is back.
+void LrzszRun::startTail() {
+  if (tail_ || sessionOver_) return;
+  tail_.emplace(clock_.elapsedMs(), hostText_);
+  tailTimer_.startAt(tail_->nextDeadline());
+}
+
+void LrzszRun::tailEnded(const QByteArray& hosts) {
+  tailTimer_.stop();
+  tail_.reset();
+  after_ += hosts;
+  sessionOver_ = true;
+  endWhenSettled();
+}
+
+void LrzszRun::endWhenSettled() {
+  if (toolEnded_ && !tail_) end(*toolEnded_);
 }
 
 // A line that goes after the host ended its ZMODEM session takes nothing the
 // tool still needs: it finishes what it holds, and only one that does not
 // end in time is stopped.
 void LrzszRun::stop(const QString& why) {
+  if (tail_) {
+    tailTimer_.stop();
+    tail_.reset();
+    if (toolEnded_) return end(*toolEnded_);
+  }
   if (!sessionOver_) return kill(why);
   if (!running_ || !lineGone_.isEmpty()) return;
   lineGone_ = why;
@@ -117,6 +167,7 @@ void LrzszRun::stop(const QString& why) {
 void LrzszRun::kill(const QString& why) {
   if (!running_ || !stopReason_.isEmpty()) return;
   stopReason_ = why;
+  if (process_.state() == QProcess::NotRunning) return end(why);
   process_.kill();
 }
 
@@ -135,6 +186,7 @@ void LrzszRun::onStderr() {
 
 void LrzszRun::onError(QProcess::ProcessError error) {
   if (error != QProcess::FailedToStart || !running_) return;
+  tail_.reset();
   end(QStringLiteral("%1 を起動できません: %2").arg(process_.program(), process_.errorString()));
 }
 
@@ -143,14 +195,22 @@ void LrzszRun::onFinished(int exitCode, QProcess::ExitStatus status) {
   const QByteArray rest = process_.readAllStandardOutput();
   if (!rest.isEmpty() && stopReason_.isEmpty()) write_(rest);
   onStderr();
-  if (!stopReason_.isEmpty()) return end(stopReason_);
-  if (status == QProcess::NormalExit && exitCode == 0) return end(QString());
-  if (!lineGone_.isEmpty()) return end(lineGone_);
+  const bool well = status == QProcess::NormalExit && exitCode == 0;
+  // A tool that gave up mid-transfer has sent the far end its cancel.
+  if (!well && lineGone_.isEmpty() && stopReason_.isEmpty()) startTail();
+  toolEnded_ = toolReason(exitCode, status);
+  endWhenSettled();
+}
+
+QString LrzszRun::toolReason(int exitCode, QProcess::ExitStatus status) const {
+  if (!stopReason_.isEmpty()) return stopReason_;
+  if (status == QProcess::NormalExit && exitCode == 0) return QString();
+  if (!lineGone_.isEmpty()) return lineGone_;
   const QString words = report_.lastWords();
   const QString exit = status == QProcess::CrashExit
                            ? QStringLiteral("%1 が異常終了しました").arg(process_.program())
                            : QStringLiteral("%1 の終了コード %2").arg(process_.program()).arg(exitCode);
-  end(words.isEmpty() ? exit + QStringLiteral("。") : QStringLiteral("%1\n（%2）").arg(words, exit));
+  return words.isEmpty() ? exit + QStringLiteral("。") : QStringLiteral("%1\n（%2）").arg(words, exit);
 }
 
 void LrzszRun::end(QString reason) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/lrzsz.h"
+#include "core/transfer_tail.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -16,12 +18,16 @@
 // standard input, its standard output goes to the line, its standard error
 // becomes progress. A download runs in its folder, and whatever the host
 // named, only files that appeared there count as received; one left by a
-// failure is renamed "name.part".
+// failure is renamed "name.part". After a cancel or a failure the run keeps
+// the line while the far end's rest of the transfer comes (TransferTail), so
+// none of it reaches the screen.
 class LrzszRun : public QObject {
   Q_OBJECT
 
  public:
-  LrzszRun(FileTransferJob job, std::function<void(const QByteArray&)> write, QObject* parent = nullptr);
+  // `hostText`: the encoding the host writes its own text in, which comes back after a cancel.
+  LrzszRun(FileTransferJob job, std::function<void(const QByteArray&)> write, Clock& clock,
+           TextEncoding hostText, QObject* parent = nullptr);
   // A tool still running is killed: the program is quitting.
   ~LrzszRun() override;
 
@@ -50,6 +56,11 @@ class LrzszRun : public QObject {
   QSet<QString> newFiles() const;
   void settleDownload(FileTransferOutcome& outcome, bool whole);
   void kill(const QString& why);
+  void toTool(const QByteArray& bytes);
+  void startTail();
+  void tailEnded(const QByteArray& hosts);
+  void endWhenSettled();
+  QString toolReason(int exitCode, QProcess::ExitStatus status) const;
 
   FileTransferJob job_;
   std::function<void(const QByteArray&)> write_;
@@ -64,4 +75,10 @@ class LrzszRun : public QObject {
   QString stopReason_;
   QString lineGone_;
   bool running_ = false;
+  Clock& clock_;
+  TextEncoding hostText_;
+  std::optional<TransferTail> tail_;
+  ClockTimer tailTimer_;
+  // The tool has ended, with this reason (empty: well); the run ends once the tail has too.
+  std::optional<QString> toolEnded_;
 };

@@ -80,6 +80,12 @@ class TestLrzsz : public QObject {
     QTest::newRow("the header split")
         << down << QList<QByteArray>{fin.left(3), fin.mid(3) + "O", "O$"} << "read 2 at 1";
     QTest::newRow("no OO yet") << down << QList<QByteArray>{fin, "O"} << "none";
+    QTest::newRow("the prompt without OO")
+        << down << QList<QByteArray>{"data", fin + "after 0"} << "read 1 at 20";
+    QTest::newRow("the prompt after the header's read")
+        << down << QList<QByteArray>{fin, "$ "} << "read 1 at 0";
+    QTest::newRow("a repeated ZFIN, then OO")
+        << down << QList<QByteArray>{fin, fin.left(9), fin.mid(9) + "OO$"} << "read 2 at 13";
     QTest::newRow("OO without ZFIN is data") << down << QList<QByteArray>{"OO", "OO"} << "none";
     QTest::newRow("the receiver's ZFIN, then the prompt")
         << up << QList<QByteArray>{fin + "$ "} << "read 0 at 20";

@@ -1,7 +1,9 @@
 #include "common/every_cp932_byte.h"
 #include "common/far_process_line.h"
 #include "common/file_bytes.h"
+#include "common/find_control.h"
 #include "common/mainx_fixture.h"
+#include "common/pty_far_side.h"
 #include "common/test_registry.h"
 #include "core/emulation/screen_text.h"
 #include "core/emulation/terminal.h"
@@ -10,6 +12,7 @@
 #include "sim/bplus/test_library.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
+#include "terminal/serial_line.h"
 #include "transfer/file_transfer_dialog.h"
 
 #include <QAction>
@@ -414,6 +417,64 @@ class TestFileTransfer : public QObject {
     QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), "the program's rz did not end", kToolMs);
     QCOMPARE(fileBytes(QDir(t.down).filePath(QStringLiteral("big.bin"))).size(), 1 << 20);
     QVERIFY(enabled("M_com"));
+  }
+
+  // On a serial line the host's sz has sent much more than the program has
+  // read when the user cancels: none of it reaches the screen or the log, or
+  // is taken for the start of a transfer; the host's shell comes back. A
+  // session that ends well hands what follows it to the screen at once.
+  void aSerialLineCarriesNoTraceOfTheTool_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("cancelled halfway") << true;
+    QTest::newRow("ended well") << false;
+  }
+  void aSerialLineCarriesNoTraceOfTheTool() {
+    QFETCH(bool, cancel);
+    PtyFarSide far;
+    QVERIFY(far.isValid());
+    QTemporaryDir host;
+    MainxFixture f([&](Clock&, const QString&) { return std::make_unique<SerialLine>(far.slavePath()); },
+                   MainxFixture::WallClock{});
+    Comm& comm = f.w().comm();
+    QVERIFY(comm.PortOpen());
+    const QString down = ProgramHome(f.dir.path()).downFolder();
+    QVERIFY(QDir().mkpath(down));
+    QByteArray file = noise(2 << 20);
+    // ENQ and ZMODEM's own start in the data, as a host's files may hold.
+    for (qsizetype at = 0; at < file.size(); at += 4096)
+      file.replace(at, 6,
+                   QByteArray("\x05**\x18"
+                              "B0"));
+    QVERIFY(put(QDir(host.path()).filePath(u"big.bin"_s), file));
+    QSignalSpy progress(&comm, &Comm::transferProgress);
+    QSignalSpy ended(&comm, &Comm::fileTransferEnded);
+    int transferEvents = 0;
+    QObject::connect(&comm, &Comm::commEvent, &comm, [&] {
+      if (comm.CommEvent() == Comm::TransferChanged) ++transferEvents;
+    });
+    far.start(host.path(), u"/bin/sh"_s,
+              {u"-c"_s,
+               u"printf 'CONNECT 57600\\r\\n'; sleep 1; printf 'before\\r\\n'; sz --binary big.bin; "
+               "printf 'after %s\\r\\n$ ' $?; sleep 60"_s});
+    QTRY_VERIFY2_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(1).toLongLong() > 0,
+                              "no progress came from the program's rz", kToolMs);
+    if (cancel) findControl<QPushButton>(&f.w(), u"xferCancel"_s)->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), "the program's rz did not end", 4 * kToolMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(screenText(comm).contains(u"after "_s), qPrintable(screenText(comm)), kToolMs);
+    QTest::qWait(1000);
+    QStringList rows = screenText(comm).split(u'\n');
+    rows.removeIf([](const QString& row) {
+      const QString r = row.trimmed();
+      return r.isEmpty() || r == u"CONNECT 57600"_s || r == u"before"_s || r.startsWith(u"after "_s) ||
+             r == u"$"_s;
+    });
+    QVERIFY2(rows.isEmpty(), qPrintable(rows.join(u'\n')));
+    QCOMPARE(transferEvents, 0);
+    QCOMPARE(comm.TransferStatus(), Comm::TransferEnded);
+    QVERIFY(!comm.FileTransferRunning());
+    const QByteArray log = fileBytes(comm.CaptureFileName());
+    QVERIFY2(log.contains("before") && log.contains("after ") && log.size() < 200, log.toHex().constData());
+    if (!cancel) QCOMPARE(fileBytes(QDir(down).filePath(u"big.bin"_s)), file);
   }
 
   // The network modem paces what the tool sends, as it does for B Plus; the
