@@ -340,6 +340,7 @@ void HayesModem::finishDial(qint64 now, ModemOutput& out) {
     case DialPlan::Outcome::Placed:
       // No carrier within S7: the call is given up.
       out.callEnded = true;
+      out.carrierWaitOver = true;
       return report(Result::NoCarrier, out);
     case DialPlan::Outcome::NoCarrier:
     case DialPlan::Outcome::NoAnswer:

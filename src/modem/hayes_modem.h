@@ -15,6 +15,7 @@ struct ModemOutput {
   QByteArray toRemote;            // the terminal's data, in data mode
   std::optional<int> answeredBy;  // a call came up, answered by this access network
   bool callEnded = false;         // the modem hung up a call, or gave up a call being placed
+  bool carrierWaitOver = false;   // ... given up because no carrier came within S7
   // A Placed call to make, with what followed "D".
   std::optional<QByteArray> placeCall;
 };
