@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/modem_words.h"
 #include "modem/dial_plan.h"
 
 #include <QByteArray>
@@ -62,7 +63,7 @@ class HayesModem {
 
  private:
   enum class Mode { Command, Dialing, OnLine, OnLineCommand };
-  enum class Result { Ok, Connect, NoCarrier, Error, NoDialTone, Busy };
+  using Result = ModemResult;
 
   struct Profile {
     int echo = 1;
