@@ -14,8 +14,9 @@ class SshQuestions;
 
 // What carries one call of the network modem to its host (TCP with or
 // without telnet, SSH), as the modem sees it. The call is placed when the
-// transport is made; it is answered or fails once; then bytes go both ways
-// until the host ends it or hangUp() ends it at once.
+// transport is made, and is heard of from the event loop on: it is answered
+// or fails once; then bytes go both ways until the host ends it or hangUp()
+// ends it at once.
 //
 // Reading is bounded: a transport reads from the network no further than
 // kMostReadAhead ahead of what read() has taken, so a host faster than the

@@ -25,12 +25,20 @@ TcpTransport::TcpTransport(const CallSetup& setup, Clock& clock, QObject* parent
   connect(socket_, &QTcpSocket::readyRead, this, &TcpTransport::readyRead);
   connect(socket_, &QTcpSocket::bytesWritten, this, &TcpTransport::written);
   connect(socket_, &QTcpSocket::disconnected, this, &TcpTransport::onClosed);
-  socket_->connectToHost(target_.host, target_.port);
+  // Qt may tell of a connection made or refused at once, before whoever
+  // placed the call has heard of the transport: it is made from the event loop.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!hungUp_) socket_->connectToHost(target_.host, target_.port);
+      },
+      Qt::QueuedConnection);
 }
 
 TcpTransport::~TcpTransport() { hangUp(); }
 
 void TcpTransport::hangUp() {
+  hungUp_ = true;
   choiceDue_.stop();
   if (!socket_) return;
   socket_->disconnect(this);

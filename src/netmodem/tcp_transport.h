@@ -59,6 +59,7 @@ class TcpTransport final : public CallTransport {
   std::unique_ptr<TelnetEngine> telnet_;
   // The host's data taken from the socket and not yet read.
   QByteArray data_;
+  bool hungUp_ = false;
   bool connected_ = false;
   bool hostGone_ = false;
   // The user has heard of a telnet fault in this call; the trace hears of each.
