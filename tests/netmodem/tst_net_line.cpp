@@ -35,6 +35,7 @@ struct Host {
   std::unique_ptr<TelnetEngine> telnet;
   QByteArray received;
   QByteArray wire;
+  int breaks = 0;
 
   explicit Host(bool speaksTelnet) {
     server.listen(QHostAddress::LocalHost);
@@ -53,6 +54,7 @@ struct Host {
         telnet->fromPeer(bytes);
         caller->write(telnet->takeToPeer());
         received += telnet->takeData();
+        if (telnet->takeBreak()) ++breaks;
       });
     });
   }
@@ -252,6 +254,28 @@ class TestNetLine : public QObject {
       QTRY_VERIFY(host.wire.endsWith(QByteArray("typed\xFF\xFF\r\0", 9)));
     }
     QVERIFY(rig.line.carrierDetect());
+  }
+
+  // The break key reaches a telnet host as its break command, once a press;
+  // raw TCP has no break, and the host gets nothing of it.
+  void breakKey_data() {
+    QTest::addColumn<bool>("telnet");
+    QTest::newRow("telnet host") << true;
+    QTest::newRow("raw host") << false;
+  }
+  void breakKey() {
+    QFETCH(bool, telnet);
+    Rig rig;
+    Host host(telnet);
+    QVERIFY2(rig.call(host), rig.got.constData());
+    if (telnet) QTRY_VERIFY(host.telnet->binaryIn() && host.telnet->binaryOut());
+    const QByteArray before = host.wire;
+    rig.line.setBreak(true);
+    rig.line.setBreak(false);
+    rig.line.write("after\r");
+    QTRY_VERIFY(host.received.endsWith("after\r"));
+    QCOMPARE(host.breaks, telnet ? 1 : 0);
+    if (!telnet) QCOMPARE(host.wire.mid(before.size()), QByteArray("after\r"));
   }
 
   // Bytes are read from the host no faster than the terminal takes them: the
