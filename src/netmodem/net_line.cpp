@@ -7,7 +7,6 @@
 
 #include <QDir>
 
-#include <algorithm>
 #include <utility>
 
 NetLine::NetLine(Clock& clock, QString phoneBookPath, SshQuestions* questions, QObject* parent)

@@ -5,7 +5,8 @@
 
 #include <QTcpSocket>
 
-#include <algorithm>
+#include <memory>
+#include <utility>
 
 TcpTransport::TcpTransport(const CallSetup& setup, Clock& clock, QObject* parent)
     : CallTransport(parent),
