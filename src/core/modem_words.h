@@ -4,6 +4,29 @@
 #include <QList>
 
 #include <optional>
+#include <span>
+
+// A Hayes modem's results.
+enum class ModemResult { Ok, Connect, NoCarrier, Error, NoDialTone, Busy, NoAnswer };
+
+// One result as a modem says it: its word (ATV1) and its number (ATV0), and
+// whether it ends a dial that did not reach the far end.
+struct ResultWord {
+  ModemResult result;
+  const char* word;
+  int number;
+  bool dialFailed;
+};
+
+// The result words, one table for the program's own modem, its waits and
+// its dialers. A result's first word is the one the program's modem says;
+// "NO DIALTONE" is other modems' spelling of "NO DIAL TONE".
+std::span<const ResultWord> resultWords();
+const ResultWord& resultWord(ModemResult result);
+// The result a line says, blanks around it aside: a word, "CONNECT" also
+// with a speed or a protocol after it ("CONNECT 57600", "CONNECT/ARQ"); with
+// `numbers`, also a bare number, as from a modem told ATV0.
+std::optional<ModemResult> resultOf(const QByteArray& line, bool numbers = false);
 
 // Splits a byte stream into lines at CR or LF, across chunks. A line without
 // modem lines has only the text on it to tell what the modem did, and the

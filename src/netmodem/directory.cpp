@@ -90,15 +90,16 @@ void Directory::scan() {
         open = false;
         continue;
       }
-      anchor = DirectoryEntry{{}, {}, *target, {}};
+      anchor = DirectoryEntry{.target = *target};
     } else if (!key) {
       const QString uncommented = text.left(text.indexOf(u';'));
       if (const std::optional<BookLine> line = parseBookLine(uncommented))
-        anchor = DirectoryEntry{{}, uncommented.left(uncommented.indexOf(u'=')).trimmed(), line->target, {}};
+        anchor = DirectoryEntry{.number = uncommented.left(uncommented.indexOf(u'=')).trimmed(),
+                                .target = line->target};
     }
     if (anchor) {
       entries_.append(*anchor);
-      blocks_.append(Block{i, i + 1, -1, {}, {}});
+      blocks_.append(Block{.first = i, .end = i + 1});
       open = true;
       continue;
     }

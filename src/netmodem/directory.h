@@ -11,10 +11,10 @@
 
 // A host of the dialing directory.
 struct DirectoryEntry {
-  QString name;    // empty: the number or the address names it
-  QString number;  // as the user wrote it ("0120-00-0003"); empty when dialled by its address
-  NetTarget target;
-  QList<LoginStep> steps;
+  QString name{};    // empty: the number or the address names it
+  QString number{};  // as the user wrote it ("0120-00-0003"); empty when dialled by its address
+  NetTarget target{};
+  QList<LoginStep> steps{};
 
   bool operator==(const DirectoryEntry&) const = default;
 };
@@ -85,8 +85,8 @@ class Directory {
     qsizetype first = 0;  // the entry line
     qsizetype end = 0;
     qsizetype nameLine = -1;
-    QList<qsizetype> stepLines;
-    QList<qsizetype> otherLines;
+    QList<qsizetype> stepLines{};
+    QList<qsizetype> otherLines{};
   };
 
   void scan();

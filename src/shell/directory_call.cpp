@@ -20,12 +20,8 @@ const QString kTitle = QStringLiteral("電話帳");
 
 // The modem's words for a dial that did not reach the host.
 bool dialFailed(const QByteArray& line) {
-  static const QByteArray kWords[] = {"BUSY", "NO ANSWER", "NO DIALTONE", "NO DIAL TONE", "ERROR"};
-  const QByteArray word = line.trimmed();
-  if (carrierFromResultWord(word) == false) return true;
-  for (const QByteArray& failed : kWords)
-    if (word == failed) return true;
-  return false;
+  const std::optional<ModemResult> result = resultOf(line);
+  return result && resultWord(*result).dialFailed;
 }
 
 QSet<QString> secretKeys(const QList<LoginStep>& steps) {

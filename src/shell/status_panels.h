@@ -48,7 +48,6 @@ class StatusPanels : public QObject {
   // Another activity in the same place: `text` on a bar at `value` of `maximum`.
   void showActivity(const QString& text, int value, int maximum);
   ActivityBar* transferProgress() const { return progress_; }
-  StatusAnnouncer* announcer() const { return announcer_; }
   // A control that belongs to the activity shown (hidden until then), placed just after it.
   void addAfterProgress(QWidget* control);
 
