@@ -19,7 +19,8 @@ QString why(const LoginFailure& failure) {
     case Code::TimedOut:
       return QStringLiteral("「%1」が %2 秒のうちに来ませんでした").arg(failure.waitFor, failure.detail);
     case Code::ModemWord:
-      return QStringLiteral("「%1」を待つうちにモデムが「%2」と答えました").arg(failure.waitFor, failure.detail);
+      return QStringLiteral("「%1」を待つうちにモデムが「%2」と答えました")
+          .arg(failure.waitFor, failure.detail);
   }
   return QString();
 }
@@ -29,5 +30,6 @@ QString why(const LoginFailure& failure) {
 QString loginFailureText(const LoginFailure& failure) {
   if (failure.code == LoginFailure::Code::Aborted)
     return QStringLiteral("ログイン %1/%2 を取りやめました").arg(failure.step).arg(failure.steps);
-  return QStringLiteral("ログイン %1/%2 で止まりました: ").arg(failure.step).arg(failure.steps) + why(failure);
+  return QStringLiteral("ログイン %1/%2 で止まりました: ").arg(failure.step).arg(failure.steps) +
+         why(failure);
 }

@@ -43,8 +43,6 @@ struct LoginFailure {
   qsizetype steps;
   QString waitFor;  // the step's text
   QString detail;
-
-  bool operator==(const LoginFailure&) const = default;
 };
 
 // Runs recorded login steps against what the host sends, fed text and time;
