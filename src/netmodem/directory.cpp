@@ -2,6 +2,7 @@
 
 #include "core/cp932.h"
 #include "core/whole_file.h"
+#include "netmodem/login_replay.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -20,6 +21,13 @@ std::optional<std::pair<QString, QString>> keyed(const QString& text) {
   const qsizetype equals = text.indexOf(u'=');
   if (equals < 0) return std::pair{text.mid(1), QString()};
   return std::pair{text.mid(1, equals - 1), text.mid(equals + 1)};
+}
+
+// What follows '=' on the entry's line: its host, kind and options, then those not understood.
+QString targetText(const DirectoryEntry& entry) {
+  QString text = formatBookTarget(entry.target);
+  for (const QString& option : entry.unknownOptions) text += u',' + option;
+  return text;
 }
 
 QString controlIn(const QString& text, const QString& field) {
@@ -85,17 +93,22 @@ void Directory::scan() {
     const auto key = keyed(text);
     std::optional<DirectoryEntry> anchor;
     if (key && key->first == QStringLiteral("address")) {
-      const std::optional<NetTarget> target = parseBookTarget(key->second);
-      if (!target) {
+      const std::optional<BookTarget> host = readBookTarget(key->second);
+      if (!host) {
         open = false;
         continue;
       }
-      anchor = DirectoryEntry{.target = *target};
+      anchor.emplace();
+      anchor->target = host->target;
+      anchor->unknownOptions = host->unknownOptions;
     } else if (!key) {
       const QString uncommented = text.left(text.indexOf(u';'));
-      if (const std::optional<BookLine> line = parseBookLine(uncommented))
-        anchor = DirectoryEntry{.number = uncommented.left(uncommented.indexOf(u'=')).trimmed(),
-                                .target = line->target};
+      if (const std::optional<BookLine> line = parseBookLine(uncommented)) {
+        anchor.emplace();
+        anchor->number = uncommented.left(uncommented.indexOf(u'=')).trimmed();
+        anchor->target = line->host.target;
+        anchor->unknownOptions = line->host.unknownOptions;
+      }
     }
     if (anchor) {
       entries_.append(*anchor);
@@ -115,6 +128,12 @@ void Directory::scan() {
     if (name == QStringLiteral("name") && block.nameLine < 0) {
       entry.name = value;
       block.nameLine = i;
+      continue;
+    }
+    if (name == QStringLiteral("refusal")) {
+      if (!entry.refusals) entry.refusals.emplace();
+      if (!value.isEmpty()) entry.refusals->append(value);
+      block.refusalLines.append(i);
       continue;
     }
     const bool stepField = name == QStringLiteral("send") || name == QStringLiteral("secret") ||
@@ -162,6 +181,9 @@ QString Directory::check(const DirectoryEntry& entry) const {
     if (step.limitMs < 1000 || step.limitMs > kLongestLimitMs)
       return QStringLiteral("待つ時間は 1 秒から %1 秒までです。").arg(kLongestLimitMs / 1000);
   }
+  for (const QString& text : entry.refusals.value_or(QStringList()))
+    texts.append({text, QStringLiteral("ログイン拒否の文字")});
+  for (const QString& option : entry.unknownOptions) texts.append({option, QStringLiteral("オプション")});
   for (const auto& [text, field] : texts) {
     if (const QString why = controlIn(text, field); !why.isEmpty()) return why;
     if (!encodable(text))
@@ -182,6 +204,11 @@ QString Directory::check(const DirectoryEntry& entry) const {
   if (parseBookTarget(formatBookTarget(entry.target)) != entry.target)
     return QStringLiteral("接続先「%1」はホスト名か IP アドレスとポート番号ではありません。")
         .arg(entry.target.host);
+  // Options kept as not understood must read back so, not as some other option.
+  const std::optional<BookTarget> again = readBookTarget(targetText(entry));
+  if (!again || again->target != entry.target || again->unknownOptions != entry.unknownOptions)
+    return QStringLiteral("オプション「%1」は、そのままでは電話帳に書けません。")
+        .arg(entry.unknownOptions.join(u','));
   return QString();
 }
 
@@ -193,10 +220,11 @@ Directory::Line Directory::makeLine(const QString& text) const {
 QList<Directory::Line> Directory::linesOf(const DirectoryEntry& entry, const Block* old,
                                           const DirectoryEntry* was) const {
   QList<Line> out;
-  if (was && was->number == entry.number && was->target == entry.target) {
+  if (was && was->number == entry.number && was->target == entry.target &&
+      was->unknownOptions == entry.unknownOptions) {
     out.append(lines_[old->first]);
   } else {
-    const QString where = formatBookTarget(entry.target);
+    const QString where = targetText(entry);
     out.append(
         makeLine(entry.number.isEmpty() ? QStringLiteral("@address=") + where : entry.number + u'=' + where));
   }
@@ -204,6 +232,15 @@ QList<Directory::Line> Directory::linesOf(const DirectoryEntry& entry, const Blo
     out.append(lines_[old->nameLine]);
   } else if (!entry.name.isEmpty()) {
     out.append(makeLine(QStringLiteral("@name=") + entry.name));
+  }
+  if (was && was->refusals == entry.refusals) {
+    for (const qsizetype i : old->refusalLines) out.append(lines_[i]);
+  } else if (entry.refusals) {
+    QStringList texts = *entry.refusals;
+    texts.removeAll(QString());
+    // An empty line stands for an empty list: without one the usual texts would come back.
+    if (texts.isEmpty()) texts.append(QString());
+    for (const QString& text : texts) out.append(makeLine(QStringLiteral("@refusal=") + text));
   }
   if (was && was->steps == entry.steps) {
     for (const qsizetype i : old->stepLines) out.append(lines_[i]);
@@ -261,6 +298,19 @@ QString Directory::save(const QString& path) const {
   const QString why = saveWholeFile(path, toBytes());
   if (why.isEmpty()) return why;
   return QStringLiteral("電話帳 %1 を保存できません（%2）。元のファイルはそのままです。").arg(path, why);
+}
+
+QSet<QString> Directory::secretKeys() const {
+  QSet<QString> keys;
+  for (const DirectoryEntry& entry : entries_) {
+    for (const LoginStep& step : entry.steps)
+      if (step.isSecret()) keys.insert(step.secretKey);
+  }
+  return keys;
+}
+
+QStringList refusalTextsOf(const DirectoryEntry& entry) {
+  return entry.refusals.value_or(usualRefusalTexts());
 }
 
 QString newSecretKeyPrefix() {

@@ -75,13 +75,17 @@ void NetLine::setWindowSize(int columns, int rows) {
 DialPlan NetLine::plan(const QByteArray& dialString) {
   const DialTarget dialled = parseDialString(dialString);
   target_ = dialled.host;
+  QString problem;
+  if (!dialled.unknownOptions.isEmpty())
+    problem = unknownOptionsText(QStringLiteral("ダイヤルした接続先"), dialled.unknownOptions);
   if (!target_ && !dialled.number.isEmpty()) {
-    QString problem;
-    target_ = PhoneBook::read(phoneBookPath_, &problem).find(dialled.number);
-    if (!problem.isEmpty()) {
-      qCDebug(lcNetModem) << "phone book:" << problem;
-      tell(problem);
-    }
+    const PhoneBook book = PhoneBook::read(phoneBookPath_, &problem);
+    target_ = book.find(dialled.number);
+    if (problem.isEmpty()) problem = book.refusal(dialled.number);
+  }
+  if (!problem.isEmpty()) {
+    qCDebug(lcNetModem) << "dial not placed:" << problem;
+    tell(problem);
   }
   DialPlan plan;
   plan.digits = static_cast<int>(dialled.number.size());

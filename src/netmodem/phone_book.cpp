@@ -39,9 +39,11 @@ bool validPort(const QString& text, quint16* port) {
   return true;
 }
 
-// The options after a phone book entry's host.
-bool applyOptions(const QStringList& options, NetTarget& target) {
+// The options after a phone book entry's host; those it does not understand
+// are handed back as written.
+QStringList applyOptions(const QStringList& options, NetTarget& target) {
   static const QRegularExpression terminalType(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._+-]{0,39}$"));
+  QStringList unknown;
   for (const QString& raw : options) {
     const QString option = raw.trimmed().toLower();
     if (option == QStringLiteral("telnet") && !target.ssh) {
@@ -58,10 +60,10 @@ bool applyOptions(const QStringList& options, NetTarget& target) {
                                                           target.ssh && terminalType.match(type).hasMatch()) {
       target.terminalType = type;
     } else {
-      return false;
+      unknown.append(raw.trimmed());
     }
   }
-  return true;
+  return unknown;
 }
 
 }  // namespace
@@ -130,18 +132,38 @@ DialTarget parseDialString(const QByteArray& dialString) {
     target.number = digitsOf(text);
     return target;
   }
-  target.host = parseBookTarget(ascii);
+  if (const std::optional<BookTarget> read = readBookTarget(ascii)) {
+    target.unknownOptions = read->unknownOptions;
+    if (read->unknownOptions.isEmpty()) target.host = read->target;
+  }
   return target;
 }
 
 std::optional<NetTarget> parseBookTarget(const QString& text) {
+  const std::optional<BookTarget> read = readBookTarget(text);
+  if (!read || !read->unknownOptions.isEmpty()) return std::nullopt;
+  return read->target;
+}
+
+std::optional<BookTarget> readBookTarget(const QString& text) {
   QStringList parts = text.trimmed().split(u',');
   const QString address = parts.takeFirst().trimmed();
   std::optional<NetTarget> target = parseSshAddress(address);
   if (!target && !address.startsWith(QStringLiteral("ssh:"), Qt::CaseInsensitive))
     target = parseHostPort(address);
-  if (target && !applyOptions(parts, *target)) target.reset();
-  return target;
+  if (!target) return std::nullopt;
+  BookTarget read{*target, {}};
+  read.unknownOptions = applyOptions(parts, read.target);
+  return read;
+}
+
+QString unknownOptionsText(const QString& where, const QStringList& options) {
+  QStringList written;
+  for (const QString& option : options) written.append(u',' + option);
+  return QStringLiteral(
+             "%1の「%2」は、このプログラムにはわからないオプションなので、"
+             "電話をかけませんでした（NO CARRIER）。")
+      .arg(where, written.join(QStringLiteral("」「")));
 }
 
 QString formatBookTarget(const NetTarget& target) {
@@ -170,9 +192,9 @@ std::optional<BookLine> parseBookLine(const QString& line) {
   const qsizetype equals = line.indexOf(u'=');
   if (equals < 0) return std::nullopt;
   const QByteArray number = digitsOf(line.left(equals).toLatin1());
-  const std::optional<NetTarget> target = parseBookTarget(line.mid(equals + 1));
-  if (number.isEmpty() || !target) return std::nullopt;
-  return BookLine{number, *target};
+  const std::optional<BookTarget> host = readBookTarget(line.mid(equals + 1));
+  if (number.isEmpty() || !host) return std::nullopt;
+  return BookLine{number, *host};
 }
 
 // Opened without waiting (a named pipe would wait for a writer) and read only
@@ -218,8 +240,16 @@ PhoneBook PhoneBook::parse(const QByteArray& bytes) {
   PhoneBook book;
   for (QString line : text.split(u'\n')) {
     if (const qsizetype comment = line.indexOf(u';'); comment >= 0) line.truncate(comment);
-    if (const std::optional<BookLine> entry = parseBookLine(line))
-      book.entries_.insert(entry->number, entry->target);
+    const std::optional<BookLine> entry = parseBookLine(line);
+    if (!entry) continue;
+    if (entry->host.unknownOptions.isEmpty()) {
+      book.entries_.insert(entry->number, entry->host.target);
+    } else {
+      book.refusals_.insert(
+          entry->number,
+          unknownOptionsText(QStringLiteral("電話帳の番号 %1 の行").arg(QString::fromLatin1(entry->number)),
+                             entry->host.unknownOptions));
+    }
   }
   return book;
 }
@@ -228,4 +258,8 @@ std::optional<NetTarget> PhoneBook::find(const QByteArray& number) const {
   const auto it = entries_.constFind(number);
   if (it == entries_.constEnd()) return std::nullopt;
   return *it;
+}
+
+QString PhoneBook::refusal(const QByteArray& number) const {
+  return entries_.contains(number) ? QString() : refusals_.value(number);
 }

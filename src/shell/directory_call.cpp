@@ -120,7 +120,7 @@ void DirectoryCall::startLogin() {
                                                         return p_.panels.hideTransferProgress();
                                                       p_.panels.showActivity(text, 1, 1);
                                                     }},
-                               entry_.steps, entryTitle(entry_), this);
+                               entry_.steps, refusalTextsOf(entry_), entryTitle(entry_), this);
   connect(replay_, &LoginReplayRun::finished, this, [this] {
     stage_ = Stage::Idle;
     replay_->deleteLater();

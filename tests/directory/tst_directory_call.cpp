@@ -369,6 +369,51 @@ class TestDirectoryCall : public QObject {
     QCOMPARE(f.dialogs.count(), 0);
     QVERIFY(f.w().findChild<ActivityBar*>(u"TransferProgress"_s)->isHidden());
   }
+
+  // An entry whose options the program does not understand is dialled like
+  // any other, and the modem says why it does not call.
+  void entryNotUnderstoodSaysSoWhenDialled_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("by its number") << "0120-00-0005=127.0.0.1:%1,raw,fsat"_ba
+                                   << u"電話帳の番号 0120000005 の行の「,fsat」"_s;
+    QTest::newRow("by its address") << "@address=127.0.0.1:%1,raw,fsat"_ba
+                                    << u"ダイヤルした接続先の「,fsat」"_s;
+  }
+  void entryNotUnderstoodSaysSoWhenDialled() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, told);
+    NetFixture f;
+    LoginHost host(f.clock);
+    QVERIFY(writeAll(f.book(), line.replace("%1", QByteArray::number(host.port())) + "\n" + kLoginSteps));
+    Comm& comm = f.w().comm();
+    f.drive = pressInDirectory(u"dial"_s);
+    f.w().runCommand(u"M_dir"_s);
+    VTRY_VERIFY(screenHasText(comm, u"NO CARRIER"_s));
+    f.clock.settle();
+    QStringList shown;
+    for (const ScriptedDialogs::Record& r : f.dialogs.records()) shown << r.text;
+    QVERIFY2(shown.size() == 1 && shown.first().contains(told), qPrintable(shown.join(u'\n')));
+    QCOMPARE(host.calls, 0);
+    QVERIFY(!comm.CarrierDetect());
+  }
+
+  // A wrong password ends the recorded login at the host's refusal, not at the step's limit.
+  void refusedLoginEndsAtOnce() {
+    NetFixture f;
+    LoginHost host(f.clock);
+    f.secrets.write(u"phonebook/test-2"_s, u"wrong"_s);
+    QVERIFY(writeAll(f.book(), entryLine(host.port()) + kLoginSteps));
+    f.drive = pressInDirectory(u"dial"_s);
+    f.w().runCommand(u"M_dir"_s);
+    const qint64 dialled = f.clock.elapsedMs();
+    VTRY_VERIFY(!f.dialogs.records().isEmpty());
+    QVERIFY(f.clock.elapsedMs() - dialled < LoginStep::kDefaultLimitMs);
+    QCOMPARE(
+        f.dialogs.records().first().text,
+        u"ログイン 3/3 で止まりました: 「Select [1-2]:」を待つうちに、ホストがログインを断る「Login incorrect」が来ました"_s);
+    QVERIFY(f.w().comm().CarrierDetect());
+  }
 };
 
 QUORRIN_TEST(TestDirectoryCall);

@@ -1,4 +1,5 @@
 #include "common/test_registry.h"
+#include "common/virtual_clock.h"
 #include "core/clock.h"
 #include "modem/telnet_engine.h"
 #include "netmodem/call_transport.h"
@@ -170,6 +171,40 @@ class TestNetLine : public QObject {
     QCOMPARE(rig.got, dial + word);
     QCOMPARE(rig.line.carrierDetect(), word.contains("CONNECT"));
     QVERIFY(rig.line.clearToSend());
+  }
+
+  // An option the modem does not understand is no host to call: the dial
+  // gives NO CARRIER with a notice that names it, as other failed dials do.
+  void dialNotUnderstoodSaysWhy_data() {
+    QTest::addColumn<QByteArray>("dial");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("number whose line has one")
+        << QByteArray("ATDT0120-55-6666\r") << QStringLiteral("電話帳の番号 0120556666 の行の「,fsat」");
+    QTest::newRow("host dialled with one")
+        << QByteArray("ATDT127.0.0.1:%1,raw,foo\r") << QStringLiteral("ダイヤルした接続先の「,foo」");
+  }
+  void dialNotUnderstoodSaysWhy() {
+    QFETCH(QByteArray, dial);
+    QFETCH(QString, told);
+    VirtualClock clock;
+    QTemporaryDir dir;
+    NetLine line(clock, dir.filePath(QStringLiteral("phonebook.ini")));
+    Host host(false);
+    QFile book(dir.filePath(QStringLiteral("phonebook.ini")));
+    QVERIFY(book.open(QIODevice::WriteOnly));
+    book.write("0120556666=" + host.address() + ",fsat\n");
+    book.close();
+    QByteArray got;
+    QObject::connect(&line, &Line::readyRead, &line, [&] { got += line.readAll(); });
+    QSignalSpy notices(&line, &Line::notice);
+    line.open(LineParameters{});
+    dial.replace("%1", QByteArray::number(host.server.serverPort()));
+    line.write(dial);
+    VTRY_VERIFY(got.endsWith("\r\nNO CARRIER\r\n"));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.at(0).at(0).toString().contains(told), qPrintable(notices.at(0).at(0).toString()));
+    QVERIFY(!line.carrierDetect());
+    QVERIFY(!host.caller);
   }
 
   void remoteCloseDropsTheCarrier() {
