@@ -45,6 +45,7 @@ std::optional<Directory> Directory::fromBytes(const QByteArray& bytes, QString* 
   Directory directory;
   QByteArray body = bytes;
   if (body.startsWith(kBom)) {
+    directory.bom_ = true;
     body = body.mid(kBom.size());
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     if (const QString decoded = utf8(body); utf8.hasError()) {
@@ -251,7 +252,8 @@ void Directory::remove(qsizetype index) {
 }
 
 QByteArray Directory::toBytes() const {
-  QByteArray bytes = utf8_ ? kBom : QByteArray();
+  // An empty file has no encoding to keep until something is written in it.
+  QByteArray bytes = utf8_ && (bom_ || !lines_.isEmpty()) ? kBom : QByteArray();
   for (const Line& line : lines_) bytes += line.raw;
   return bytes;
 }

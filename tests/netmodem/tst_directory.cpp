@@ -102,6 +102,17 @@ class TestDirectory : public QObject {
     QVERIFY(book.find("0120000004") == home.target);
   }
 
+  // A file with nothing in it stays so until an entry is written, in UTF-8.
+  void emptyFilesWriteBackAsTheyWere() {
+    for (const QByteArray& file : {QByteArray(), kBom}) {
+      std::optional<Directory> directory = Directory::fromBytes(file, nullptr);
+      QVERIFY(directory);
+      QCOMPARE(directory->toBytes(), file);
+      QCOMPARE(directory->add(entry({}, QStringLiteral("0120000003"), "bbs.example.org", 2323)), QString());
+      QCOMPARE(directory->toBytes(), kBom + "0120000003=bbs.example.org:2323\n");
+    }
+  }
+
   // Each edit touches the lines of its entry only; the rest stays byte for
   // byte, in the file's own encoding and line ends.
   void editsTouchOnlyTheirEntry_data() {
