@@ -237,7 +237,11 @@ QString Directory::change(qsizetype index, const DirectoryEntry& entry) {
   if (entries_[index] == entry) return QString();
   if (const QString why = check(entry); !why.isEmpty()) return why;
   const Block block = blocks_[index];
-  const QList<Line> replacement = linesOf(entry, &block, &entries_[index]);
+  QList<Line> replacement = linesOf(entry, &block, &entries_[index]);
+  // The file's last line may lack its line end: followed by another, it would run on into it.
+  for (qsizetype i = 0; i + 1 < replacement.size(); ++i) {
+    if (!replacement[i].raw.endsWith('\n')) replacement[i].raw += lineEnd_;
+  }
   // A line that is no '@' line would end the block, so the block's lines are contiguous.
   lines_.remove(block.first, block.end - block.first);
   for (qsizetype i = 0; i < replacement.size(); ++i) lines_.insert(block.first + i, replacement[i]);

@@ -113,6 +113,24 @@ class TestDirectory : public QObject {
     }
   }
 
+  // The last line of a file without its line end is an entry that gets lines
+  // after it: they read back as written, not as the rest of that line.
+  void changedLastEntryWithoutLineEnd() {
+    std::optional<Directory> directory =
+        Directory::fromBytes("0120000003=a.example:23\r\n0120000005=b.example:23 ; last", nullptr);
+    QVERIFY(directory);
+    DirectoryEntry changed = directory->entries().at(1);
+    changed.name = QStringLiteral("B");
+    changed.steps = {LoginStep{QStringLiteral("login:"), QStringLiteral("guest"), {}, 45'000, {}}};
+    QCOMPARE(directory->change(1, changed), QString());
+    QCOMPARE(directory->toBytes(),
+             "0120000003=a.example:23\r\n0120000005=b.example:23 ; last\r\n@name=B\r\n@wait=login:\r\n"
+             "@send=guest\r\n@limit=45000\r\n");
+    const std::optional<Directory> again = Directory::fromBytes(directory->toBytes(), nullptr);
+    QVERIFY(again);
+    QCOMPARE(again->entries(), directory->entries());
+  }
+
   // Each edit touches the lines of its entry only; the rest stays byte for
   // byte, in the file's own encoding and line ends.
   void editsTouchOnlyTheirEntry_data() {
