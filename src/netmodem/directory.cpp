@@ -22,6 +22,12 @@ std::optional<std::pair<QString, QString>> keyed(const QString& text) {
   return std::pair{text.mid(1, equals - 1), text.mid(equals + 1)};
 }
 
+// Gives a line without one its line end. The file's last line may end in a CR
+// alone, which it is read without, as the start of its line end.
+void endLine(QByteArray& raw, const QByteArray& lineEnd) {
+  if (!raw.endsWith('\n')) raw += raw.endsWith('\r') ? QByteArray("\n") : lineEnd;
+}
+
 QString controlIn(const QString& text, const QString& field) {
   for (const QChar c : text) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7F)
@@ -226,7 +232,7 @@ QList<Directory::Line> Directory::linesOf(const DirectoryEntry& entry, const Blo
 QString Directory::add(const DirectoryEntry& entry) {
   if (const QString why = check(entry); !why.isEmpty()) return why;
   // The last line gets its line end, or the new entry would run on from it.
-  if (!lines_.isEmpty() && !lines_.last().raw.endsWith('\n')) lines_.last().raw += lineEnd_;
+  if (!lines_.isEmpty()) endLine(lines_.last().raw, lineEnd_);
   lines_.append(linesOf(entry, nullptr, nullptr));
   scan();
   return QString();
@@ -239,9 +245,7 @@ QString Directory::change(qsizetype index, const DirectoryEntry& entry) {
   const Block block = blocks_[index];
   QList<Line> replacement = linesOf(entry, &block, &entries_[index]);
   // The file's last line may lack its line end: followed by another, it would run on into it.
-  for (qsizetype i = 0; i + 1 < replacement.size(); ++i) {
-    if (!replacement[i].raw.endsWith('\n')) replacement[i].raw += lineEnd_;
-  }
+  for (qsizetype i = 0; i + 1 < replacement.size(); ++i) endLine(replacement[i].raw, lineEnd_);
   // A line that is no '@' line would end the block, so the block's lines are contiguous.
   lines_.remove(block.first, block.end - block.first);
   for (qsizetype i = 0; i < replacement.size(); ++i) lines_.insert(block.first + i, replacement[i]);
