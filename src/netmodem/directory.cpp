@@ -30,6 +30,12 @@ QString targetText(const DirectoryEntry& entry) {
   return text;
 }
 
+// Gives a line without one its line end. The file's last line may end in a CR
+// alone, which it is read without, as the start of its line end.
+void endLine(QByteArray& raw, const QByteArray& lineEnd) {
+  if (!raw.endsWith('\n')) raw += raw.endsWith('\r') ? QByteArray("\n") : lineEnd;
+}
+
 QString controlIn(const QString& text, const QString& field) {
   for (const QChar c : text) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7F)
@@ -53,6 +59,7 @@ std::optional<Directory> Directory::fromBytes(const QByteArray& bytes, QString* 
   Directory directory;
   QByteArray body = bytes;
   if (body.startsWith(kBom)) {
+    directory.bom_ = true;
     body = body.mid(kBom.size());
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     if (const QString decoded = utf8(body); utf8.hasError()) {
@@ -263,7 +270,7 @@ QList<Directory::Line> Directory::linesOf(const DirectoryEntry& entry, const Blo
 QString Directory::add(const DirectoryEntry& entry) {
   if (const QString why = check(entry); !why.isEmpty()) return why;
   // The last line gets its line end, or the new entry would run on from it.
-  if (!lines_.isEmpty() && !lines_.last().raw.endsWith('\n')) lines_.last().raw += lineEnd_;
+  if (!lines_.isEmpty()) endLine(lines_.last().raw, lineEnd_);
   lines_.append(linesOf(entry, nullptr, nullptr));
   scan();
   return QString();
@@ -274,7 +281,9 @@ QString Directory::change(qsizetype index, const DirectoryEntry& entry) {
   if (entries_[index] == entry) return QString();
   if (const QString why = check(entry); !why.isEmpty()) return why;
   const Block block = blocks_[index];
-  const QList<Line> replacement = linesOf(entry, &block, &entries_[index]);
+  QList<Line> replacement = linesOf(entry, &block, &entries_[index]);
+  // The file's last line may lack its line end: followed by another, it would run on into it.
+  for (qsizetype i = 0; i + 1 < replacement.size(); ++i) endLine(replacement[i].raw, lineEnd_);
   // A line that is no '@' line would end the block, so the block's lines are contiguous.
   lines_.remove(block.first, block.end - block.first);
   for (qsizetype i = 0; i < replacement.size(); ++i) lines_.insert(block.first + i, replacement[i]);
@@ -289,7 +298,8 @@ void Directory::remove(qsizetype index) {
 }
 
 QByteArray Directory::toBytes() const {
-  QByteArray bytes = utf8_ ? kBom : QByteArray();
+  // An empty file has no encoding to keep until something is written in it.
+  QByteArray bytes = utf8_ && (bom_ || !lines_.isEmpty()) ? kBom : QByteArray();
   for (const Line& line : lines_) bytes += line.raw;
   return bytes;
 }

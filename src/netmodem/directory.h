@@ -120,6 +120,7 @@ class Directory {
 
   QList<Line> lines_;
   bool utf8_ = true;
+  bool bom_ = false;  // the file began with one
   QByteArray lineEnd_ = "\n";
   QList<DirectoryEntry> entries_;
   QList<Block> blocks_;

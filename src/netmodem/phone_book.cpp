@@ -1,26 +1,16 @@
 #include "netmodem/phone_book.h"
 
 #include "core/cp932.h"
+#include "core/regular_file.h"
 
 #include <QFile>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace {
 
 constexpr qint64 kLargestPhoneBook = 1024 * 1024;
-
-struct FileDescriptor {
-  int fd;
-  ~FileDescriptor() { ::close(fd); }
-};
 
 QByteArray digitsOf(const QByteArray& text) {
   QByteArray digits;
@@ -197,34 +187,22 @@ std::optional<BookLine> parseBookLine(const QString& line) {
   return BookLine{number, *host};
 }
 
-// Opened without waiting (a named pipe would wait for a writer) and read only
-// when it is a regular file of a sensible size: a link to a device or a pipe
-// is refused before a byte is read.
+// Read only when it is a regular file of a sensible size: a link to a device
+// or a pipe is refused before a byte is read.
 std::optional<QByteArray> readBookFile(const QString& path, QString* problem) {
   const auto refuse = [&](const QString& why) -> std::optional<QByteArray> {
     if (problem) *problem = QStringLiteral("電話帳 %1 を読めません（%2）。").arg(path, why);
     return std::nullopt;
   };
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0)
-    return errno == ENOENT ? std::optional<QByteArray>(QByteArray()) : refuse(qt_error_string(errno));
-  const FileDescriptor closer{fd};
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return refuse(qt_error_string(errno));
-  if (!S_ISREG(status.st_mode))
-    return refuse(QStringLiteral("普通のファイルではありません。装置や名前付きパイプは読みません"));
-  QByteArray bytes;
-  char chunk[16 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return refuse(qt_error_string(errno));
-    if (n == 0) break;
-    bytes.append(chunk, n);
-    if (bytes.size() > kLargestPhoneBook)
-      return refuse(
-          QStringLiteral("%1 MB より大きいファイルは読みません").arg(kLargestPhoneBook / (1024 * 1024)));
-  }
+  QFile file;
+  bool missing = false;
+  if (const QString why = openRegularFile(file, path, &missing); !why.isEmpty())
+    return missing ? std::optional<QByteArray>(QByteArray()) : refuse(why);
+  const QByteArray bytes = file.read(kLargestPhoneBook + 1);
+  if (file.error() != QFileDevice::NoError) return refuse(file.errorString());
+  if (bytes.size() > kLargestPhoneBook)
+    return refuse(
+        QStringLiteral("%1 MB より大きいファイルは読みません").arg(kLargestPhoneBook / (1024 * 1024)));
   return bytes;
 }
 

@@ -290,6 +290,9 @@ void Mainx::addressBookCommand() {
 
 void Mainx::onelineCommand() {
   const MonitorSettings monitor = loadMonitorSettings(services_.home.dir());
+  if (!monitor.problem.isEmpty())
+    services_.dialogs.message(this, Dialogs::Icon::Exclamation, kTitle, monitor.problem,
+                              Dialogs::Buttons::Ok);
   Oneline window(
       *Comm1, monitor.codeWord, [this, monitor] { openMonitor(monitor.userId); }, this);
   window.placeBeside(*this);

@@ -115,6 +115,50 @@ class TestDirectory : public QObject {
     QCOMPARE(book.refusal("0120000004"), QString());
   }
 
+  // A file with nothing in it stays so until an entry is written, in UTF-8.
+  void emptyFilesWriteBackAsTheyWere() {
+    for (const QByteArray& file : {QByteArray(), kBom}) {
+      std::optional<Directory> directory = Directory::fromBytes(file, nullptr);
+      QVERIFY(directory);
+      QCOMPARE(directory->toBytes(), file);
+      QCOMPARE(directory->add(entry({}, QStringLiteral("0120000003"), "bbs.example.org", 2323)), QString());
+      QCOMPARE(directory->toBytes(), kBom + "0120000003=bbs.example.org:2323\n");
+    }
+  }
+
+  // The last line of a file, without its line end or with a CR alone, is an
+  // entry that gets lines after it, or the line after it is added: they read
+  // back as written, not as the rest of that line.
+  void linesAfterAnUnendedLastLine_data() {
+    QTest::addColumn<QByteArray>("end");  // of the file's last line
+    QTest::newRow("no line end") << QByteArray();
+    QTest::newRow("a CR alone") << QByteArray("\r");
+  }
+  void linesAfterAnUnendedLastLine() {
+    QFETCH(QByteArray, end);
+    const QByteArray file = "0120000003=a.example:23\r\n0120000005=b.example:23 ; last" + end;
+    std::optional<Directory> directory = Directory::fromBytes(file, nullptr);
+    QVERIFY(directory);
+    DirectoryEntry changed = directory->entries().at(1);
+    changed.name = QStringLiteral("B");
+    changed.steps = {LoginStep{QStringLiteral("login:"), QStringLiteral("guest"), {}, 45'000, {}}};
+    QCOMPARE(directory->change(1, changed), QString());
+    QCOMPARE(directory->toBytes(),
+             "0120000003=a.example:23\r\n0120000005=b.example:23 ; last\r\n@name=B\r\n"
+             "@wait=login:\r\n@send=guest\r\n@limit=45000\r\n");
+    std::optional<Directory> again = Directory::fromBytes(directory->toBytes(), nullptr);
+    QVERIFY(again);
+    QCOMPARE(again->entries(), directory->entries());
+
+    directory = Directory::fromBytes("@address=c.example:23\r\n@fail=Login incorrect" + end, nullptr);
+    QVERIFY(directory);
+    QCOMPARE(directory->add(entry({}, QStringLiteral("0120000006"), "d.example", 23)), QString());
+    again = Directory::fromBytes(directory->toBytes(), nullptr);
+    QVERIFY(again);
+    QCOMPARE(again->entries(), directory->entries());
+    QCOMPARE(again->entries().at(0).steps.at(0).failureText, QStringLiteral("Login incorrect"));
+  }
+
   // Each edit touches the lines of its entry only; the rest stays byte for
   // byte, in the file's own encoding and line ends.
   void editsTouchOnlyTheirEntry_data() {

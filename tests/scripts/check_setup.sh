@@ -48,7 +48,7 @@ run() {
   local name=$1 installed=$2; shift 2
   checkout=$work/$name
   mkdir -p "$checkout/scripts"
-  cp "$source_dir"/scripts/{deps,demo,test,build-user,check-format}.sh "$checkout/scripts/"
+  cp "$source_dir"/scripts/{deps,demo,test,build-user,check-format,fuzz}.sh "$checkout/scripts/"
   printf '%s\n' $installed >"$checkout/installed"
   export SETUP_LOG=$checkout/log SETUP_INSTALLED=$checkout/installed
   : >"$SETUP_LOG"
