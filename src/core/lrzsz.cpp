@@ -56,21 +56,18 @@ bool fitsFin(char c, qsizetype at) {
   return c == '\n' || c == '\x8a';
 }
 
-// How much of a ZFIN header `bytes` begin with from `from`: a whole one, the
-// start of one (-1: more must come), or none (0).
-qsizetype finAt(const QByteArray& bytes, qsizetype from) {
-  for (qsizetype at = 0; at < kFinLength; ++at) {
-    if (from + at == bytes.size()) return -1;
-    if (!fitsFin(bytes.at(from + at), at)) return 0;
-  }
-  return kFinLength;
+// How many bytes from `from` on fit a ZFIN header, at most a whole one.
+qsizetype finFits(const QByteArray& bytes, qsizetype from) {
+  qsizetype at = 0;
+  while (at < kFinLength && from + at < bytes.size() && fitsFin(bytes.at(from + at), at)) ++at;
+  return at;
 }
 
 }  // namespace
 
 std::optional<qsizetype> ZmodemEnd::feed(const QByteArray& bytes) {
   static const QByteArray fin = QByteArray("**") + kZdle + "B08";
-  const qsizetype start = seen_.size();
+  qsizetype start = seen_.size();
   seen_ += bytes;
   if (finAt_ < 0) {
     const qsizetype at = seen_.indexOf(fin, std::max<qsizetype>(0, start - fin.size()));
@@ -84,18 +81,23 @@ std::optional<qsizetype> ZmodemEnd::feed(const QByteArray& bytes) {
   if (seen_.size() < finAt_ + kFinLength) return std::nullopt;
   if (direction_ == FileDirection::Upload) return finAt_ + kFinLength - start;
   // The sender's "OO" closes the session; a ZFIN it repeats, not having heard
-  // the answer, is still its own. Anything else is the host's text again: a
-  // sender whose "OO" went astray has already handed the line back. (A lone
-  // "O" is taken for the first half of its "OO" and goes to the tool.)
+  // the answer, is still its own. The first byte that can be neither is the
+  // host's text again: a sender whose "OO" went astray has already handed the
+  // line back. (An "O" before it is taken for half of a mangled "OO".)
   for (;;) {
     const qsizetype after = finAt_ + kFinLength;
-    const QByteArray next = seen_.mid(after, 2);
-    if (next == "OO") return after + 2 - start;
-    if (next.isEmpty() || next == "O") return std::nullopt;
-    const qsizetype repeated = finAt(seen_, after);
-    if (repeated < 0) return std::nullopt;
-    if (repeated == 0) return std::max<qsizetype>(after - start, 0);
-    finAt_ = after;
+    if (seen_.size() == after) return std::nullopt;
+    if (seen_.at(after) == 'O') {
+      if (seen_.size() == after + 1) return std::nullopt;
+      return after + (seen_.at(after + 1) == 'O' ? 2 : 1) - start;
+    }
+    const qsizetype fits = finFits(seen_, after);
+    if (after + fits == seen_.size() && fits < kFinLength) return std::nullopt;
+    if (fits < kFinLength) return after + fits - start;
+    // What came before the repeated header is decided; only the header is kept.
+    seen_.remove(0, after);
+    start -= after;
+    finAt_ = 0;
   }
 }
 

@@ -30,7 +30,8 @@ class TransferTail {
 
   TransferTail(qint64 now, TextEncoding encoding) : start_(now), last_(now), encoding_(encoding) {}
 
-  // The host's bytes once the far end's cancel has passed in these; nothing while all of them are the transfer's.
+  // The host's bytes once the far end's cancel has passed in these; nothing while all of them are the
+  // transfer's.
   std::optional<QByteArray> feed(const QByteArray& bytes, qint64 now);
   // Nothing more of the transfer will come: the line has been quiet, or the tail took too long.
   bool over(qint64 now) const { return now >= nextDeadline(); }
@@ -46,6 +47,6 @@ class TransferTail {
   TextEncoding encoding_;
   int cans_ = 0;  // CAN seen in a row
   bool cancelled_ = false;
-  QByteArray end_;  // the last kMostTextBytes bytes that came
+  QByteArray end_;                 // the last kMostTextBytes bytes that came
   std::vector<qsizetype> pieces_;  // where pieces began in end_
 };

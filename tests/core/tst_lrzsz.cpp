@@ -84,6 +84,9 @@ class TestLrzsz : public QObject {
         << down << QList<QByteArray>{"data", fin + "after 0"} << "read 1 at 20";
     QTest::newRow("the prompt after the header's read")
         << down << QList<QByteArray>{fin, "$ "} << "read 1 at 0";
+    QTest::newRow("half an OO") << down << QList<QByteArray>{fin + "O", "$ "} << "read 1 at 0";
+    QTest::newRow("the start of a header, then the prompt")
+        << down << QList<QByteArray>{fin + "**", "x$ "} << "read 1 at 0";
     QTest::newRow("a repeated ZFIN, then OO")
         << down << QList<QByteArray>{fin, fin.left(9), fin.mid(9) + "OO$"} << "read 2 at 13";
     QTest::newRow("OO without ZFIN is data") << down << QList<QByteArray>{"OO", "OO"} << "none";

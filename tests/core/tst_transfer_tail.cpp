@@ -48,9 +48,10 @@ class TestTransferTail : public QObject {
                                                  << "after 128\r\n$ "_ba;
     QTest::newRow("a coloured prompt") << utf8 << "\x00\xff|\x1b[32mtaro@host\x1b[0m:~$ "_ba
                                        << "\x1b[32mtaro@host\x1b[0m:~$ "_ba;
-    QTest::newRow("a Japanese prompt") << utf8 << "\x10\xfe|\xe3\x81\x82> "_ba << "\xe3\x81\x82> "_ba;
-    QTest::newRow("the prompt in the data's last piece") << cp932 << "\x9a\xc4\x18\x01p\"O9Yafter 128\r\n$ "_ba
-                                                         << QByteArray();
+    QTest::newRow("a Japanese prompt") << utf8 << "\x10\xfe|\xe3\x81\x82> "_ba
+                                       << "\xe3\x81\x82> "_ba;
+    QTest::newRow("the prompt in the data's last piece")
+        << cp932 << "\x9a\xc4\x18\x01p\"O9Yafter 128\r\n$ "_ba << QByteArray();
     QTest::newRow("data alone") << cp932 << "\x9a\xc4\x18\x01\x7f\x05|Yz"_ba << QByteArray();
     QTest::newRow("nothing") << cp932 << QByteArray() << QByteArray();
   }
