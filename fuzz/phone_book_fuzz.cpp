@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const QByteArray& line : bytes.split('\n')) {
     const QString text = QString::fromUtf8(line);
-    if (const std::optional<BookLine> entry = parseBookLine(text)) checkTarget(entry->target);
+    if (const std::optional<BookLine> entry = parseBookLine(text)) checkTarget(entry->host.target);
     if (const std::optional<NetTarget> host = parseDialString(line).host) checkTarget(*host);
   }
   PhoneBook::parse(bytes);
