@@ -5,7 +5,7 @@
 // every host read from a line, formatted again, parses to the same host in
 // the phone book's form and in the dial string's.
 #include "fuzz_input.h"
-#include "netmodem/directory.h"
+#include "login/directory.h"
 #include "netmodem/phone_book.h"
 
 #include <QByteArray>

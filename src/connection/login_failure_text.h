@@ -1,6 +1,6 @@
 #pragma once
 
-#include "netmodem/login_replay.h"
+#include "login/login_replay.h"
 
 #include <QString>
 

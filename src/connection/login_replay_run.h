@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/clock.h"
-#include "netmodem/login_replay.h"
-#include "netmodem/login_step.h"
+#include "login/login_replay.h"
+#include "login/login_step.h"
 
 #include <QList>
 #include <QObject>

@@ -1,10 +1,5 @@
 #include "directory/dial_text.h"
 
-QString entryTitle(const DirectoryEntry& entry) {
-  if (!entry.name.isEmpty()) return entry.name;
-  return entry.number.isEmpty() ? formatAddress(entry.target) : entry.number;
-}
-
 QString kindText(const DirectoryEntry& entry) {
   const NetTarget& target = entry.target;
   QString kind = target.ssh ? QStringLiteral("ssh") : telnetKindText(target.telnet);

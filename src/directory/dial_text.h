@@ -1,6 +1,6 @@
 #pragma once
 
-#include "netmodem/directory.h"
+#include "login/directory.h"
 
 #include <QString>
 
@@ -13,9 +13,6 @@
 // modem says why it does not call; any character an option is not written
 // with goes as '?', so none of them can reach the modem as a command.
 QString dialText(const DirectoryEntry& entry);
-
-// What names an entry to the user: its name, else its number, else its address.
-QString entryTitle(const DirectoryEntry& entry);
 
 // How the list shows an entry's kind: "自動", "telnet", "raw" or "ssh", the
 // encoding when the entry names one, and the options not understood.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "netmodem/directory.h"
+#include "login/directory.h"
 
 #include <QDialog>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "directory/entry_dialog.h"
 
 #include "directory/dial_text.h"
-#include "netmodem/login_replay.h"
+#include "login/login_replay.h"
 #include "platform/dialogs.h"
 #include "platform/secret_store.h"
 

@@ -16,6 +16,7 @@
 #include "core/clock.h"
 #include "directory/dial_text.h"
 #include "directory/directory_window.h"
+#include "directory/entry_dialog.h"
 #include "platform/dialogs.h"
 #include "services/help_viewer.h"
 #include "services/host_commands.h"
@@ -362,13 +363,29 @@ void Mainx::wireDirectoryCall() {
           .comm = *Comm1,
           .secrets = services_.secrets,
           .dialogs = services_.dialogs,
-          .panels = *StatusBar1,
           .window = this,
           .bookPath = services_.home.phoneBookFile(),
-          .modal =
-              [this](QDialog& dialog) {
+          .showProgress =
+              [this](const QString& text) {
+                if (text.isEmpty()) return StatusBar1->hideTransferProgress();
+                StatusBar1->showActivity(text, 1, 1);
+              },
+          .setStatus = [this](const QString& text) { StatusBar1->setText(1, text); },
+          .editRecorded =
+              [this](const DirectoryEntry& recorded, const QString& title,
+                     const DirectoryCallParts::Save& save) {
+                bool saved = false;
+                EntryDialog dialog(
+                    recorded, title,
+                    [&saved, &save](const DirectoryEntry& changed) {
+                      QString why = save(changed);
+                      saved = why.isEmpty();
+                      return why;
+                    },
+                    services_.dialogs, services_.secrets, this);
                 placeCentred(dialog);
-                return services_.modal(dialog);
+                services_.modal(dialog);
+                return saved;
               },
           .showRecording =
               [this, recordEnd](bool recording) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "connection/directory_call.h"
 #include "core/line.h"
 #include "core/run_flags.h"
 #include "core/settings.h"
 #include "platform/program_home.h"
 #include "platform/window_placement.h"
-#include "shell/directory_call.h"
 #include "shell/main_controls.h"
 #include "shell/transfer_progress.h"
 

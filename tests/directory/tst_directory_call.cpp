@@ -6,7 +6,7 @@
 #include "common/test_registry.h"
 #include "connection/line_session.h"
 #include "directory/entry_dialog.h"
-#include "netmodem/directory.h"
+#include "login/directory.h"
 #include "netmodem/net_line.h"
 #include "shell/elided_widgets.h"
 

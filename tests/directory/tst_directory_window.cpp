@@ -5,7 +5,7 @@
 #include "common/test_registry.h"
 #include "directory/directory_window.h"
 #include "directory/entry_dialog.h"
-#include "netmodem/login_replay.h"
+#include "login/login_replay.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "connection/login_recording.h"
 #include "connection/login_replay_run.h"
 #include "core/emulation/screen_text.h"
-#include "netmodem/directory.h"
+#include "login/directory.h"
 #include "netmodem/net_line.h"
 #include "terminal/comm.h"
 

@@ -1,13 +1,10 @@
-#include "shell/directory_call.h"
+#include "connection/directory_call.h"
 
 #include "connection/login_recording.h"
 #include "connection/login_replay_run.h"
 #include "connection/wait_log.h"
-#include "directory/dial_text.h"
-#include "directory/entry_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/secret_store.h"
-#include "shell/status_panels.h"
 #include "terminal/comm.h"
 
 #include <QSet>
@@ -66,7 +63,7 @@ void DirectoryCall::begin(const DirectoryEntry& entry, Mode mode) {
 // `why` empty: the user took over, and the modem's words on the screen say the rest.
 void DirectoryCall::dialEnded(const QString& why) {
   stop();
-  if (!why.isEmpty()) p_.panels.setText(1, QStringLiteral("接続できませんでした（%1）").arg(why));
+  if (!why.isEmpty()) p_.setStatus(QStringLiteral("接続できませんでした（%1）").arg(why));
   p_.showLineState();
 }
 
@@ -114,12 +111,7 @@ void DirectoryCall::startLogin() {
                                                 .secrets = p_.secrets,
                                                 .dialogs = p_.dialogs,
                                                 .window = p_.window,
-                                                .showProgress =
-                                                    [this](const QString& text) {
-                                                      if (text.isEmpty())
-                                                        return p_.panels.hideTransferProgress();
-                                                      p_.panels.showActivity(text, 1, 1);
-                                                    }},
+                                                .showProgress = p_.showProgress},
                                entry_.steps, refusalTextsOf(entry_), entryTitle(entry_), this);
   connect(replay_, &LoginReplayRun::finished, this, [this] {
     stage_ = Stage::Idle;
@@ -129,10 +121,8 @@ void DirectoryCall::startLogin() {
 }
 
 void DirectoryCall::showRecordingProgress() {
-  p_.panels.showActivity(
-      QStringLiteral("ログインを記録しています（%1 行）。終わったら「記録終了」を押してください")
-          .arg(recording_->stepCount()),
-      1, 1);
+  p_.showProgress(QStringLiteral("ログインを記録しています（%1 行）。終わったら「記録終了」を押してください")
+                      .arg(recording_->stepCount()));
 }
 
 void DirectoryCall::finishRecording() {
@@ -141,7 +131,7 @@ void DirectoryCall::finishRecording() {
   recording_->deleteLater();
   recording_ = nullptr;
   stage_ = Stage::Idle;
-  p_.panels.hideTransferProgress();
+  p_.showProgress(QString());
   p_.showRecording(false);
   offerRecorded(std::move(recorded.steps), recorded.notKept);
 }
@@ -162,16 +152,8 @@ void DirectoryCall::offerRecorded(QList<LoginStep> steps, const QStringList& not
   DirectoryEntry recorded = entry_;
   recorded.steps = steps;
   const QList<LoginStep> before = entry_.steps;
-  bool saved = false;
-  EntryDialog dialog(
-      recorded, QStringLiteral("ログインの記録 - %1").arg(entryTitle(entry_)),
-      [this, &saved](const DirectoryEntry& changed) {
-        QString why = saveEntry(changed);
-        saved = why.isEmpty();
-        return why;
-      },
-      p_.dialogs, p_.secrets, p_.window);
-  p_.modal(dialog);
+  const bool saved = p_.editRecorded(recorded, QStringLiteral("ログインの記録 - %1").arg(entryTitle(entry_)),
+                                     [this](const DirectoryEntry& changed) { return saveEntry(changed); });
   if (saved) {
     forgetSecrets(before + steps, entry_.steps);
   } else {
@@ -222,7 +204,7 @@ void DirectoryCall::stop() {
   if (recording_) {
     recording_->deleteLater();
     recording_ = nullptr;
-    p_.panels.hideTransferProgress();
+    p_.showProgress(QString());
     p_.showRecording(false);
   }
 }

@@ -1,8 +1,8 @@
-#include "netmodem/directory.h"
+#include "login/directory.h"
 
 #include "core/cp932.h"
 #include "core/whole_file.h"
-#include "netmodem/login_replay.h"
+#include "login/login_replay.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -325,4 +325,9 @@ QStringList refusalTextsOf(const DirectoryEntry& entry) {
 
 QString newSecretKeyPrefix() {
   return QStringLiteral("phonebook/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString entryTitle(const DirectoryEntry& entry) {
+  if (!entry.name.isEmpty()) return entry.name;
+  return entry.number.isEmpty() ? formatAddress(entry.target) : entry.number;
 }

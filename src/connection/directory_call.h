@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/modem_words.h"
-#include "netmodem/directory.h"
+#include "login/directory.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,21 +14,24 @@ class Comm;
 class Dialogs;
 class LoginRecording;
 class LoginReplayRun;
-class QDialog;
 class QWidget;
 class SecretStore;
-class StatusPanels;
 
 // What a call from the dialing directory reaches outside the component.
 struct DirectoryCallParts {
   Comm& comm;
   SecretStore& secrets;
   Dialogs& dialogs;
-  StatusPanels& panels;  // its progress area
-  QWidget* window;       // the owner of the boxes
-  QString bookPath;      // phonebook.ini
-  // Runs the entry dialog until it closes.
-  std::function<int(QDialog&)> modal;
+  QWidget* window;   // the owner of the boxes
+  QString bookPath;  // phonebook.ini
+  // The progress area beside the status panels: what the call's login does; empty hides it.
+  std::function<void(const QString& text)> showProgress;
+  // The status panel's message.
+  std::function<void(const QString& text)> setStatus;
+  // Shows the recorded entry under `title` to be edited until the user saves
+  // it through `save` (empty: saved; else why not) or gives up; true when saved.
+  using Save = std::function<QString(const DirectoryEntry& changed)>;
+  std::function<bool(const DirectoryEntry& recorded, const QString& title, const Save& save)> editRecorded;
   // A recording began (true) or ended: "記録終了" is offered only while one runs.
   std::function<void(bool recording)> showRecording;
   // The window's state while the dial is out, and the line's own once it failed.

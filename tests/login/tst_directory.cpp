@@ -1,8 +1,8 @@
 #include "common/file_size_limit.h"
 #include "common/test_registry.h"
 #include "core/cp932.h"
-#include "netmodem/directory.h"
-#include "netmodem/login_replay.h"
+#include "login/directory.h"
+#include "login/login_replay.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/wait_rules.h"
-#include "netmodem/login_step.h"
+#include "login/login_step.h"
 
 #include <QHash>
 #include <QList>

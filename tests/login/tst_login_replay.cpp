@@ -1,6 +1,6 @@
 #include "common/test_registry.h"
 #include "connection/login_failure_text.h"
-#include "netmodem/login_replay.h"
+#include "login/login_replay.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "netmodem/login_replay.h"
+#include "login/login_replay.h"
 
 #include <utility>
 

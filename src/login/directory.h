@@ -1,6 +1,6 @@
 #pragma once
 
-#include "netmodem/login_step.h"
+#include "login/login_step.h"
 #include "netmodem/phone_book.h"
 
 #include <QByteArray>
@@ -26,6 +26,9 @@ struct DirectoryEntry {
 
   bool operator==(const DirectoryEntry&) const = default;
 };
+
+// What names an entry to the user: its name, else its number, else its address.
+QString entryTitle(const DirectoryEntry& entry);
 
 // The refusal texts a replay of the entry watches.
 QStringList refusalTextsOf(const DirectoryEntry& entry);
