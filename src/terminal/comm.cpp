@@ -109,7 +109,7 @@ CommResult Comm::OpenPort() {
 void Comm::ClosePort() {
   if (openLine()) qCDebug(lcLine) << "closing" << line_->deviceName();
   if (bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
-  stopFileTransfer(QStringLiteral("回線を閉じたため、転送が終わりました。"));
+  stopFileTransfer(TransferEnd::PortClosed);
   flushCapture();
   if (line_) line_->close();
   if (escape_.running()) endEscape(false);
@@ -399,7 +399,7 @@ void Comm::onModemLinesChanged() {
     }
     followCallText();
     if (!lastDcd_ && bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
-    if (!lastDcd_) stopFileTransfer(QStringLiteral("キャリアが切れたため、転送が終わりました。"));
+    if (!lastDcd_) stopFileTransfer(TransferEnd::CarrierLost);
     if (!alive) return;
     raise(CarrierChanged);
   }
@@ -445,7 +445,11 @@ void Comm::StartFileTransfer(const FileTransferJob& job) {
   if (lineTransferring()) return;
   // The last run may be the sender of the signal whose handler starts this one.
   if (lrzsz_) lrzsz_.release()->deleteLater();
-  lrzsz_ = std::make_unique<LrzszRun>(job, [this](const QByteArray& bytes) { write(bytes); });
+  lrzsz_ = std::make_unique<LrzszRun>(
+      job, clock_,
+      LrzszLine{.write = [this](const QByteArray& bytes) { write(bytes); },
+                .waitingToSend = [this] { return openLine() ? line_->waitingToSend() : 0; },
+                .bytesPerSecond = std::max(parameters_.speed / bitsPerCharacter(parameters_), 1)});
   connect(lrzsz_.get(), &LrzszRun::progress, this, &Comm::transferProgress);
   connect(lrzsz_.get(), &LrzszRun::afterEnd, this, &Comm::keepReceived);
   // Host output that came with the end is told of after it, as any received data.
@@ -467,7 +471,7 @@ void Comm::CancelFileTransfer() {
   if (FileTransferRunning()) lrzsz_->cancel();
 }
 
-void Comm::stopFileTransfer(const QString& why) {
+void Comm::stopFileTransfer(TransferEnd why) {
   if (FileTransferRunning()) lrzsz_->stop(why);
 }
 
