@@ -31,6 +31,9 @@ class Line : public QObject {
 
   virtual void write(const QByteArray& bytes) = 0;
   virtual QByteArray readAll() = 0;
+  // Bytes written and not yet gone out: a line that queues what it cannot
+  // send at once says how much waits, so progress counts only what has left.
+  virtual qint64 waitingToSend() const { return 0; }
 
   // False for a line that can neither report nor drive the modem's lines (a
   // pseudo-terminal, a virtual modem): clear-to-send then counts as on while

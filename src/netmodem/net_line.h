@@ -73,7 +73,7 @@ class NetLine : public QueuedLine {
   qint64 readAhead() const;
   // Bytes for the host not yet taken by it: the terminal's data waiting for
   // its turn at the port's speed and what the network has not delivered.
-  qint64 waitingToSend() const;
+  qint64 waitingToSend() const override;
   // Where SSH calls find known_hosts and the user's keys; ~/.ssh unless set.
   void setSshFolder(const QString& folder) { sshFolder_ = folder; }
 

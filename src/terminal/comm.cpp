@@ -109,7 +109,7 @@ CommResult Comm::OpenPort() {
 void Comm::ClosePort() {
   if (openLine()) qCDebug(lcLine) << "closing" << line_->deviceName();
   if (bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
-  stopFileTransfer(QStringLiteral("回線を閉じたため、転送が終わりました。"));
+  stopFileTransfer(TransferEnd::PortClosed);
   flushCapture();
   if (line_) line_->close();
   if (escape_.running()) endEscape(false);
@@ -409,7 +409,7 @@ void Comm::onModemLinesChanged() {
     }
     followCallText();
     if (!lastDcd_ && bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
-    if (!lastDcd_) stopFileTransfer(QStringLiteral("キャリアが切れたため、転送が終わりました。"));
+    if (!lastDcd_) stopFileTransfer(TransferEnd::CarrierLost);
     if (!alive) return;
     raise(CarrierChanged);
   }
@@ -456,7 +456,11 @@ void Comm::StartFileTransfer(const FileTransferJob& job) {
   // The last run may be the sender of the signal whose handler starts this one.
   if (lrzsz_) lrzsz_.release()->deleteLater();
   lrzsz_ = std::make_unique<LrzszRun>(
-      job, [this](const QByteArray& bytes) { write(bytes); }, clock_, callText_.encoding);
+      job, clock_,
+      LrzszLine{.write = [this](const QByteArray& bytes) { write(bytes); },
+                .waitingToSend = [this] { return openLine() ? line_->waitingToSend() : 0; },
+                .bytesPerSecond = std::max(parameters_.speed / bitsPerCharacter(parameters_), 1),
+                .hostText = callText_.encoding});
   connect(lrzsz_.get(), &LrzszRun::progress, this, &Comm::transferProgress);
   connect(lrzsz_.get(), &LrzszRun::afterEnd, this, &Comm::keepReceived);
   // Host output that came with the end is told of after it, as any received data.
@@ -478,7 +482,7 @@ void Comm::CancelFileTransfer() {
   if (FileTransferRunning()) lrzsz_->cancel();
 }
 
-void Comm::stopFileTransfer(const QString& why) {
+void Comm::stopFileTransfer(TransferEnd why) {
   if (FileTransferRunning()) lrzsz_->stop(why);
 }
 

@@ -244,7 +244,7 @@ class Comm : public QObject {
   void keepReceived(const QByteArray& bytes);
   bool lineTransferring() const;
   bool heardZmodem(const QByteArray& bytes);
-  void stopFileTransfer(const QString& why);
+  void stopFileTransfer(TransferEnd why);
   void followCallText();
   void typedOnScreen(const QByteArray& bytes);
   void capture(const QByteArray& bytes);
