@@ -4,12 +4,17 @@
 #include "terminal/comm.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QSize>
 
 #include <memory>
 #include <utility>
 
 // A line that keeps every byte the program writes and hands the program
-// whatever a test delivers as if the far side had sent it.
+// whatever a test delivers as if the far side had sent it. Its carrier is up
+// while it is open unless a test drops it; while up, the call has the
+// profile and text a test gives it (the service's unless told otherwise),
+// and every window size the program tells the far side is kept.
 class RecordingLine final : public Line {
  public:
   // Makes Comm's line and leaves it in `made`, for the caller to feed and read.
@@ -37,7 +42,15 @@ class RecordingLine final : public Line {
   void setDtr(bool) override {}
   void setBreak(bool on) override { breakOn = on; }
   bool clearToSend() const override { return open_; }
-  bool carrierDetect() const override { return open_; }
+  bool carrierDetect() const override { return open_ && carrier_; }
+  void setWindowSize(int columns, int rows) override { windowSizes << QSize(columns, rows); }
+  CallText callText() const override { return carrierDetect() ? text : CallText(); }
+  TerminalProfile terminalProfile() const override { return carrierDetect() ? profile : TerminalProfile(); }
+
+  void setCarrier(bool on) {
+    carrier_ = on;
+    Q_EMIT modemLinesChanged();
+  }
 
   void deliver(const QByteArray& bytes) {
     incoming_ += bytes;
@@ -48,8 +61,12 @@ class RecordingLine final : public Line {
 
   QByteArray written;
   bool breakOn = false;
+  TerminalProfile profile;
+  CallText text;
+  QList<QSize> windowSizes;
 
  private:
   QByteArray incoming_;
   bool open_ = false;
+  bool carrier_ = true;
 };
