@@ -6,6 +6,7 @@
 #include "platform/program_home.h"
 #include "platform/window_placement.h"
 #include "shell/directory_call.h"
+#include "shell/layout.h"
 #include "shell/main_controls.h"
 #include "shell/transfer_progress.h"
 
@@ -148,6 +149,9 @@ class Mainx : public QMainWindow {
   void layoutWindow();
   void firstLayout(const InnerSize& inner);
   void laterLayout(const InnerSize& inner);
+  void hostLayout(const InnerSize& inner);
+  // The side panel and its contents beside the terminal as it now stands.
+  void placeSidePanel(const InnerSize& inner);
   void placeInClient(QWidget* widget, int leftTwips, int topTwips, int widthTwips, int heightTwips);
 
   MainxServices services_;
@@ -157,6 +161,10 @@ class Mainx : public QMainWindow {
   bool passwordNotStoredTold_ = false;
   bool FirstLayout = true;
   int InitialWidth = 0;
+  InnerSize firstInner_;
+  layout::Grid firstGrid_{1, 1};
+  // The window is laid out for a host's call.
+  bool hostLaidOut_ = false;
 
   LineActivity* lineActivity_;
   Comm* Comm1;
