@@ -17,7 +17,8 @@ class QTableWidget;
 class SecretStore;
 
 // One entry of the dialing directory: its name, number, address and kind (with
-// the user name and terminal type for SSH), its encoding, and
+// the user name for SSH, the terminal type for all but raw), its encoding,
+// what Backspace sends, and
 // its login steps in a table (wait for, send, secret, limit, failure text)
 // that can be added to, deleted from and reordered. A secret step shows that
 // it sends a secret, never the secret. Ticking "秘密" on a step turns its line
@@ -67,6 +68,7 @@ class EntryDialog : public QDialog {
   QLineEdit* terminalType_;
   QComboBox* encoding_;
   QCheckBox* ambiguousWide_;
+  QCheckBox* backspaceBs_;
   QTableWidget* table_;
   QList<LoginStep> steps_;
 };

@@ -90,6 +90,7 @@ void NetLine::setBreak(bool on) {
 }
 
 void NetLine::setWindowSize(int columns, int rows) {
+  if (columns == columns_ && rows == rows_) return;
   columns_ = columns;
   rows_ = rows;
   if (ssh_) ssh_->resize(columns, rows);
@@ -210,7 +211,7 @@ void NetLine::placeSshCall() {
   const SshSettings settings{.host = target_->host,
                              .port = target_->port,
                              .user = target_->user,
-                             .terminalType = target_->sshTerminalType(),
+                             .terminalType = target_->toldTerminalType(),
                              .columns = columns_,
                              .rows = rows_,
                              .sshFolder = sshFolder_};
@@ -356,6 +357,7 @@ void NetLine::toTerminal(const QByteArray& data) {
 // mode, so an option it has offered is not asked for twice.
 void NetLine::startTelnet(const QByteArray& first) {
   telnet_ = std::make_unique<TelnetEngine>(TelnetEngine::Role::Client);
+  telnet_->setTerminalType(target_->toldTerminalType().toLatin1());
   telnet_->setWindowSize(columns_, rows_);
   qCDebug(lcNetModem) << "speaking telnet with" << target_->host << target_->port;
   if (!first.isEmpty()) telnet_->fromPeer(first);
