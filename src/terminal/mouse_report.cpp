@@ -85,8 +85,7 @@ QByteArray MouseReports::release(Button button, QPoint cell, Qt::KeyboardModifie
 }
 
 QByteArray MouseReports::motion(QPoint cell, Qt::KeyboardModifiers modifiers, const InputModes& modes) {
-  const bool reported =
-      modes.mouse == Mouse::AnyMotion || (modes.mouse == Mouse::ButtonMotion && held_ != 0);
+  const bool reported = modes.mouse == Mouse::AnyMotion || (modes.mouse == Mouse::ButtonMotion && held_ != 0);
   if (!reported || cell == last_) return {};
   // The lowest button held, or none (the release code).
   int button = kReleased;
@@ -99,7 +98,8 @@ QByteArray MouseReports::motion(QPoint cell, Qt::KeyboardModifiers modifiers, co
   return report(button | kMotion | modifierBits(modifiers), false, cell, modes);
 }
 
-QByteArray MouseReports::wheel(bool up, QPoint cell, Qt::KeyboardModifiers modifiers, const InputModes& modes) {
+QByteArray MouseReports::wheel(bool up, QPoint cell, Qt::KeyboardModifiers modifiers,
+                               const InputModes& modes) {
   if (modes.mouse == Mouse::Off || modes.mouse == Mouse::Press) return {};
   return report(kWheel + (up ? 0 : 1) + modifierBits(modifiers), false, cell, modes);
 }

@@ -35,14 +35,16 @@ struct HostCallWindow {
   bool laidOutSideBySide() {
     const QRect client = w().centralWidget()->rect();
     return panel()->isVisible() && client.contains(terminal()->geometry()) &&
-           client.contains(panel()->geometry()) && panel()->geometry().left() > terminal()->geometry().right();
+           client.contains(panel()->geometry()) &&
+           panel()->geometry().left() > terminal()->geometry().right();
   }
   bool start() {
     w().showOnScreen();
     if (!f.clock.runUntil([this] { return w().firstLayoutDone(); }, 60'000)) return false;
     line->setCarrier(true);
-    return f.clock.runUntil([this] { return w().comm().terminalProfile().xterm() && key("m_manual") != QStringLiteral("F1"); },
-                            60'000);
+    return f.clock.runUntil(
+        [this] { return w().comm().terminalProfile().xterm() && key("m_manual") != QStringLiteral("F1"); },
+        60'000);
   }
 };
 

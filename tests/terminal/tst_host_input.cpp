@@ -58,12 +58,15 @@ struct HostScreen {
   // The middle of a cell's left edge, and of the cell.
   QPoint boundary(int row, int column) const {
     const QSize cell = view->cellSize();
-    return {TerminalView::kMargin + column * cell.width(), TerminalView::kMargin + row * cell.height() + cell.height() / 2};
+    return {TerminalView::kMargin + column * cell.width(),
+            TerminalView::kMargin + row * cell.height() + cell.height() / 2};
   }
-  QPoint centre(int row, int column) const { return boundary(row, column) + QPoint(view->cellSize().width() / 2, 0); }
+  QPoint centre(int row, int column) const {
+    return boundary(row, column) + QPoint(view->cellSize().width() / 2, 0);
+  }
   void wheel(int row, int column, int notches, Qt::KeyboardModifiers modifiers = {}) {
-    QWheelEvent event(centre(row, column), view->mapToGlobal(centre(row, column)), {}, QPoint(0, 120 * notches),
-                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QWheelEvent event(centre(row, column), view->mapToGlobal(centre(row, column)), {},
+                      QPoint(0, 120 * notches), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view, &event);
   }
 };

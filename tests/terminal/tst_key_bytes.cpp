@@ -87,21 +87,24 @@ std::optional<Press> pressNamed(const QString& capability) {
   static const QRegularExpression function(QStringLiteral("^kf([0-9]+)$"));
   if (const QRegularExpressionMatch m = function.match(capability); m.hasMatch()) {
     const int n = m.captured(1).toInt() - 1;
-    static const Qt::KeyboardModifiers kGroups[] = {kNone, kShift, kCtrl, kCtrl | kShift, kAlt, kAlt | kShift};
+    static const Qt::KeyboardModifiers kGroups[] = {kNone,          kShift, kCtrl,
+                                                    kCtrl | kShift, kAlt,   kAlt | kShift};
     if (n < 0 || n / 12 >= int(std::size(kGroups))) return std::nullopt;
     return Press{Qt::Key_F1 + n % 12, kGroups[n / 12]};
   }
   // kUP is Shift+Up; kUP3 to kUP7 carry xterm's modifier parameter.
   static const QHash<QString, int> kModified{
-      {QStringLiteral("DC"), Qt::Key_Delete}, {QStringLiteral("DN"), Qt::Key_Down},
-      {QStringLiteral("END"), Qt::Key_End},   {QStringLiteral("HOM"), Qt::Key_Home},
-      {QStringLiteral("IC"), Qt::Key_Insert}, {QStringLiteral("LFT"), Qt::Key_Left},
+      {QStringLiteral("DC"), Qt::Key_Delete},    {QStringLiteral("DN"), Qt::Key_Down},
+      {QStringLiteral("END"), Qt::Key_End},      {QStringLiteral("HOM"), Qt::Key_Home},
+      {QStringLiteral("IC"), Qt::Key_Insert},    {QStringLiteral("LFT"), Qt::Key_Left},
       {QStringLiteral("NXT"), Qt::Key_PageDown}, {QStringLiteral("PRV"), Qt::Key_PageUp},
-      {QStringLiteral("RIT"), Qt::Key_Right}, {QStringLiteral("UP"), Qt::Key_Up},
+      {QStringLiteral("RIT"), Qt::Key_Right},    {QStringLiteral("UP"), Qt::Key_Up},
   };
   static const QRegularExpression modified(QStringLiteral("^k([A-Z]+)([3-7]?)$"));
-  if (const QRegularExpressionMatch m = modified.match(capability); m.hasMatch() && kModified.contains(m.captured(1)))
-    return Press{kModified.value(m.captured(1)), fromParameter(m.captured(2).isEmpty() ? 2 : m.captured(2).toInt())};
+  if (const QRegularExpressionMatch m = modified.match(capability);
+      m.hasMatch() && kModified.contains(m.captured(1)))
+    return Press{kModified.value(m.captured(1)),
+                 fromParameter(m.captured(2).isEmpty() ? 2 : m.captured(2).toInt())};
   return std::nullopt;
 }
 
@@ -138,7 +141,8 @@ class TestKeyBytes : public QObject {
     InputModes sgr;
     sgr.mouse = InputModes::Mouse::PressRelease;
     sgr.mouseEncoding = InputModes::MouseEncoding::Sgr;
-    QVERIFY(press(MouseReports::Left, {0, 0}, kNone, mouse, sgr).startsWith(terminfo.value(QStringLiteral("kmous"))));
+    QVERIFY(press(MouseReports::Left, {0, 0}, kNone, mouse, sgr)
+                .startsWith(terminfo.value(QStringLiteral("kmous"))));
   }
 
   // What xterm sends outside the entry's application modes, and the keys the
@@ -162,10 +166,11 @@ class TestKeyBytes : public QObject {
     QTest::newRow("Ctrl+Left") << int(Qt::Key_Left) << ctrl << noText << QByteArray("\x1b[1;5D");
     QTest::newRow("F1") << int(Qt::Key_F1) << none << noText << QByteArray("\x1bOP");
     QTest::newRow("F12") << int(Qt::Key_F12) << none << noText << QByteArray("\x1b[24~");
-    QTest::newRow("Ctrl+Alt+Shift+F5") << int(Qt::Key_F5) << (ctrl | alt | shift) << noText
-                                       << QByteArray("\x1b[15;8~");
+    QTest::newRow("Ctrl+Alt+Shift+F5")
+        << int(Qt::Key_F5) << (ctrl | alt | shift) << noText << QByteArray("\x1b[15;8~");
     QTest::newRow("Delete") << int(Qt::Key_Delete) << none << noText << QByteArray("\x1b[3~");
-    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << QStringLiteral("\b") << QByteArray("\x7f");
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << none << QStringLiteral("\b")
+                               << QByteArray("\x7f");
     QTest::newRow("Ctrl+Backspace is the other one")
         << int(Qt::Key_Backspace) << ctrl << noText << QByteArray("\x08");
     QTest::newRow("Alt+Backspace") << int(Qt::Key_Backspace) << alt << noText << QByteArray("\x1b\x7f");
@@ -175,14 +180,16 @@ class TestKeyBytes : public QObject {
     QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << shift << noText << QByteArray("\x1b[Z");
     QTest::newRow("Escape") << int(Qt::Key_Escape) << none << QStringLiteral("\x1b") << QByteArray("\x1b");
     QTest::newRow("Alt+x") << int(Qt::Key_X) << alt << QStringLiteral("x") << QByteArray("\x1bx");
-    QTest::newRow("Alt+Shift+x") << int(Qt::Key_X) << (alt | shift) << QStringLiteral("X") << QByteArray("\x1bX");
+    QTest::newRow("Alt+Shift+x") << int(Qt::Key_X) << (alt | shift) << QStringLiteral("X")
+                                 << QByteArray("\x1bX");
     QTest::newRow("Alt+.") << int(Qt::Key_Period) << alt << QStringLiteral(".") << QByteArray("\x1b.");
     QTest::newRow("Ctrl+a") << int(Qt::Key_A) << ctrl << QStringLiteral("\x01") << QByteArray("\x01");
     QTest::newRow("Ctrl+Shift+a") << int(Qt::Key_A) << (ctrl | shift) << QStringLiteral("\x01")
                                   << QByteArray("\x01");
     QTest::newRow("Ctrl+Alt+x") << int(Qt::Key_X) << (ctrl | alt) << noText << QByteArray("\x1b\x18");
     QTest::newRow("Ctrl+Space") << int(Qt::Key_Space) << ctrl << QStringLiteral(" ") << QByteArray(1, '\0');
-    QTest::newRow("Ctrl+Alt+Space") << int(Qt::Key_Space) << (ctrl | alt) << noText << QByteArray("\x1b\0", 2);
+    QTest::newRow("Ctrl+Alt+Space") << int(Qt::Key_Space) << (ctrl | alt) << noText
+                                    << QByteArray("\x1b\0", 2);
     QTest::newRow("Ctrl+2") << int(Qt::Key_2) << ctrl << QStringLiteral("2") << QByteArray(1, '\0');
     QTest::newRow("Ctrl+3") << int(Qt::Key_3) << ctrl << noText << QByteArray("\x1b");
     QTest::newRow("Ctrl+5") << int(Qt::Key_5) << ctrl << noText << QByteArray("\x1d");
@@ -191,11 +198,12 @@ class TestKeyBytes : public QObject {
     QTest::newRow("Ctrl+/") << int(Qt::Key_Slash) << ctrl << noText << QByteArray("\x1f");
     QTest::newRow("Ctrl+]") << int(Qt::Key_BracketRight) << ctrl << noText << QByteArray("\x1d");
     QTest::newRow("Ctrl+1 is 1") << int(Qt::Key_1) << ctrl << noText << QByteArray("1");
-    QTest::newRow("keypad + with Num Lock") << int(Qt::Key_Plus) << keypad << QStringLiteral("+")
-                                            << QByteArray("+");
+    QTest::newRow("keypad + with Num Lock")
+        << int(Qt::Key_Plus) << keypad << QStringLiteral("+") << QByteArray("+");
     QTest::newRow("keypad Enter with Num Lock")
         << int(Qt::Key_Enter) << keypad << QStringLiteral("\r") << QByteArray("\r");
-    QTest::newRow("keypad Home, Num Lock off") << int(Qt::Key_Home) << keypad << noText << QByteArray("\x1b[H");
+    QTest::newRow("keypad Home, Num Lock off")
+        << int(Qt::Key_Home) << keypad << noText << QByteArray("\x1b[H");
     QTest::newRow("keypad 5, Num Lock off") << int(Qt::Key_Clear) << keypad << noText << QByteArray("\x1b[E");
     QTest::newRow("Clear elsewhere sends nothing") << int(Qt::Key_Clear) << none << noText << QByteArray();
     QTest::newRow("text in the call's encoding")
@@ -243,23 +251,22 @@ class TestKeyBytes : public QObject {
     QTest::addColumn<QByteArray>("reports");
     using Mouse = InputModes::Mouse;
     using Encoding = InputModes::MouseEncoding;
-    const auto row = [](const char* name, Mouse mode, Encoding encoding, const char* events, QByteArray reports) {
+    const auto row = [](const char* name, Mouse mode, Encoding encoding, const char* events,
+                        QByteArray reports) {
       QTest::newRow(name) << int(mode) << int(encoding) << QString::fromLatin1(events) << reports;
     };
     // Events: p/r press/release of button L, M or R, m motion, u/d wheel, at column,row; ^ Ctrl, ! Alt.
     row("nothing while off", Mouse::Off, Encoding::Sgr, "pL0,0 rL0,0 u0,0", "");
-    row("press and release", Mouse::PressRelease, Encoding::Default, "pL0,0 rL0,0",
-        "\x1b[M !!\x1b[M#!!");
-    row("right button with Ctrl and Alt", Mouse::PressRelease, Encoding::Default, "p^!R9,4",
-        "\x1b[M:*%");
+    row("press and release", Mouse::PressRelease, Encoding::Default, "pL0,0 rL0,0", "\x1b[M !!\x1b[M#!!");
+    row("right button with Ctrl and Alt", Mouse::PressRelease, Encoding::Default, "p^!R9,4", "\x1b[M:*%");
     row("the wheel", Mouse::PressRelease, Encoding::Default, "u1,2 d1,2", "\x1b[M`\"#\x1b[Ma\"#");
     row("no motion without 1002", Mouse::PressRelease, Encoding::Sgr, "pL1,1 mL2,1", "\x1b[<0;2;2M");
     row("presses only (9)", Mouse::Press, Encoding::Default, "p^R0,0 rR0,0 u0,0", "\x1b[M\"!!");
     row("SGR", Mouse::PressRelease, Encoding::Sgr, "pM10,5 rM10,5", "\x1b[<1;11;6M\x1b[<1;11;6m");
     row("urxvt", Mouse::PressRelease, Encoding::Urxvt, "pL10,5 rL10,5", "\x1b[32;11;6M\x1b[35;11;6M");
     row("SGR wheel", Mouse::PressRelease, Encoding::Sgr, "u3,3 d3,3", "\x1b[<64;4;4M\x1b[<65;4;4M");
-    row("drag with 1002, one report a cell", Mouse::ButtonMotion, Encoding::Sgr, "pL1,1 m1,1 m2,1 m2,1 rL2,1 m3,1",
-        "\x1b[<0;2;2M\x1b[<32;3;2M\x1b[<0;3;2m");
+    row("drag with 1002, one report a cell", Mouse::ButtonMotion, Encoding::Sgr,
+        "pL1,1 m1,1 m2,1 m2,1 rL2,1 m3,1", "\x1b[<0;2;2M\x1b[<32;3;2M\x1b[<0;3;2m");
     row("all motion with 1003", Mouse::AnyMotion, Encoding::Sgr, "m4,0 m4,0 m5,0",
         "\x1b[<35;5;1M\x1b[<35;6;1M");
     row("xterm's bytes end at 222", Mouse::PressRelease, Encoding::Default, "pL222,223",
