@@ -74,11 +74,11 @@ struct ProgramOverSsh {
   }
 };
 
-#define NEEDS_SSHD(t)                                                                      \
-  if (!(t).host.problem().isEmpty()) QSKIP(qPrintable((t).host.problem()));             \
+#define NEEDS_SSHD(t)                                                       \
+  if (!(t).host.problem().isEmpty()) QSKIP(qPrintable((t).host.problem())); \
   if (!(t).host.terminalsProblem().isEmpty()) QSKIP(qPrintable((t).host.terminalsProblem()))
 
-#define NEEDS_PROGRAM(name)                                          \
+#define NEEDS_PROGRAM(name)                                           \
   if (QStandardPaths::findExecutable(QStringLiteral(name)).isEmpty()) \
   QFAIL(name " is not installed: bash scripts/deps.sh test installs it")
 
@@ -106,24 +106,36 @@ class TestSshPrograms : public QObject {
       const char* capability;
     };
     const Typed keys[] = {
-        {Qt::Key_Up, {}, "kcuu1"},           {Qt::Key_Down, {}, "kcud1"},
-        {Qt::Key_Right, {}, "kcuf1"},        {Qt::Key_Left, {}, "kcub1"},
-        {Qt::Key_Home, {}, "khome"},         {Qt::Key_End, {}, "kend"},
-        {Qt::Key_Insert, {}, "kich1"},       {Qt::Key_Delete, {}, "kdch1"},
-        {Qt::Key_PageUp, {}, "kpp"},         {Qt::Key_PageDown, {}, "knp"},
-        {Qt::Key_Backspace, {}, "kbs"},      {Qt::Key_Backtab, Qt::ShiftModifier, "kcbt"},
-        {Qt::Key_F1, {}, "kf1"},             {Qt::Key_F2, {}, "kf2"},
-        {Qt::Key_F5, {}, "kf5"},             {Qt::Key_F10, {}, "kf10"},
-        {Qt::Key_F12, {}, "kf12"},           {Qt::Key_F1, Qt::ShiftModifier, "kf13"},
-        {Qt::Key_F3, Qt::ControlModifier, "kf27"}, {Qt::Key_Left, Qt::ControlModifier, "kLFT5"},
-        {Qt::Key_Right, Qt::AltModifier, "kRIT3"}, {Qt::Key_Up, Qt::ShiftModifier, "kUP"},
+        {Qt::Key_Up, {}, "kcuu1"},
+        {Qt::Key_Down, {}, "kcud1"},
+        {Qt::Key_Right, {}, "kcuf1"},
+        {Qt::Key_Left, {}, "kcub1"},
+        {Qt::Key_Home, {}, "khome"},
+        {Qt::Key_End, {}, "kend"},
+        {Qt::Key_Insert, {}, "kich1"},
+        {Qt::Key_Delete, {}, "kdch1"},
+        {Qt::Key_PageUp, {}, "kpp"},
+        {Qt::Key_PageDown, {}, "knp"},
+        {Qt::Key_Backspace, {}, "kbs"},
+        {Qt::Key_Backtab, Qt::ShiftModifier, "kcbt"},
+        {Qt::Key_F1, {}, "kf1"},
+        {Qt::Key_F2, {}, "kf2"},
+        {Qt::Key_F5, {}, "kf5"},
+        {Qt::Key_F10, {}, "kf10"},
+        {Qt::Key_F12, {}, "kf12"},
+        {Qt::Key_F1, Qt::ShiftModifier, "kf13"},
+        {Qt::Key_F3, Qt::ControlModifier, "kf27"},
+        {Qt::Key_Left, Qt::ControlModifier, "kLFT5"},
+        {Qt::Key_Right, Qt::AltModifier, "kRIT3"},
+        {Qt::Key_Up, Qt::ShiftModifier, "kUP"},
     };
     QByteArray expected;
     for (const Typed& k : keys) expected += terminfo.value(QString::fromLatin1(k.capability));
     expected += "\x1bt" + QByteArray(1, '\0') + "\x13";
-    QVERIFY(t.hostRuns("printf 'TERM=%s\\r\\n' \"$TERM\"; tput smkx; stty raw -echo; printf 'READY\\r\\n'; "
-                       "dd bs=1 count=" +
-                       QByteArray::number(expected.size()) + " of=@/keys 2>/dev/null; touch @/done\n"));
+    QVERIFY(
+        t.hostRuns("printf 'TERM=%s\\r\\n' \"$TERM\"; tput smkx; stty raw -echo; printf 'READY\\r\\n'; "
+                   "dd bs=1 count=" +
+                   QByteArray::number(expected.size()) + " of=@/keys 2>/dev/null; touch @/done\n"));
     QVERIFY(t.showWindow());
     QVERIFY(t.call());
     QTRY_VERIFY2_WITH_TIMEOUT(t.screen().contains(QStringLiteral("READY")), qPrintable(t.screen()), kHostMs);
@@ -132,12 +144,13 @@ class TestSshPrograms : public QObject {
     t.key(Qt::Key_T, Qt::AltModifier);
     t.key(Qt::Key_Space, Qt::ControlModifier);
     t.key(Qt::Key_S, Qt::ControlModifier);
-    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(t.path(QStringLiteral("done"))),
-                              qPrintable(QStringLiteral("the host got only %1 of %2 bytes: %3")
-                                             .arg(fileBytes(t.path(QStringLiteral("keys"))).size())
-                                             .arg(expected.size())
-                                             .arg(QString::fromLatin1(fileBytes(t.path(QStringLiteral("keys"))).toHex(' ')))),
-                              kHostMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        QFile::exists(t.path(QStringLiteral("done"))),
+        qPrintable(QStringLiteral("the host got only %1 of %2 bytes: %3")
+                       .arg(fileBytes(t.path(QStringLiteral("keys"))).size())
+                       .arg(expected.size())
+                       .arg(QString::fromLatin1(fileBytes(t.path(QStringLiteral("keys"))).toHex(' ')))),
+        kHostMs);
     QCOMPARE(fileBytes(t.path(QStringLiteral("keys"))), expected);
     QVERIFY(t.hungUp());
   }
@@ -153,7 +166,8 @@ class TestSshPrograms : public QObject {
       QVERIFY(t.hostRuns(erase + "printf 'name? '; read x; printf '%s' \"$x\" > @/line\n"));
       QFile::remove(t.path(QStringLiteral("line")));
       QVERIFY(t.call(options));
-      QTRY_VERIFY2_WITH_TIMEOUT(t.screen().contains(QStringLiteral("name?")), qPrintable(t.screen()), kHostMs);
+      QTRY_VERIFY2_WITH_TIMEOUT(t.screen().contains(QStringLiteral("name?")), qPrintable(t.screen()),
+                                kHostMs);
       t.type("abcx");
       t.key(Qt::Key_Backspace);
       t.type("d");
@@ -180,7 +194,8 @@ class TestSshPrograms : public QObject {
       return answered ? fileBytes(t.path(QStringLiteral("size"))) : QByteArray("no answer");
     };
     const auto grid = [&] {
-      return QByteArray::number(t.f.w().comm().Rows()) + ' ' + QByteArray::number(t.f.w().comm().Columns()) + '\n';
+      return QByteArray::number(t.f.w().comm().Rows()) + ' ' + QByteArray::number(t.f.w().comm().Columns()) +
+             '\n';
     };
     const QByteArray first = told();
     QCOMPARE(first, grid());
@@ -210,9 +225,11 @@ class TestSshPrograms : public QObject {
     QTRY_VERIFY2_WITH_TIMEOUT(t.row(0) == QStringLiteral("line 1"), qPrintable(t.screen()), kHostMs);
     const int rows = t.f.w().comm().Rows();
     t.key(Qt::Key_PageDown);
-    QTRY_VERIFY2_WITH_TIMEOUT(t.row(0) == QStringLiteral("line %1").arg(rows), qPrintable(t.screen()), kHostMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(t.row(0) == QStringLiteral("line %1").arg(rows), qPrintable(t.screen()),
+                              kHostMs);
     t.key(Qt::Key_End);
-    QTRY_VERIFY2_WITH_TIMEOUT(t.screen().contains(QStringLiteral("line 300\n")), qPrintable(t.screen()), kHostMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(t.screen().contains(QStringLiteral("line 300\n")), qPrintable(t.screen()),
+                              kHostMs);
     t.key(Qt::Key_Home);
     QTRY_VERIFY2_WITH_TIMEOUT(t.row(0) == QStringLiteral("line 1"), qPrintable(t.screen()), kHostMs);
     t.type("q");
