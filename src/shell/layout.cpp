@@ -6,10 +6,8 @@
 namespace layout {
 
 namespace {
-int nearest(double value) { return static_cast<int>(std::lround(value)); }
-}  // namespace
 
-namespace {
+int nearest(double value) { return static_cast<int>(std::lround(value)); }
 
 int fittingRows(int freeHeight, const GridPixels& pixels) {
   return (freeHeight - kTerminalTopGap - toTwips(pixels.frame.height())) / toTwips(pixels.cell.height());
