@@ -457,6 +457,8 @@ void TerminalView::setSelection(const TextRange& range) {
 void TerminalView::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   if (reportsMouse(event->modifiers())) {
+    // The host's cells are those of the screen, not of the scrollback.
+    scrollTo(0);
     const std::optional<MouseReports::Button> button = reportedButton(event->button());
     const std::optional<QPoint> cell = cellAt(at, false);
     if (button && cell)

@@ -175,8 +175,14 @@ class TestHostInput : public QObject {
     QTest::mouseRelease(t.view, Qt::LeftButton, Qt::ShiftModifier, t.boundary(0, 5));
     QCOMPARE(t.take(), QByteArray());
     QCOMPARE(t.comm.SelectedText(), QStringLiteral("hello"));
+    // With Shift the wheel pages through the scrollback; a click goes to the host's screen again.
+    t.comm.DisplayText(QStringLiteral("\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7"));
     t.wheel(1, 1, 1, Qt::ShiftModifier);
+    QVERIFY(t.view->scrollOffset() > 0);
     QCOMPARE(t.take(), QByteArray());
+    QTest::mouseClick(t.view, Qt::LeftButton, {}, t.centre(3, 2));
+    QCOMPARE(t.view->scrollOffset(), 0);
+    QCOMPARE(t.take(), QByteArray("\x1b[<0;3;4M\x1b[<0;3;4m"));
 
     t.comm.DisplayText(QStringLiteral("\x1b[?1002l"));
     QTest::mouseClick(t.view, Qt::RightButton, {}, t.centre(0, 1));
