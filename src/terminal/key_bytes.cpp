@@ -2,6 +2,7 @@
 
 #include "core/text_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
