@@ -25,6 +25,8 @@ test=(
   openssh-server  # the SSH tests start their own sshd (never the system's service)
   at-spi2-core python3-pyatspi dbus-daemon  # the program read through AT-SPI on a private bus
   lrzsz  # ZMODEM, YMODEM and XMODEM: the program runs it, and the tests play the far end with it
+  ncurses-base ncurses-bin  # xterm-256color's terminfo, which the keys are checked against (infocmp, tput)
+  less vim-tiny  # programs the SSH tests work in through the terminal, as a user does
 )
 
 [ $# -gt 0 ] || { echo "usage: deps.sh demo|test" >&2; exit 2; }
