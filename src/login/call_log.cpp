@@ -85,7 +85,8 @@ std::optional<LoggedCall> CallLogScanner::lastCall() const {
 FoundCall findLastCall(const QString& logFolder, const DirectoryEntry& entry) {
   FoundCall found;
   if (logFolder.isEmpty()) return found;
-  QStringList names = QDir(logFolder).entryList({QStringLiteral("F*.log")}, QDir::Files | QDir::System, QDir::Name);
+  QStringList names =
+      QDir(logFolder).entryList({QStringLiteral("F*.log")}, QDir::Files | QDir::System, QDir::Name);
   std::reverse(names.begin(), names.end());
   for (const QString& name : names) {
     const QString path = QDir(logFolder).filePath(name);

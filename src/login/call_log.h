@@ -63,8 +63,8 @@ class CallLogScanner {
   DirectoryEntry entry_;
   QByteArray current_;
   bool tooLong_ = false;
-  qint64 offset_ = 0;     // bytes fed so far
-  qint64 lineStart_ = 0;  // where current_ began
+  qint64 offset_ = 0;                   // bytes fed so far
+  qint64 lineStart_ = 0;                // where current_ began
   std::optional<QByteArray> dialling_;  // our dial, awaiting its result
   std::optional<LoggedCall> open_;      // our call, under way
   std::optional<LoggedCall> last_;

@@ -17,9 +17,11 @@ std::optional<QString> standIn(const QString&) { return QString(); }
 
 qsizetype longestText(const QList<LoginStep>& steps, const QStringList& refusals) {
   qsizetype longest = 0;
-  for (const LoginStep& step : steps) longest = std::max({longest, step.waitFor.size(), step.failureText.size()});
+  for (const LoginStep& step : steps)
+    longest = std::max({longest, step.waitFor.size(), step.failureText.size()});
   for (const QString& text : refusals) longest = std::max(longest, text.size());
-  for (const WaitResult result : {WaitResult::Error, WaitResult::Busy, WaitResult::NoCarrier, WaitResult::NoDialTone})
+  for (const WaitResult result :
+       {WaitResult::Error, WaitResult::Busy, WaitResult::NoCarrier, WaitResult::NoDialTone})
     longest = std::max(longest, failureWordOf(result).size());
   return longest;
 }
@@ -149,9 +151,8 @@ Trial tryLogin(const QString& logFolder, const DirectoryEntry& entry) {
   while (trial.problem.isEmpty() && left > 0 && !run.done()) {
     const QByteArray bytes = file.read(std::min(left, kReadSize));
     if (bytes.isEmpty()) {
-      trial.problem = file.error() != QFileDevice::NoError
-                          ? file.errorString()
-                          : QStringLiteral("記録が途中で短くなりました");
+      trial.problem = file.error() != QFileDevice::NoError ? file.errorString()
+                                                           : QStringLiteral("記録が途中で短くなりました");
       break;
     }
     run.feed(bytes);

@@ -21,9 +21,10 @@ struct TrialStep {
     NotReached,  // a step before it stopped the login
     Matched,     // its text came (`found`, between `before` and `after`); its line went
     SentAtOnce,  // it waits for nothing; its line went
-    Waits,       // its text did not come: the login would wait out its limit; `before` is what the host showed last
-    Fails,       // `failure` says why: its failure text or a refusal text or a modem word
-                 // (`found`, in its context), or the call's end (`before`: what the host showed last)
+    Waits,  // its text did not come: the login would wait out its limit; `before` is what the host showed
+            // last
+    Fails,  // `failure` says why: its failure text or a refusal text or a modem word
+            // (`found`, in its context), or the call's end (`before`: what the host showed last)
   };
   Outcome outcome = Outcome::NotReached;
   bool secret = false;  // its line is a secret, which the trial never reads; `sent` is empty
@@ -95,7 +96,7 @@ class LoginTrial {
   QString window_;
   qint64 windowStart_ = 0;
   qsizetype keep_ = 0;
-  qint64 stepStart_ = 0;  // where the running step's text begins, counted as windowStart_
+  qint64 stepStart_ = 0;      // where the running step's text begins, counted as windowStart_
   QList<qsizetype> filling_;  // steps whose `after` is still short
   qsizetype index_ = 0;
   bool loggedIn_ = false;

@@ -1,7 +1,7 @@
+#include "common/log_fixture.h"
 #include "common/named_pipe.h"
 #include "common/test_registry.h"
 #include "login/call_log.h"
-#include "login/log_fixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -51,23 +51,24 @@ class TestCallLog : public QObject {
         << "login: \r\n"_ba;
     QTest::newRow("by the entry's number")
         << logFixture(u"service_cp932"_s) << entryAt(u"192.0.2.10:23"_s, u"0120-00-0003"_s)
-        << "ATDT0120-00-0003"_ba << LoggedCall::End::LogEnds << encodeText(TextEncoding::Cp932, u"12:00 です\r\n"_s);
+        << "ATDT0120-00-0003"_ba << LoggedCall::End::LogEnds
+        << encodeText(TextEncoding::Cp932, u"12:00 です\r\n"_s);
     QTest::newRow("still up where the log ends")
         << logFixture(u"still_up"_s) << entryAt(u"127.0.0.1:4321"_s) << "ATDT127.0.0.1:4321,raw"_ba
         << LoggedCall::End::LogEnds << "2) Mail\r\n"_ba;
     QTest::newRow("another port is another host")
         << day << entryAt(u"127.0.0.1:4322"_s) << QByteArray() << LoggedCall::End::LogEnds << QByteArray();
-    QTest::newRow("so is SSH on the same port")
-        << day << entryAt(u"ssh://127.0.0.1:4321"_s) << QByteArray() << LoggedCall::End::LogEnds << QByteArray();
-    QTest::newRow("another number")
-        << logFixture(u"service_cp932"_s) << entryAt(QString(), u"0120-00-0004"_s) << QByteArray()
-        << LoggedCall::End::LogEnds << QByteArray();
+    QTest::newRow("so is SSH on the same port") << day << entryAt(u"ssh://127.0.0.1:4321"_s) << QByteArray()
+                                                << LoggedCall::End::LogEnds << QByteArray();
+    QTest::newRow("another number") << logFixture(u"service_cp932"_s) << entryAt(QString(), u"0120-00-0004"_s)
+                                    << QByteArray() << LoggedCall::End::LogEnds << QByteArray();
     QTest::newRow("dials that reached nothing")
         << "ATDT127.0.0.1:4321\r\r\nNO CARRIER\r\nATDT127.0.0.1:4321\r\r\nBUSY\r\nCONNECT 57600\r\n"_ba
         << entryAt(u"127.0.0.1:4321"_s) << QByteArray() << LoggedCall::End::LogEnds << QByteArray();
     QTest::newRow("a dial of another host ends the call")
         << "ATDT127.0.0.1:4321\r\r\nCONNECT 57600\r\nhello\r\nATDT192.0.2.1:23\r\r\nCONNECT 57600\r\nthere\r\n"_ba
-        << entryAt(u"127.0.0.1:4321"_s) << "ATDT127.0.0.1:4321"_ba << LoggedCall::End::HungUp << "hello\r\n"_ba;
+        << entryAt(u"127.0.0.1:4321"_s) << "ATDT127.0.0.1:4321"_ba << LoggedCall::End::HungUp
+        << "hello\r\n"_ba;
     QTest::newRow("an SSH call, its user named")
         << "ATDTssh://taro@127.0.0.1:2222\r\r\nCONNECT 57600\r\n$ \r\n\r\nNO CARRIER\r\n"_ba
         << entryAt(u"ssh://taro@127.0.0.1:2222"_s) << "ATDTssh://taro@127.0.0.1:2222"_ba
@@ -106,7 +107,8 @@ class TestCallLog : public QObject {
     QCOMPARE(found.file, dir.filePath(u"F250102.log"_s));
     QCOMPARE(found.call.how, LoggedCall::End::LogEnds);
     QCOMPARE(found.problems.size(), 1);
-    QVERIFY2(found.problems.first().startsWith(dir.filePath(u"F250104.log"_s)), qPrintable(found.problems.first()));
+    QVERIFY2(found.problems.first().startsWith(dir.filePath(u"F250104.log"_s)),
+             qPrintable(found.problems.first()));
     QVERIFY(!pipe.opened());
 
     QCOMPARE(findLastCall(dir.path(), entryAt(u"OTHER.example:23"_s)).file, dir.filePath(u"F250101.log"_s));

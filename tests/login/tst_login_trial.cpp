@@ -1,6 +1,6 @@
+#include "common/log_fixture.h"
 #include "common/test_registry.h"
 #include "connection/login_failure_text.h"
-#include "login/log_fixture.h"
 #include "login/login_trial.h"
 
 #include <QDir>
@@ -80,24 +80,28 @@ class TestLoginTrial : public QObject {
     ownFailure[2].failureText = u"incorrect"_s;
     QTest::newRow("the step's own failure text first")
         << u"day"_s << hostEntry(ownFailure)
-        << QStringList{matchedName, matchedSecret,
-                       u"fails: ログイン 3/3 で止まりました: 「Select [1-2]:」を待つうちに「incorrect」が来ました"_s};
+        << QStringList{
+               matchedName, matchedSecret,
+               u"fails: ログイン 3/3 で止まりました: 「Select [1-2]:」を待つうちに「incorrect」が来ました"_s};
     QTest::newRow("no refusal texts: the call is hung up, the step would wait")
         << u"day"_s << hostEntry(kHostLogin, QStringList{})
-        << QStringList{matchedName, matchedSecret,
-                       u"waits: ログイン 3/3 で止まりました: 「Select [1-2]:」が 30 秒のうちに来ませんでした"_s};
+        << QStringList{
+               matchedName, matchedSecret,
+               u"waits: ログイン 3/3 で止まりました: 「Select [1-2]:」が 30 秒のうちに来ませんでした"_s};
     QList<LoginStep> toMenu = kHostLogin;
     toMenu[2] = step(u"Main menu"_s, u"1"_s, {}, {}, 45'000);
     QTest::newRow("the log ends with the call up, the host's words coloured")
         << u"still_up"_s << hostEntry(toMenu)
         << QStringList{matchedName, matchedSecret, u"matched Main menu, sent 1"_s, u"logged in"_s};
     QTest::newRow("the step's limit is the one it waits")
-        << u"still_up"_s << hostEntry({kHostLogin[0], kHostLogin[1], step(u"Select"_s, u"1"_s, {}, {}, 45'000)})
+        << u"still_up"_s
+        << hostEntry({kHostLogin[0], kHostLogin[1], step(u"Select"_s, u"1"_s, {}, {}, 45'000)})
         << QStringList{matchedName, matchedSecret,
                        u"waits: ログイン 3/3 で止まりました: 「Select」が 45 秒のうちに来ませんでした"_s};
     QTest::newRow("the host hangs up at the password")
         << u"dropped"_s << hostEntry(kHostLogin)
-        << QStringList{matchedName, u"fails: ログイン 2/3 で止まりました: 「Password:」を待つうちに回線が切れました"_s,
+        << QStringList{matchedName,
+                       u"fails: ログイン 2/3 で止まりました: 「Password:」を待つうちに回線が切れました"_s,
                        u"not reached"_s};
     QTest::newRow("a step that waits for nothing")
         << u"still_up"_s << hostEntry({step({}, {}), kHostLogin[0]})
@@ -111,19 +115,21 @@ class TestLoginTrial : public QObject {
                      step(u"ようこそ"_s, {})};
     QTest::newRow("the service in code page 932, by its number")
         << u"service_cp932"_s << service
-        << QStringList{u"matched HOST NAME:, sent NIFTY"_s, u"matched サービスコード, sent SVC"_s,
+        << QStringList{u"matched HOST NAME:, sent NIFTY"_s,    u"matched サービスコード, sent SVC"_s,
                        u"matched 利用者ＩＤ, sent ABC01234"_s, u"matched パスワード, a secret"_s,
-                       u"matched ようこそ, sent "_s, u"logged in"_s};
+                       u"matched ようこそ, sent "_s,           u"logged in"_s};
     DirectoryEntry misread = service;
     misread.target.encoding = TextEncoding::Utf8;
     QTest::newRow("the same read in another encoding")
         << u"service_cp932"_s << misread
-        << QStringList{u"matched HOST NAME:, sent NIFTY"_s,
-                       u"waits: ログイン 2/5 で止まりました: 「サービスコード」が 30 秒のうちに来ませんでした"_s,
-                       u"not reached"_s, u"not reached"_s, u"not reached"_s};
+        << QStringList{
+               u"matched HOST NAME:, sent NIFTY"_s,
+               u"waits: ログイン 2/5 で止まりました: 「サービスコード」が 30 秒のうちに来ませんでした"_s,
+               u"not reached"_s, u"not reached"_s, u"not reached"_s};
     DirectoryEntry unix;
     unix.target = *parseBookTarget(u"unix.example:23,euc-jp"_s);
-    unix.steps = {step(u"ログイン名:"_s, u"guest"_s), step(u"パスワード:"_s, {}, u"pb-3"_s), step(u"%"_s, {})};
+    unix.steps = {step(u"ログイン名:"_s, u"guest"_s), step(u"パスワード:"_s, {}, u"pb-3"_s),
+                  step(u"%"_s, {})};
     QTest::newRow("a host in EUC-JP")
         << u"euc_jp"_s << unix
         << QStringList{u"matched ログイン名:, sent guest"_s, u"matched パスワード:, a secret"_s,
@@ -175,7 +181,8 @@ class TestLoginTrial : public QObject {
     // 1 s of the line is 5760 bytes, 90 lines.
     QTest::newRow("a banner longer than the limit") << 300 << "login: "_ba << true << false;
     QTest::newRow("ten times the limit of banner") << 1000 << "login: "_ba << false << false;
-    QTest::newRow("a prompt across the end of a piece") << 0 << QByteArray(4093, 'x') + "login: " << true << false;
+    QTest::newRow("a prompt across the end of a piece")
+        << 0 << QByteArray(4093, 'x') + "login: " << true << false;
     QTest::newRow("no prompt, the call stays up") << 10 << QByteArray() << false << false;
     QTest::newRow("no prompt, the carrier goes") << 10 << QByteArray() << false << true;
   }
@@ -211,7 +218,8 @@ class TestLoginTrial : public QObject {
     QVERIFY(trial.done());
     trial.feed("more\r\n");
     trial.end(true);
-    QCOMPARE(lines(trial.steps(), trial.loggedIn()), (QStringList{u"matched login:, sent guest"_s, u"logged in"_s}));
+    QCOMPARE(lines(trial.steps(), trial.loggedIn()),
+             (QStringList{u"matched login:, sent guest"_s, u"logged in"_s}));
     QCOMPARE(trial.steps().first().after, (u" guest\r\nLogin incorrect\r\n"_s + QString(100, u'.')).left(80));
 
     QTemporaryDir dir;
