@@ -44,7 +44,8 @@ struct TrialRig {
 
   explicit TrialRig(const QString& log, const DirectoryEntry& entry = testHost()) {
     secrets.write(u"phonebook/t-2"_s, QString::fromLatin1("s3cret-Pw"));
-    if (!log.isEmpty() && !(QDir().mkpath(logs) && writeLog(QDir(logs).filePath(u"F250612.log"_s), logFixture(log))))
+    if (!log.isEmpty() &&
+        !(QDir().mkpath(logs) && writeLog(QDir(logs).filePath(u"F250612.log"_s), logFixture(log))))
       qFatal("log not written");
     dialog = std::make_unique<EntryDialog>(
         entry, u"接続先の変更"_s,
@@ -101,9 +102,9 @@ class TestEntryTrial : public QObject {
     QCOMPARE(rig.row(0), (QStringList{u"1"_s, u"login:"_s, u"合いました"_s, u"guest"_s,
                                       u"… caller 2. It is 12:02.⏎「login:」 guest⏎Password: ⏎Login …"_s}));
     QCOMPARE(rig.row(1).mid(0, 4), (QStringList{u"2"_s, u"Password:"_s, u"合いました"_s, kHiddenSend}));
-    QCOMPARE(rig.row(2), (QStringList{u"3"_s, u"Select [1-2]:"_s,
-                                      u"ログイン拒否の文字「Login incorrect」が来ます"_s, QString(),
-                                      u"…login: guest⏎Password: ⏎「Login incorrect」⏎login: ⏎OK⏎"_s}));
+    QCOMPARE(rig.row(2),
+             (QStringList{u"3"_s, u"Select [1-2]:"_s, u"ログイン拒否の文字「Login incorrect」が来ます"_s,
+                          QString(), u"…login: guest⏎Password: ⏎「Login incorrect」⏎login: ⏎OK⏎"_s}));
     QCOMPARE(rig.secrets.reads(), 0);
     QCOMPARE(rig.dialogs.count(), 0);
     QCOMPARE(QApplication::focusWidget(), rig.rows());
@@ -120,10 +121,11 @@ class TestEntryTrial : public QObject {
   void mendAndTryAgain() {
     TrialRig rig(u"still_up"_s);
     rig.tryIt();
-    QCOMPARE(rig.summary().section(u'。', 1),
-             u"手順 3/3 で「Select [1-2]:」を待ったままになります。"_s);
-    QCOMPARE(rig.row(2).mid(2), (QStringList{u"来ません（30 秒待って止まります）"_s, QString(),
-                                             u"最後に来た文字: …st⏎Password: ⏎Last login: call 0⏎Main menu⏎1) News  2) Mail⏎"_s}));
+    QCOMPARE(rig.summary().section(u'。', 1), u"手順 3/3 で「Select [1-2]:」を待ったままになります。"_s);
+    QCOMPARE(
+        rig.row(2).mid(2),
+        (QStringList{u"来ません（30 秒待って止まります）"_s, QString(),
+                     u"最後に来た文字: …st⏎Password: ⏎Last login: call 0⏎Main menu⏎1) News  2) Mail⏎"_s}));
     // Enter chooses the step; it does not close the dialog.
     QTest::keyClick(rig.rows(), Qt::Key_Return);
     QCOMPARE(rig.table()->currentRow(), 2);
