@@ -51,9 +51,9 @@ void TrialPane::showTrial(const Trial& trial, const DirectoryEntry& entry) {
     auto* item = new QTreeWidgetItem({number, entry.steps.at(i).waitFor, trialOutcomeText(step),
                                       trialSentText(step), trialContextText(step)});
     item->setData(Number, Qt::AccessibleTextRole, QStringLiteral("手順 %1").arg(number));
-    const QString sentence = QStringLiteral("手順 %1「%2」: %3。%4")
-                                 .arg(number, entry.steps.at(i).waitFor, item->text(Outcome),
-                                      item->text(Context));
+    const QString sentence =
+        QStringLiteral("手順 %1「%2」: %3。%4")
+            .arg(number, entry.steps.at(i).waitFor, item->text(Outcome), item->text(Context));
     for (int c = 0; c < Columns; ++c) item->setToolTip(c, sentence);
     rows_->addTopLevelItem(item);
     if (step.outcome == TrialStep::Outcome::Waits || step.outcome == TrialStep::Outcome::Fails)

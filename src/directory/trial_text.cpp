@@ -4,7 +4,8 @@
 
 namespace {
 
-// Around a found text little enough that it stays in sight in the pane's column; of what the host showed last, more.
+// A found text keeps this little on each side, so it stays in sight in the pane's column;
+// what the host showed last keeps more.
 constexpr qsizetype kShownContext = 24;
 constexpr qsizetype kShownLast = 60;
 const QString kLineEnd = QStringLiteral("⏎");
@@ -47,7 +48,8 @@ QString addressOf(const DirectoryEntry& entry) {
 
 QString ending(const Trial& trial, const DirectoryEntry& entry) {
   if (!trial.problem.isEmpty())
-    return QStringLiteral("通信ログを最後まで読めませんでした（%1）。読めたところまでの結果です。").arg(trial.problem);
+    return QStringLiteral("通信ログを最後まで読めませんでした（%1）。読めたところまでの結果です。")
+        .arg(trial.problem);
   if (entry.steps.isEmpty()) return QStringLiteral("この接続先にはログインの手順がありません。");
   if (trial.loggedIn) return QStringLiteral("すべての手順が合い、ログインできます。");
   for (qsizetype i = 0; i < trial.steps.size(); ++i) {
@@ -84,8 +86,9 @@ QString shownHostText(const QString& text) {
 QString trialSummary(const Trial& trial, const DirectoryEntry& entry) {
   QString summary;
   if (trial.found.file.isEmpty()) {
-    summary = QStringLiteral("通信ログに、%1 にかけてつながった記録がありません。一度かけてから試してください。")
-                  .arg(addressOf(entry));
+    summary =
+        QStringLiteral("通信ログに、%1 にかけてつながった記録がありません。一度かけてから試してください。")
+            .arg(addressOf(entry));
   } else {
     summary = QStringLiteral("%1 の、最後に %2 にかけてつながった記録（%3）で試しました。")
                   .arg(QFileInfo(trial.found.file).fileName(), addressOf(entry),
