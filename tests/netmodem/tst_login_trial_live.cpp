@@ -49,7 +49,8 @@ DirectoryEntry bookEntry(const QString& book) {
 
 // How each step of a login went, in the live login's words where it stopped:
 // the trace names each step that sent its line, the box says why it stopped.
-QStringList liveSteps(const QStringList& trace, const QList<ScriptedDialogs::Record>& boxes, qsizetype steps) {
+QStringList liveSteps(const QStringList& trace, const QList<ScriptedDialogs::Record>& boxes,
+                      qsizetype steps) {
   qsizetype sent = 0;
   for (const QString& line : trace)
     if (line.startsWith(u"quorrin.wait login step"_s) && line.endsWith(u" sent"_s)) ++sent;
@@ -94,7 +95,8 @@ QByteArray trialLines(const Trial& trial, const MemorySecretStore& store, const 
   QByteArray sent;
   for (qsizetype i = 0; i < trial.steps.size(); ++i) {
     const TrialStep& step = trial.steps.at(i);
-    if (step.outcome != TrialStep::Outcome::Matched && step.outcome != TrialStep::Outcome::SentAtOnce) continue;
+    if (step.outcome != TrialStep::Outcome::Matched && step.outcome != TrialStep::Outcome::SentAtOnce)
+      continue;
     sent += (step.secret ? store.secrets().value(entry.steps.at(i).secretKey) : step.sent).toUtf8() + '\r';
   }
   return sent;
@@ -162,35 +164,34 @@ class TestLoginTrialLive : public QObject {
   void sameAsTheLiveLogin_data() {
     QTest::addColumn<QString>("host");  // "login": a host's own login; "service": the service, by TCP
     QTest::addColumn<bool>("telnet");
-    QTest::addColumn<QString>("secret");  // in the store
+    QTest::addColumn<QString>("secret");   // in the store
     QTest::addColumn<QByteArray>("more");  // the entry's lines after its steps
     QTest::addColumn<std::function<void(LoginHost&)>>("make");
     const QString password = QString::fromLatin1(kPassword);
     const auto plain = [](LoginHost&) {};
-    QTest::newRow("a host's own login") << u"login"_s << false << password << QByteArray()
-                                        << std::function<void(LoginHost&)>(plain);
-    QTest::newRow("its prompts in pieces and late")
-        << u"login"_s << false << password << QByteArray() << std::function<void(LoginHost&)>([](LoginHost& h) {
-             h.pieceMs = 300;
-             h.delayMs = 20'000;
-           });
-    QTest::newRow("a wrong secret, refused") << u"login"_s << false << u"wrong"_s << QByteArray()
-                                             << std::function<void(LoginHost&)>(plain);
+    QTest::newRow("a host's own login")
+        << u"login"_s << false << password << QByteArray() << std::function<void(LoginHost&)>(plain);
+    QTest::newRow("its prompts in pieces and late") << u"login"_s << false << password << QByteArray()
+                                                    << std::function<void(LoginHost&)>([](LoginHost& h) {
+                                                         h.pieceMs = 300;
+                                                         h.delayMs = 20'000;
+                                                       });
+    QTest::newRow("a wrong secret, refused")
+        << u"login"_s << false << u"wrong"_s << QByteArray() << std::function<void(LoginHost&)>(plain);
     QTest::newRow("a wrong secret, at the step's limit")
         << u"login"_s << false << u"wrong"_s << "@refusal=\n"_ba << std::function<void(LoginHost&)>(plain);
-    QTest::newRow("the host never prompts") << u"login"_s << false << password << QByteArray()
-                                            << std::function<void(LoginHost&)>([](LoginHost& h) {
-                                                 h.prompts = false;
-                                               });
+    QTest::newRow("the host never prompts")
+        << u"login"_s << false << password << QByteArray()
+        << std::function<void(LoginHost&)>([](LoginHost& h) { h.prompts = false; });
     QTest::newRow("the host hangs up at the password")
         << u"login"_s << false << password << QByteArray()
         << std::function<void(LoginHost&)>([](LoginHost& h) { h.dropAtPassword = true; });
-    QTest::newRow("the service over telnet") << u"service"_s << true << u"PASS"_s << QByteArray()
-                                             << std::function<void(LoginHost&)>(plain);
-    QTest::newRow("the service, raw") << u"service"_s << false << u"PASS"_s << QByteArray()
-                                      << std::function<void(LoginHost&)>(plain);
-    QTest::newRow("the service, a wrong secret") << u"service"_s << true << u"PAS"_s << QByteArray()
-                                                 << std::function<void(LoginHost&)>(plain);
+    QTest::newRow("the service over telnet")
+        << u"service"_s << true << u"PASS"_s << QByteArray() << std::function<void(LoginHost&)>(plain);
+    QTest::newRow("the service, raw")
+        << u"service"_s << false << u"PASS"_s << QByteArray() << std::function<void(LoginHost&)>(plain);
+    QTest::newRow("the service, a wrong secret")
+        << u"service"_s << true << u"PAS"_s << QByteArray() << std::function<void(LoginHost&)>(plain);
   }
   void sameAsTheLiveLogin() {
     QFETCH(QString, host);
@@ -210,7 +211,7 @@ class TestLoginTrialLive : public QObject {
     const quint16 port = service ? serviceHost.port() : loginHost.port();
     const QString book = f.w().home().phoneBookFile();
     QVERIFY(writeBook(book, "@address=127.0.0.1:" + QByteArray::number(port) + (telnet ? ",telnet" : ",raw") +
-                               "\n@name=Test host\n" + (service ? kServiceSteps : kHostSteps) + more));
+                                "\n@name=Test host\n" + (service ? kServiceSteps : kHostSteps) + more));
     const DirectoryEntry entry = bookEntry(book);
     f.secrets.write(entry.steps.at(service ? 4 : 1).secretKey, secret);
 
@@ -265,9 +266,10 @@ class TestLoginTrialLive : public QObject {
     QTest::qWait(2'000);
     const QStringList live = liveSteps(trace.lines, f.dialogs.records(), entry.steps.size());
     const int reads = f.secrets.reads();
-    QCOMPARE(live.last(), secret == u"PASS"_s ? u"logged in"_s
-                                               : u"ログイン 5/5 で止まりました: 「番号またはコマンド＞」を待つうちに、"
-                                                 u"ホストがログインを断る「パスワードが違います」が来ました"_s);
+    QCOMPARE(live.last(), secret == u"PASS"_s
+                              ? u"logged in"_s
+                              : u"ログイン 5/5 で止まりました: 「番号またはコマンド＞」を待つうちに、"
+                                u"ホストがログインを断る「パスワードが違います」が来ました"_s);
 
     const Trial trial = tryLogin(f.w().home().logFolder(), entry);
     QCOMPARE(trial.found.file, f.w().comm().CaptureFileName());
