@@ -25,6 +25,21 @@ bool sameHost(const NetTarget& dialled, const NetTarget& entry) {
 
 constexpr qint64 kReadSize = 64 * 1024;
 
+// Whether a line can be a command ("AT...") or a result word at all, by its
+// first character past blanks and an escape's '+': most of a log is the hosts' text.
+bool mayMatter(const QByteArray& line) {
+  static const QByteArray firsts = [] {
+    QByteArray chars("Aa");
+    for (const ResultWord& word : resultWords()) chars += word.word[0];
+    return chars;
+  }();
+  for (const char c : line) {
+    if (c == ' ' || c == '\t' || c == '+') continue;
+    return firsts.contains(c);
+  }
+  return false;
+}
+
 }  // namespace
 
 bool dialsEntry(const QByteArray& dialString, const DirectoryEntry& entry) {
@@ -33,26 +48,42 @@ bool dialsEntry(const QByteArray& dialString, const DirectoryEntry& entry) {
   return dialled.host && !entry.target.host.isEmpty() && sameHost(*dialled.host, entry.target);
 }
 
+// Lines are found with memchr-like searches, each end looked for once a
+// chunk, as logs of many megabytes are read in the window's thread.
 void CallLogScanner::feed(const QByteArray& bytes) {
-  for (const char c : bytes) {
-    ++offset_;
-    if (c == '\r' || c == '\n') {
-      if (!tooLong_ && !current_.isEmpty()) line(current_, lineStart_);
-      current_.clear();
-      tooLong_ = false;
-      lineStart_ = offset_;
-    } else if (!tooLong_) {
-      if (current_.size() == kLongestLine) {
+  const QByteArrayView view(bytes);
+  qsizetype nextCr = -1;
+  qsizetype nextLf = -1;
+  qsizetype from = 0;
+  while (from < view.size()) {
+    if (nextCr < from && nextCr != view.size()) nextCr = view.indexOf('\r', from);
+    if (nextCr < 0) nextCr = view.size();
+    if (nextLf < from && nextLf != view.size()) nextLf = view.indexOf('\n', from);
+    if (nextLf < 0) nextLf = view.size();
+    const qsizetype end = std::min(nextCr, nextLf);
+    if (!tooLong_) {
+      if (current_.size() + (end - from) > kLongestLine) {
         tooLong_ = true;
         current_.clear();
       } else {
-        current_.append(c);
+        current_.append(view.sliced(from, end - from));
       }
     }
+    if (end == view.size()) {
+      offset_ += end - from;
+      return;
+    }
+    offset_ += end + 1 - from;
+    if (!tooLong_ && !current_.isEmpty()) line(current_, lineStart_);
+    current_.clear();
+    tooLong_ = false;
+    lineStart_ = offset_;
+    from = end + 1;
   }
 }
 
 void CallLogScanner::line(const QByteArray& text, qint64 start) {
+  if (!mayMatter(text)) return;
   const std::optional<QByteArray> dialString = dialStringOf(text);
   const std::optional<ModemResult> result = resultOf(text);
   if (open_) {
