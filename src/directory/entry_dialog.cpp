@@ -170,7 +170,7 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
       "通信ログに残っている、この接続先への最後の接続に、電話をかけずに手順を当てはめてみます"));
   changeSecret_ = button(QStringLiteral("changeSecret"), QStringLiteral("パスワードの変更(&C)..."), this);
   connect(add, &QPushButton::clicked, this, &EntryDialog::addStep);
-  connect(tryIt, &QPushButton::clicked, this, &EntryDialog::tryLogin);
+  connect(tryIt, &QPushButton::clicked, this, &EntryDialog::runTrial);
   connect(remove, &QPushButton::clicked, this, &EntryDialog::removeStep);
   connect(up, &QPushButton::clicked, this, [this] { moveStep(-1); });
   connect(down, &QPushButton::clicked, this, [this] { moveStep(1); });
@@ -421,13 +421,13 @@ void EntryDialog::accept() {
 
 // The entry as the fields hold it, checked as "OK" checks it: a step the
 // file could not hold is not tried either.
-void EntryDialog::tryLogin() {
+void EntryDialog::runTrial() {
   const DirectoryEntry tried = entry();
   const bool first = trial_->isHidden();
   if (QString why = Directory().add(tried); !why.isEmpty()) {
     trial_->showProblem(why);
   } else {
-    trial_->showTrial(::tryLogin(logFolder_, tried), tried);
+    trial_->showTrial(tryLogin(logFolder_, tried), tried);
   }
   // The pane takes room of its own the first time, where the screen has it.
   if (first) {

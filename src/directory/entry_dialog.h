@@ -65,7 +65,7 @@ class EntryDialog : public QDialog {
   void markSecret(int row, bool secret);
   void changeSecret();
   void showStepButtons();
-  void tryLogin();
+  void runTrial();
   QString newSecretKey();
   // Puts the secrets typed here into the store; the keys it wrote.
   QStringList keepNewSecrets();

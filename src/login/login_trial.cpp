@@ -1,7 +1,7 @@
 #include "login/login_trial.h"
 
+#include "core/modem_words.h"
 #include "core/regular_file.h"
-#include "core/wait_rules.h"
 
 #include <QFile>
 
@@ -20,9 +20,8 @@ qsizetype longestText(const QList<LoginStep>& steps, const QStringList& refusals
   for (const LoginStep& step : steps)
     longest = std::max({longest, step.waitFor.size(), step.failureText.size()});
   for (const QString& text : refusals) longest = std::max(longest, text.size());
-  for (const WaitResult result :
-       {WaitResult::Error, WaitResult::Busy, WaitResult::NoCarrier, WaitResult::NoDialTone})
-    longest = std::max(longest, failureWordOf(result).size());
+  // The modem's failure words among them.
+  for (const ResultWord& word : resultWords()) longest = std::max<qsizetype>(longest, qstrlen(word.word));
   return longest;
 }
 
@@ -45,7 +44,8 @@ void LoginTrial::feed(const QByteArray& bytes) {
     const qsizetype taken = std::min(upTo - from, kLongestPiece - partial_.size());
     partial_.append(bytes.constData() + from, taken);
     from += taken;
-    if (partial_.size() == kLongestPiece || from == lineEnd + 1) piece(std::exchange(partial_, {}));
+    if (partial_.size() == kLongestPiece || (lineEnd >= 0 && from == lineEnd + 1))
+      piece(std::exchange(partial_, {}));
   }
 }
 
