@@ -111,8 +111,12 @@ class TestEntryTrial : public QObject {
     QCOMPARE(rig.rows()->currentItem(), rig.rows()->topLevelItem(2));
     QCOMPARE(accessible(rig.rows(), QAccessible::Name), u"試した結果"_s);
     QCOMPARE(accessible(rig.rows(), QAccessible::Description), summary);
-    QCOMPARE(rig.rows()->topLevelItem(2)->data(TrialPane::Number, Qt::AccessibleTextRole).toString(),
-             u"手順 3"_s);
+    // Each row is read cell by cell, its number as the step's.
+    QAccessibleTableInterface* cells = QAccessible::queryAccessibleInterface(rig.rows())->tableInterface();
+    QVERIFY(cells);
+    QCOMPARE(cells->cellAt(2, TrialPane::Number)->text(QAccessible::Name), u"手順 3"_s);
+    QCOMPARE(cells->cellAt(2, TrialPane::Outcome)->text(QAccessible::Name),
+             rig.row(2).at(TrialPane::Outcome));
     for (const QString& cell : rig.row(1)) QVERIFY2(!cell.contains(u"s3cret"_s), qPrintable(cell));
   }
 
