@@ -107,7 +107,7 @@ namespace {
 
 // A hex header: "**" ZDLE 'B', type, four bytes of data and the CRC in hex,
 // then CR and LF with its high bit set (ZFIN sends no XON after it).
-constexpr qsizetype kFinLength = 4 + 2 + 8 + 4 + 2;
+constexpr qsizetype kFinLength = ZmodemEnd::kFinLength;
 
 bool fitsFin(char c, qsizetype at) {
   static const QByteArray start = QByteArray("**") + kZdle + "B08";

@@ -103,6 +103,9 @@ class ZmodemEnd {
   explicit ZmodemEnd(FileDirection direction) : direction_(direction) {}
   // Where, in the bytes just fed, the far end's session is over; none until it is.
   std::optional<qsizetype> feed(const QByteArray& bytes);
+  // The far end's ZFIN header has come whole: what follows decides the end.
+  bool finSeen() const { return finAt_ >= 0 && seen_.size() >= finAt_ + kFinLength; }
+  static constexpr qsizetype kFinLength = 4 + 2 + 8 + 4 + 2;
 
  private:
   FileDirection direction_;

@@ -79,20 +79,22 @@ bool isHangUpCommand(const QByteArray& line) {
   return command == "ATH" || command == "ATH0";
 }
 
-bool isDialCommand(const QByteArray& line) {
-  const QByteArray command = line.trimmed().toUpper();
-  if (!command.startsWith("AT")) return false;
+bool isDialCommand(const QByteArray& line) { return dialStringOf(line).has_value(); }
+
+std::optional<QByteArray> dialStringOf(const QByteArray& line) {
+  const QByteArray command = line.trimmed();
+  if (!command.toUpper().startsWith("AT")) return std::nullopt;
   for (qsizetype i = 2; i < command.size(); ++i) {
     const char c = command.at(i);
     if (c == '&' || c == '\\' || c == '%') {
       ++i;
     } else if (c == '+') {
-      return false;  // an extended command runs to the end of the line or a ';'
-    } else if (c == 'D') {
-      return true;
+      return std::nullopt;  // an extended command runs to the end of the line or a ';'
+    } else if (c == 'D' || c == 'd') {
+      return command.mid(i + 1);
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 bool WordCarrier::fromModem(const QByteArray& bytes) {

@@ -55,6 +55,9 @@ bool isHangUpCommand(const QByteArray& line);
 // A command line that dials ("ATDT 123", "AT&D2DP123", "ATD host:port"): a D
 // command among its commands; "&D", "\\D" and "%D" are other commands.
 bool isDialCommand(const QByteArray& line);
+// What such a line dials: everything after its D, as written ("T 123",
+// "P123", " host:port"); nothing for a line that does not dial.
+std::optional<QByteArray> dialStringOf(const QByteArray& line);
 
 // The carrier of a line without modem lines, as the modem's words tell it:
 // "CONNECT" brings it, "NO CARRIER" ends it, and so does the "OK" with which

@@ -165,7 +165,7 @@ void DirectoryWindow::addEntry() {
         if (QString why = changed.add(entry); !why.isEmpty()) return why;
         return save(changed);
       },
-      parts_.dialogs, parts_.secrets, this);
+      parts_.dialogs, parts_.secrets, parts_.logFolder, this);
   if (parts_.modal(dialog) == QDialog::Accepted) showEntries(list_->topLevelItemCount());
 }
 
@@ -179,7 +179,7 @@ void DirectoryWindow::changeEntry() {
         if (QString why = changed.change(*index, entry); !why.isEmpty()) return why;
         return save(changed);
       },
-      parts_.dialogs, parts_.secrets, this);
+      parts_.dialogs, parts_.secrets, parts_.logFolder, this);
   if (parts_.modal(dialog) == QDialog::Accepted) showEntries(static_cast<int>(*index));
 }
 

@@ -36,6 +36,8 @@ class DirectoryWindow : public QDialog {
     std::function<bool(const DirectoryEntry&)> dial;
     // As `dial`, for a call whose login the user does by hand and the program writes down.
     std::function<bool(const DirectoryEntry&)> record;
+    // The communication logs, whose calls the entry dialog's "試す" tries a login against.
+    QString logFolder{};
   };
 
   explicit DirectoryWindow(Parts parts, QWidget* parent = nullptr);

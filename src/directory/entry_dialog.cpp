@@ -1,7 +1,10 @@
 #include "directory/entry_dialog.h"
 
 #include "directory/dial_text.h"
+#include "directory/trial_pane.h"
+#include "directory/trial_text.h"
 #include "login/login_replay.h"
+#include "login/login_trial.h"
 #include "platform/dialogs.h"
 #include "platform/secret_store.h"
 
@@ -26,7 +29,6 @@ namespace {
 
 // What the secret column and the send column show for a step that sends a secret.
 const QString kSecretMark = QStringLiteral("(秘密)");
-const QString kHiddenSend = QStringLiteral("●●●");
 
 // The kinds in the order the list offers them; the last is SSH.
 const NetTarget::Telnet kKinds[] = {NetTarget::Telnet::Auto, NetTarget::Telnet::On, NetTarget::Telnet::Off};
@@ -51,11 +53,12 @@ QTableWidgetItem* cell(const QString& text, bool editable) {
 }  // namespace
 
 EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take take, Dialogs& dialogs,
-                         SecretStore& secrets, QWidget* parent)
+                         SecretStore& secrets, QString logFolder, QWidget* parent)
     : QDialog(parent),
       take_(std::move(take)),
       dialogs_(dialogs),
       secrets_(secrets),
+      logFolder_(std::move(logFolder)),
       fast_(entry.target.fast),
       keyPrefix_(newSecretKeyPrefix()),
       unknownOptions_(entry.unknownOptions),
@@ -167,16 +170,28 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
   QPushButton* remove = button(QStringLiteral("removeStep"), QStringLiteral("手順の削除(&D)"), this);
   QPushButton* up = button(QStringLiteral("stepUp"), QStringLiteral("上へ(&P)"), this);
   QPushButton* down = button(QStringLiteral("stepDown"), QStringLiteral("下へ(&W)"), this);
+  QPushButton* tryIt = button(QStringLiteral("tryLogin"), QStringLiteral("試す(&R)"), this);
+  tryIt->setToolTip(QStringLiteral(
+      "通信ログに残っている、この接続先への最後の接続に、電話をかけずに手順を当てはめてみます"));
   changeSecret_ = button(QStringLiteral("changeSecret"), QStringLiteral("パスワードの変更(&C)..."), this);
   connect(add, &QPushButton::clicked, this, &EntryDialog::addStep);
+  connect(tryIt, &QPushButton::clicked, this, &EntryDialog::runTrial);
   connect(remove, &QPushButton::clicked, this, &EntryDialog::removeStep);
   connect(up, &QPushButton::clicked, this, [this] { moveStep(-1); });
   connect(down, &QPushButton::clicked, this, [this] { moveStep(1); });
   connect(changeSecret_, &QPushButton::clicked, this, &EntryDialog::changeSecret);
   auto* stepButtons = new QHBoxLayout;
-  for (QPushButton* b : {add, remove, up, down}) stepButtons->addWidget(b);
+  for (QPushButton* b : {add, remove, up, down, tryIt}) stepButtons->addWidget(b);
   stepButtons->addStretch();
   stepButtons->addWidget(changeSecret_);
+
+  trial_ = new TrialPane(this);
+  trial_->hide();
+  connect(trial_, &TrialPane::stepChosen, this, [this](int step) {
+    if (step < 0 || step >= table_->rowCount()) return;
+    table_->setCurrentCell(step, WaitFor);
+    table_->setFocus();
+  });
 
   refusalsField_ = new QPlainTextEdit(refusalsShown_.join(u'\n'), this);
   refusalsField_->setObjectName(QStringLiteral("refusals"));
@@ -204,6 +219,7 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
   layout->addWidget(stepsLabel);
   layout->addWidget(table_, 1);
   layout->addLayout(stepButtons);
+  layout->addWidget(trial_, 1);
   layout->addWidget(refusalsLabel);
   layout->addWidget(refusalsField_);
   layout->addWidget(buttons);
@@ -407,6 +423,24 @@ void EntryDialog::accept() {
     return;
   }
   QDialog::accept();
+}
+
+// The entry as the fields hold it, checked as "OK" checks it: a step the
+// file could not hold is not tried either.
+void EntryDialog::runTrial() {
+  const DirectoryEntry tried = entry();
+  const bool first = trial_->isHidden();
+  if (QString why = Directory().add(tried); !why.isEmpty()) {
+    trial_->showProblem(why);
+  } else {
+    trial_->showTrial(tryLogin(logFolder_, tried), tried);
+  }
+  // The pane takes room of its own the first time, where the screen has it.
+  if (first) {
+    QSize size(width(), height() + trial_->sizeHint().height());
+    if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableGeometry().size() * 9 / 10);
+    resize(size.expandedTo(minimumSizeHint()));
+  }
 }
 
 void EntryDialog::addStep() {

@@ -18,6 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class SecretStore;
+class TrialPane;
 
 // One entry of the dialing directory: its name, number, address and kind (with
 // the user name for SSH, the terminal type for all but raw), its encoding,
@@ -30,6 +31,11 @@ class SecretStore;
 // clearing it leaves the step's line empty, to be typed; "パスワードの変更"
 // replaces a step's secret with one typed unseen. The dialog can be made
 // larger, and the table grows with it.
+//
+// "試す" runs the steps as the table holds them, edits included, against
+// the last call to the entry's host in the communication logs (tryLogin()),
+// offline, and shows step by step where each matched, would wait or would
+// fail, in a pane under the table; a secret is shown as sent, never read.
 class EntryDialog : public QDialog {
   Q_OBJECT
 
@@ -39,8 +45,9 @@ class EntryDialog : public QDialog {
   // stays open with everything typed.
   using Take = std::function<QString(const DirectoryEntry&)>;
 
+  // `logFolder`: where the communication logs are, for "試す".
   EntryDialog(const DirectoryEntry& entry, const QString& title, Take take, Dialogs& dialogs,
-              SecretStore& secrets, QWidget* parent = nullptr);
+              SecretStore& secrets, QString logFolder, QWidget* parent = nullptr);
 
   DirectoryEntry entry();
   void accept() override;
@@ -59,6 +66,7 @@ class EntryDialog : public QDialog {
   void markSecret(int row, bool secret);
   void changeSecret();
   void showStepButtons();
+  void runTrial();
   QString newSecretKey();
   // Puts the secrets typed here into the store; the keys it wrote.
   QStringList keepNewSecrets();
@@ -67,6 +75,7 @@ class EntryDialog : public QDialog {
   Take take_;
   Dialogs& dialogs_;
   SecretStore& secrets_;
+  QString logFolder_;
   bool fast_;
   bool showing_ = false;
   // Lines turned into secrets here, by key, until "OK" puts them into the store.
@@ -89,5 +98,6 @@ class EntryDialog : public QDialog {
   QCheckBox* backspaceBs_;
   QTableWidget* table_;
   QPushButton* changeSecret_;
+  TrialPane* trial_;
   QList<LoginStep> steps_;
 };

@@ -323,7 +323,8 @@ void Mainx::directoryCommand() {
           .dial =
               [this](const DirectoryEntry& entry) { return dialEntry(entry, DirectoryCall::Mode::Replay); },
           .record =
-              [this](const DirectoryEntry& entry) { return dialEntry(entry, DirectoryCall::Mode::Record); }},
+              [this](const DirectoryEntry& entry) { return dialEntry(entry, DirectoryCall::Mode::Record); },
+          .logFolder = services_.home.logFolder()},
       this);
   placeCentred(window);
   services_.modal(window);
@@ -391,7 +392,7 @@ void Mainx::wireDirectoryCall() {
                       saved = why.isEmpty();
                       return why;
                     },
-                    services_.dialogs, services_.secrets, this);
+                    services_.dialogs, services_.secrets, services_.home.logFolder(), this);
                 placeCentred(dialog);
                 services_.modal(dialog);
                 return saved;

@@ -8,6 +8,8 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <utility>
 
@@ -43,7 +45,13 @@ LrzszRun::LrzszRun(FileTransferJob job, Clock& clock, LrzszLine line, QObject* p
       tally_(job_),
       gonePoll_(clock),
       silence_(clock),
-      tailTimer_(clock) {
+      tailTimer_(clock),
+      farEndQuiet_(clock) {
+  farEndQuiet_.setSingleShot(true);
+  connect(&farEndQuiet_, &ClockTimer::timeout, this, [this] {
+    sessionOver_ = true;
+    endWhenSettled();
+  });
   tailTimer_.setSingleShot(true);
   connect(&tailTimer_, &ClockTimer::timeout, this, [this] {
     if (!tail_) return;
@@ -53,12 +61,14 @@ LrzszRun::LrzszRun(FileTransferJob job, Clock& clock, LrzszLine line, QObject* p
   if (job_.protocol == FileProtocol::Zmodem) {
     sessionEnd_.emplace(job_.direction);
     hostCancel_.emplace();
+    // The tool's own ZFIN, as a receiver's, in what it sends.
+    if (isDownload(job_)) toolFin_.emplace(FileDirection::Upload);
   }
   process_.setProcessChannelMode(QProcess::SeparateChannels);
   connect(&process_, &QProcess::readyReadStandardOutput, this, &LrzszRun::forwardOutput);
   connect(&process_, &QProcess::readyReadStandardError, this, &LrzszRun::onStderr);
   connect(&process_, &QProcess::finished, this, &LrzszRun::onFinished);
-  connect(&process_, &QProcess::bytesWritten, this, &LrzszRun::roomMade);
+  connect(&input_, &ToolInput::tookMore, this, &LrzszRun::roomMade);
   connect(&process_, &QProcess::errorOccurred, this, &LrzszRun::onError);
   gonePoll_.setSingleShot(true);
   connect(&gonePoll_, &ClockTimer::timeout, this, &LrzszRun::showGone);
@@ -101,7 +111,11 @@ void LrzszRun::start() {
   }
   qCDebug(lcLine) << "file transfer starts:" << command.program << command.arguments;
   running_ = true;
+  const int toolEnd = input_.toolEnd();
+  process_.setStandardInputFile(QProcess::nullDevice());
+  process_.setChildProcessModifier([toolEnd] { ::dup2(toolEnd, STDIN_FILENO); });
   process_.start(command.program, command.arguments);
+  input_.toolStarted();
 }
 
 void LrzszRun::feed(const QByteArray& bytes) {
@@ -128,15 +142,17 @@ void LrzszRun::feed(const QByteArray& bytes) {
     }
   }
   toTool(bytes.left(given));
-  // The sender's "OO" may have gone astray; without it rz would wait for it
-  // through its timeouts while the host's prompt waits behind.
-  if (sessionOver_ && isDownload(job_)) toTool("OO");
+  if (toolEnded_) endWhenSettled();
+}
+
+bool LrzszRun::awaitingFarEnd() const {
+  return isDownload(job_) && sessionEnd_ && sessionEnd_->finSeen() && !sessionOver_;
 }
 
 qint64 LrzszRun::room() const {
   if (!running_ || tail_) return kMostWaiting;
   if (sessionOver_) return kMostWaiting - after_.size();
-  return kMostWaiting - process_.bytesToWrite();
+  return kMostWaiting - input_.waiting();
 }
 
 void LrzszRun::lineGone(Loss why) {
@@ -144,7 +160,7 @@ void LrzszRun::lineGone(Loss why) {
 }
 
 void LrzszRun::toTool(const QByteArray& bytes) {
-  if (process_.state() == QProcess::Running && !bytes.isEmpty()) process_.write(bytes);
+  if (process_.state() == QProcess::Running) input_.write(bytes);
 }
 
 void LrzszRun::cancel() {
@@ -171,8 +187,12 @@ void LrzszRun::tailEnded(const QByteArray& hosts) {
   endWhenSettled();
 }
 
+// A tool that has finished the session waits for what the sender sends after
+// its ZFIN, which tells where the host's text begins, or for a quiet line.
 void LrzszRun::endWhenSettled() {
-  if (toolEnded_ && !tail_) end(*std::exchange(toolEnded_, std::nullopt));
+  if (!toolEnded_ || tail_) return;
+  if (awaitingFarEnd()) return farEndQuiet_.start(kFarEndQuietMs);
+  end(*std::exchange(toolEnded_, std::nullopt));
 }
 
 // A line that goes after the host ended its ZMODEM session takes nothing the
@@ -202,6 +222,19 @@ void LrzszRun::forwardOutput() {
   if (output.isEmpty() || stopped_) return;
   lineProgress_.handed(output.size());
   line_.write(output);
+  giveClosing(output);
+}
+
+// Once the sender's ZFIN has come the files are whole, and rz answers with
+// its own: it is given the closing "OO" then, as the sender's may go astray
+// (and rz would wait for it through its timeouts, the host's prompt waiting
+// behind). Given earlier, rz would throw it away with what it had not read.
+// The sender's own "OO" still ends the session on the line.
+void LrzszRun::giveClosing(const QByteArray& output) {
+  if (!toolFin_ || closingTold_ || !sessionEnd_ || !sessionEnd_->finSeen()) return;
+  if (!toolFin_->feed(output)) return;
+  closingTold_ = true;
+  toTool("OO");
 }
 
 // What the tool wrote before its report goes to the line first: a file's
@@ -308,6 +341,7 @@ void LrzszRun::end(FileTransferOutcome outcome) {
   gonePoll_.stop();
   silence_.stop();
   tailTimer_.stop();
+  farEndQuiet_.stop();
   tail_.reset();
   outcome.job = job_;
   outcome.program = process_.program();

@@ -5,6 +5,7 @@
 #include "core/lrzsz.h"
 #include "core/transfer_tail.h"
 #include "terminal/line_transfer.h"
+#include "terminal/tool_input.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -67,6 +68,7 @@ class LrzszRun : public LineTransfer {
  private:
   void stop(TransferEnd why);
   void forwardOutput();
+  void giveClosing(const QByteArray& output);
   void onStderr();
   void toldProgress(const QString& name, qint64 bytes);
   void showGone();
@@ -78,6 +80,7 @@ class LrzszRun : public LineTransfer {
   void startTail();
   void tailEnded(const QByteArray& hosts);
   void endWhenSettled();
+  bool awaitingFarEnd() const;
   void kill(TransferEnd why);
   FileTransferOutcome failedTool(int exitCode, QProcess::ExitStatus status) const;
 
@@ -85,6 +88,7 @@ class LrzszRun : public LineTransfer {
   Clock& clock_;
   LrzszLine line_;
   QProcess process_;
+  ToolInput input_;
   ToolReport report_;
   UploadTally tally_;
   std::unique_ptr<ReceivingFolder> folder_;
@@ -106,5 +110,10 @@ class LrzszRun : public LineTransfer {
   ClockTimer tailTimer_;
   // The tool has ended so; the run ends once the tail has too.
   std::optional<FileTransferOutcome> toolEnded_;
+  std::optional<ZmodemEnd> toolFin_;
+  bool closingTold_ = false;
+  // A sender that goes quiet after its ZFIN has handed the line back.
+  static constexpr int kFarEndQuietMs = 1000;
+  ClockTimer farEndQuiet_;
   FileTransferOutcome outcome_;
 };

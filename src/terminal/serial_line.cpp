@@ -259,7 +259,7 @@ QByteArray SerialLine::readAll() {
   return std::exchange(pending_, {});
 }
 
-// A transfer reads as fast as the bytes come; the screen once a frame.
+// A transfer has the line read as fast as the bytes come; the screen once a frame.
 void SerialLine::setStreaming(bool on) {
   streaming_ = on;
   if (on && readPause_.isActive()) {
@@ -309,8 +309,15 @@ void SerialLine::onReadable() {
     dcd_ = words_.carrier();
     linesChanged_ = true;
   }
-  queueDelivery();
   full_ = pending_.size() >= kMostPending;
+  // A transfer takes the bytes at once; the screen's turn waits for the event loop.
+  if (streaming_) {
+    const QPointer<SerialLine> alive(this);
+    deliver();
+    if (!alive) return;
+  } else {
+    queueDelivery();
+  }
   readAgain();
 }
 

@@ -1,6 +1,7 @@
 #include "common/memory_secret_store.h"
 
 std::optional<QString> MemorySecretStore::read(const QString& key) {
+  ++reads_;
   if (!available_) return std::nullopt;
   const auto found = secrets_.constFind(key);
   if (found == secrets_.constEnd()) return std::nullopt;

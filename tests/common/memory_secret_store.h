@@ -18,6 +18,8 @@ class MemorySecretStore final : public SecretStore {
   void setRemovesFail(bool fail) { removesFail_ = fail; }
   // What is kept, whether or not the store is switched on.
   const QHash<QString, QString>& secrets() const { return secrets_; }
+  // How often a secret was asked for.
+  int reads() const { return reads_; }
 
   bool available() override { return available_; }
   std::optional<QString> read(const QString& key) override;
@@ -28,5 +30,6 @@ class MemorySecretStore final : public SecretStore {
   bool available_;
   bool writesFail_ = false;
   bool removesFail_ = false;
+  int reads_ = 0;
   QHash<QString, QString> secrets_;
 };

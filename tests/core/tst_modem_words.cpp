@@ -125,8 +125,14 @@ void TestModemWords::hangUpCommand() {
 void TestModemWords::dialCommand() {
   for (const char* dial : {"ATDT0120-00-0003", "atd host:23", "AT&D2DP123", "  ATX4 DT 1 "})
     QVERIFY2(isDialCommand(dial), dial);
-  for (const char* other : {"AT&D2", "AT\\D1", "ATE1V1", "AT+IFC=2,2", "DIAL", "ATH0", ""})
+  for (const char* other : {"AT&D2", "AT\\D1", "ATE1V1", "AT+IFC=2,2", "DIAL", "ATH0", ""}) {
     QVERIFY2(!isDialCommand(other), other);
+    QVERIFY2(!dialStringOf(other), other);
+  }
+  // What is dialled keeps its letters as the modem echoed them.
+  QCOMPARE(dialStringOf("AT&D2DP123"), QByteArray("P123"));
+  QCOMPARE(dialStringOf("atdt Host.Example:23,raw\r"), QByteArray("t Host.Example:23,raw"));
+  QCOMPARE(dialStringOf("  ATX4 DT 1 "), QByteArray("T 1"));
 }
 
 // What goes each way, in order: "<" from the modem, ">" to it.

@@ -15,6 +15,7 @@
 #include "terminal/comm.h"
 #include "terminal/lrzsz_run.h"
 #include "terminal/serial_line.h"
+#include "terminal/tool_input.h"
 #include "transfer/file_transfer_dialog.h"
 #include "transfer/file_transfer_text.h"
 
@@ -600,7 +601,7 @@ class TestFileTransfer : public QObject {
                               "the host's sz did not go on sending", kToolMs);
     const qint64 readAhead = t.line->taken - takenWhenStopped;
     QVERIFY(::kill(pid_t(rz), SIGCONT) == 0);
-    QVERIFY2(readAhead < 2 * (LrzszRun::kMostWaiting + 64 * 1024),
+    QVERIFY2(readAhead < 2 * (LrzszRun::kMostWaiting + ToolInput::kPipeBytes),
              qPrintable(QStringLiteral("%1 bytes read while rz took nothing").arg(readAhead)));
     QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), "the program's rz did not end", 3 * kToolMs);
     QCOMPARE(fileBytes(QDir(t.down).filePath(QStringLiteral("big.bin"))), file);
