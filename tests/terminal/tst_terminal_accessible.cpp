@@ -169,7 +169,7 @@ class TestTerminalAccessible : public QObject {
   }
 
   // With no client listening nothing is looked at or told, and a client that
-  // comes later hears only what comes after it.
+  // comes later hears what comes after it, from the first line on.
   void silentWithoutListener() {
     Listened t(false);
     t.write(u"before anyone listened\r\n"_s);
@@ -179,7 +179,7 @@ class TestTerminalAccessible : public QObject {
     t.write(u"first\r\n"_s);
     t.write(u"second\r\n"_s);
     t.clock.runFor(1000);
-    QCOMPARE(insertedTexts().join(QString()), u"second"_s);
+    QCOMPARE(insertedTexts(), (QStringList{u"first"_s, u"second"_s}));
   }
 
   // Paging into the scrollback shows other lines: the screen reader gets the

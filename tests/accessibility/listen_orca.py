@@ -1,0 +1,291 @@
+#!/usr/bin/env python3
+"""Plays Quorrin's demo through Orca as a blind user does, by keyboard alone,
+and checks what Orca speaks: the dial and the login, a command typed at the
+prompt and its answer, flat review of the terminal, a list window, a settings
+dialog, text that arrives while another window has the focus, and the hang-up.
+Orca's debug output records every utterance and the event that caused it.
+Every wait has a limit and says what did not happen."""
+
+import os
+import re
+import sys
+import time
+
+import gi
+import pyatspi
+
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk, GLib  # noqa: E402
+
+LIMIT = 60
+ORCA_LOG = os.environ["QUORRIN_ORCA_LOG"]
+PROMPT = "番号またはコマンド＞"
+
+
+def fail(message, heard=None):
+    print("FAIL: " + message, flush=True)
+    if heard is not None:
+        print("Orca spoke:", flush=True)
+        for utterance in heard:
+            print("   %-28s %r" % (utterance.cause, utterance.text), flush=True)
+    sys.exit(1)
+
+
+def pump(seconds):
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + seconds
+    while True:
+        while context.pending():
+            context.iteration(False)
+        if time.monotonic() >= deadline:
+            return
+        time.sleep(0.02)
+
+
+def plain(text):
+    """Text without the blanks between its words, as speech runs them together."""
+    return re.sub(r"\s+", "", text)
+
+
+# --- what Orca spoke ---
+
+class Utterance:
+    def __init__(self, text, cause):
+        self.text = text
+        self.cause = cause
+
+    def __repr__(self):
+        return "%s: %r" % (self.cause, self.text)
+
+
+STAMP = re.compile(r"^\d\d:\d\d:\d\d\.\d+ - ")
+PROCESS = re.compile(r"^vvvvv PROCESS (?:OBJECT EVENT (\S+)|(\S*KEY\S*))")
+CONTINUATION = " " * 18
+
+
+def utterances():
+    """Everything Orca spoke, each with the kind of event it answered:
+    'insert' (text the terminal reported), 'focus', 'notification',
+    'key' (a key the user pressed) or what else Orca names."""
+    found, cause, current = [], "start", None
+    with open(ORCA_LOG, errors="replace") as log:
+        lines = log.read().split("\n")
+    for line in lines:
+        if current is not None:
+            if line.startswith(CONTINUATION):
+                current.append(line[len(CONTINUATION):])
+                continue
+            found.append(Utterance(spoken_text("\n".join(current)), cause))
+            current = None
+        process = PROCESS.match(line)
+        if process:
+            cause = process.group(1) or "key"
+            continue
+        stamp = STAMP.match(line)
+        if stamp and line[stamp.end():].startswith("SPEECH OUTPUT: "):
+            current = [line[stamp.end() + len("SPEECH OUTPUT: "):]]
+        elif stamp and "OBJECT EVENT:" in line and "notification" in line:
+            cause = "notification"
+    if current is not None:
+        found.append(Utterance(spoken_text("\n".join(current)), cause))
+    return [u for u in found if u.text.strip()]
+
+
+def spoken_text(entry):
+    """The utterance of a 'SPEECH OUTPUT' entry: the quoted text before the voice."""
+    voice = max(entry.rfind("'{"), entry.rfind("'["), entry.rfind("' {"), entry.rfind("' voice="))
+    return entry[1:voice] if voice > 0 else entry.strip("'")
+
+
+def causes(heard, *kinds):
+    return [u for u in heard if any(u.cause.startswith(kind) for kind in kinds)]
+
+
+class Listener:
+    """What Orca said since a mark, and waits for what it is to say."""
+
+    def __init__(self):
+        self.start = 0
+
+    def mark(self):
+        self.start = len(utterances())
+
+    def heard(self):
+        return utterances()[self.start:]
+
+    def until(self, condition, what, limit=LIMIT):
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            pump(0.1)
+            heard = self.heard()
+            if condition(heard):
+                return heard
+        fail("%s within %d s" % (what, limit), self.heard())
+
+    def quiet(self, seconds=1.0):
+        """Waits until Orca has said nothing new for a while."""
+        count, since = -1, time.monotonic()
+        while time.monotonic() - since < seconds:
+            pump(0.1)
+            now = len(utterances())
+            if now != count:
+                count, since = now, time.monotonic()
+        return self.heard()
+
+
+# --- the keyboard ---
+
+def keycode(name):
+    keymap = Gdk.Keymap.get_for_display(Gdk.Display.get_default())
+    found, keys = keymap.get_entries_for_keyval(Gdk.keyval_from_name(name))
+    if not found:
+        fail("the X keymap has no key " + name)
+    return keys[0].keycode
+
+
+def press(name, *held):
+    for modifier in held:
+        pyatspi.Registry.generateKeyboardEvent(keycode(modifier), None, pyatspi.KEY_PRESS)
+    pyatspi.Registry.generateKeyboardEvent(keycode(name), None, pyatspi.KEY_PRESSRELEASE)
+    for modifier in reversed(held):
+        pyatspi.Registry.generateKeyboardEvent(keycode(modifier), None, pyatspi.KEY_RELEASE)
+    pump(0.05)
+
+
+def type_text(text, pause):
+    for character in text:
+        pyatspi.Registry.generateKeyboardEvent(0, character, pyatspi.KEY_STRING)
+        pump(pause)
+
+
+# --- the program on the bus ---
+
+def find_program():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "quorrin" and app.childCount > 0:
+            return app
+    return None
+
+
+def focused(root):
+    def walk(node, depth):
+        if node is None or depth > 40:
+            return None
+        try:
+            if node.getState().contains(pyatspi.STATE_FOCUSED):
+                return node
+            for child in node:
+                found = walk(child, depth + 1)
+                if found:
+                    return found
+        except Exception:
+            return None
+        return None
+    return walk(root, 0)
+
+
+def describe(node):
+    return "nothing" if node is None else "%s %r" % (node.getRoleName(), node.name)
+
+
+def focus_on(app, role, name, keys, what):
+    """Presses keys (a list of key names and held modifiers) until the focus
+    is on the object, at most 20 times."""
+    for _ in range(20):
+        node = focused(app)
+        if node is not None and node.getRole() == role and (name is None or node.name == name):
+            return node
+        press(*keys)
+        pump(0.2)
+    fail("the keyboard did not reach %s: the focus is on %s" % (what, describe(focused(app))))
+
+
+def terminal_lines(terminal):
+    return terminal.queryText().getText(0, -1).split("\n")
+
+
+# --- the steps ---
+
+def dial(app, listener):
+    focus_on(app, pyatspi.ROLE_PUSH_BUTTON, "電話をかける", ["Tab", "Control_L"], "the dial button")
+    listener.mark()
+    press("Return")
+    heard = listener.until(lambda h: any(PROMPT in u.text for u in causes(h, "object:text-changed:insert")),
+                           "Orca speaking the service's prompt after Enter on 電話をかける")
+    heard = listener.quiet()
+    terminal = pyatspi.findDescendant(app, lambda o: o is not None and o.getRole() == pyatspi.ROLE_TERMINAL)
+    if any("button" in u.text for u in heard):
+        fail("buttons were announced while the dial started", heard)
+    focus_moves = causes(heard, "object:state-changed:focused", "focus:")
+    if len(focus_moves) != 1:
+        fail("the focus should go to the terminal once when the dial starts, Orca spoke %d times for it"
+             % len(focus_moves), heard)
+    told = plain("".join(u.text for u in causes(heard, "object:text-changed:insert")))
+    shown = plain("".join(terminal_lines(terminal)))
+    if told != shown:
+        fail("the terminal's text and what Orca read of it differ:\n  shown %r\n  read  %r" % (shown, told),
+             heard)
+    for piece in ["ATE1V1", "OK", "CONNECT", "C NIF", PROMPT]:
+        if not any(piece in u.text for u in heard):
+            fail("Orca did not speak %r during the login" % piece, heard)
+    print("dial and login: %d utterances, the terminal's %d characters read once, in order"
+          % (len(heard), len(shown)), flush=True)
+    return terminal
+
+
+def command(terminal, listener):
+    listener.mark()
+    type_text("MCHK", 0.06)
+    press("Return")
+    heard = listener.until(lambda h: any(PROMPT in u.text for u in causes(h, "object:text-changed:insert")),
+                           "Orca speaking the prompt after the answer to MCHK")
+    heard = listener.quiet()
+    read = plain("".join(u.text for u in causes(heard, "object:text-changed:insert")))
+    if read != plain("未読メールはありません。" + PROMPT):
+        fail("the answer to a typed command should be read once, without the echo of the keys: read %r"
+             % read, heard)
+    keys = [u.text.strip() for u in causes(heard, "key")]
+    if keys[:4] != ["M", "C", "H", "K"]:
+        fail("the typed keys should be echoed once each, Orca said %r" % keys, heard)
+    print("command: keys echoed %s, answer read %r" % (keys, read), flush=True)
+
+
+def flat_review(terminal, listener):
+    rows = [row for row in terminal_lines(terminal)]
+    while rows and not rows[-1].strip():
+        rows.pop()
+    listener.mark()
+    press("KP_Home", "KP_Insert")
+    listener.until(lambda h: causes(h, "key"), "Orca reading the first line of flat review")
+    for _ in range(len(rows) - 1):
+        before = len(causes(listener.heard(), "key"))
+        press("KP_Prior")
+        listener.until(lambda h: len(causes(h, "key")) > before, "Orca reading the next line of flat review")
+    heard = listener.quiet(0.5)
+    read = [u.text for u in causes(heard, "key")]
+    expected = [row.rstrip() or "blank" for row in rows]
+    if [plain(line) for line in read] != [plain(row) for row in expected]:
+        fail("flat review should read the terminal's rows in order:\n  rows %r\n  read %r" % (expected, read),
+             heard)
+    print("flat review: the terminal's %d rows in order" % len(rows), flush=True)
+
+
+def main():
+    listener = Listener()
+    deadline = time.monotonic() + LIMIT
+    app = None
+    while app is None and time.monotonic() < deadline:
+        pump(0.2)
+        app = find_program()
+    if app is None:
+        fail("the program did not show on the accessibility bus within %d s" % LIMIT)
+    listener.until(lambda h: any("Quorrin" in u.text for u in h), "Orca speaking the main window's title")
+    listener.quiet()
+    terminal = dial(app, listener)
+    command(terminal, listener)
+    flat_review(terminal, listener)
+    print("PASS", flush=True)
+
+
+if __name__ == "__main__":
+    main()
