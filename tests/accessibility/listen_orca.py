@@ -144,10 +144,15 @@ def keycode(name):
 
 
 def press(name, *held):
+    """A key, with modifiers held around it as a hand holds them."""
     for modifier in held:
         pyatspi.Registry.generateKeyboardEvent(keycode(modifier), None, pyatspi.KEY_PRESS)
-    pyatspi.Registry.generateKeyboardEvent(keycode(name), None, pyatspi.KEY_PRESSRELEASE)
+        pump(0.1)
+    pyatspi.Registry.generateKeyboardEvent(keycode(name), None, pyatspi.KEY_PRESS)
+    pump(0.05)
+    pyatspi.Registry.generateKeyboardEvent(keycode(name), None, pyatspi.KEY_RELEASE)
     for modifier in reversed(held):
+        pump(0.1)
         pyatspi.Registry.generateKeyboardEvent(keycode(modifier), None, pyatspi.KEY_RELEASE)
     pump(0.05)
 
@@ -270,6 +275,95 @@ def flat_review(terminal, listener):
     print("flat review: the terminal's %d rows in order" % len(rows), flush=True)
 
 
+def menu(letter, item, listener, what):
+    """Opens a menu of the main window with Alt and its letter, and its item with the item's."""
+    listener.mark()
+    press(letter, "Alt_L")
+    listener.until(lambda h: causes(h, "object:state-changed:focused", "focus:"),
+                   "Orca speaking the menu opened with Alt+%s for %s" % (letter, what))
+    listener.quiet(0.3)
+    press(item)
+
+
+def spoken_all(heard):
+    return " / ".join(u.text for u in heard)
+
+
+def list_window(app, listener):
+    menu("c", "g", listener, "the GO command window")
+    listener.until(lambda h: any("ＧＯコマンドの一覧" in u.text for u in h),
+                   "Orca naming the GO list when its window opens")
+    listener.quiet(0.5)
+    listener.mark()
+    press("Down")
+    press("Down")
+    heard = listener.until(lambda h: any("NEWS" in u.text for u in h), "Orca speaking the list's next item")
+    heard = listener.quiet(0.5)
+    items = [u.text for u in heard if "FGALTR" in u.text or "NEWS" in u.text]
+    if len(items) != 2 or "FGALTR" not in items[0]:
+        fail("each Down in the GO list should say the item it lands on, once", heard)
+    print("list window: %s" % spoken_all(heard), flush=True)
+    listener.mark()
+    press("Escape")
+    listener.until(lambda h: focused(app) is not None and focused(app).getRole() == pyatspi.ROLE_TERMINAL,
+                   "the focus coming back to the terminal after the GO window closed", 10)
+    listener.quiet(0.5)
+
+
+def settings_dialog(app, listener):
+    menu("o", "m", listener, "the modem settings")
+    listener.until(lambda h: any("モデムの設定" in u.text for u in h), "Orca naming the modem settings dialog")
+    listener.quiet(0.5)
+    for _ in range(20):
+        node = focused(app)
+        if node is not None and node.getRole() == pyatspi.ROLE_RADIO_BUTTON and node.parent.name == "ＤＴＥ速度":
+            break
+        listener.mark()
+        press("Tab")
+        listener.quiet(0.3)
+    else:
+        fail("Tab did not reach the ＤＴＥ速度 options")
+    heard = listener.heard()
+    if not node.getState().contains(pyatspi.STATE_CHECKED):
+        fail("Tab into ＤＴＥ速度 landed on %r, not on the chosen speed" % node.name, heard)
+    told = spoken_all(heard)
+    if node.name not in told:
+        fail("Orca did not speak the chosen speed %r" % node.name, heard)
+    if told.count("ＤＴＥ速度") > 1:
+        fail("the group's name was spoken %d times" % told.count("ＤＴＥ速度"), heard)
+    print("settings dialog: %s" % told, flush=True)
+    listener.mark()
+    press("Escape")
+    listener.until(lambda h: any("Quorrin" in u.text for u in h),
+                   "Orca back in the main window after the settings dialog closed", 10)
+    listener.quiet(0.5)
+
+
+def text_while_away(app, listener):
+    menu("c", "l", listener, "the one-line command")
+    listener.until(lambda h: any("一行送信" in u.text for u in h), "Orca naming the one-line command window")
+    listener.quiet(0.5)
+    type_text("MCHK", 0.06)
+    press("Return")
+    pump(2)
+    listener.mark()
+    press("Escape")
+    heard = listener.until(lambda h: any("受信しました" in u.text for u in causes(h, "notification")),
+                           "Orca saying that text came while the one-line window had the focus")
+    print("back in the terminal: %s" % spoken_all(heard), flush=True)
+    listener.quiet(0.5)
+
+
+def hang_up(app, listener):
+    menu("t", "c", listener, "the hang-up")
+    listener.until(lambda h: any("回線を切って" in u.text for u in h), "Orca reading the hang-up's question")
+    listener.mark()
+    press("Return")
+    heard = listener.until(lambda h: any("回線が切れました" in u.text for u in h),
+                           "Orca saying that the line was dropped", 30)
+    print("hang-up: %s" % spoken_all(heard), flush=True)
+
+
 def main():
     listener = Listener()
     deadline = time.monotonic() + LIMIT
@@ -281,9 +375,13 @@ def main():
         fail("the program did not show on the accessibility bus within %d s" % LIMIT)
     listener.until(lambda h: any("Quorrin" in u.text for u in h), "Orca speaking the main window's title")
     listener.quiet()
+    settings_dialog(app, listener)
     terminal = dial(app, listener)
     command(terminal, listener)
     flat_review(terminal, listener)
+    list_window(app, listener)
+    text_while_away(app, listener)
+    hang_up(app, listener)
     print("PASS", flush=True)
 
 

@@ -49,7 +49,7 @@ orca --disable braille --disable braille-monitor --debug-file="$QUORRIN_ORCA_LOG
 started $!
 
 start_quorrin "$quorrin"
-read_with "$here/listen_orca.py"
+read_with ${QUORRIN_ORCA_DRIVER:-"$here/listen_orca.py"}
 status=$?
 if [ $status -ne 0 ] && [ -n "${QUORRIN_ORCA_KEEP:-}" ]; then
   cp "$QUORRIN_ORCA_LOG" "$QUORRIN_ORCA_KEEP"

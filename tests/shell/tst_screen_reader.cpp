@@ -58,7 +58,8 @@ struct Listened {
     for (QToolButton* button : f.w().findChild<QToolBar*>(u"Toolbar1"_s)->findChildren<QToolButton*>()) {
       if (!button->defaultAction()) continue;
       QObject::connect(button->defaultAction(), &QAction::changed, button, [button] {
-        if (!button->isEnabled() && button->hasFocus()) heard.disabledWhile << button->defaultAction()->objectName();
+        if (!button->isEnabled() && button->hasFocus())
+          heard.disabledWhile << button->defaultAction()->objectName();
       });
     }
   }
@@ -66,7 +67,8 @@ struct Listened {
 
   QToolButton* button(int index) {
     auto* bar = f.w().findChild<QToolBar*>(u"Toolbar1"_s);
-    return qobject_cast<QToolButton*>(bar->widgetForAction(f.w().findChild<QAction*>(u"Toolbar1_%1"_s.arg(index))));
+    return qobject_cast<QToolButton*>(
+        bar->widgetForAction(f.w().findChild<QAction*>(u"Toolbar1_%1"_s.arg(index))));
   }
 };
 
