@@ -44,7 +44,8 @@ void tellCurrentItems() {
     QMetaObject::invokeMethod(
         view,
         [view] {
-          // A cursor on an item not chosen is no place yet: the reader says the list, the first arrow the item.
+          // A cursor on an item not chosen is no place yet: the reader says the list, the first arrow the
+          // item.
           const QItemSelectionModel* selection = view->selectionModel();
           if (view->hasFocus() && selection && selection->isSelected(view->currentIndex())) tellCurrent(view);
         },

@@ -19,7 +19,8 @@ class OptionAccessible : public QAccessibleWidget {
 
   QString text(QAccessible::Text t) const override {
     const auto* option = static_cast<const QRadioButton*>(widget());
-    if (t == QAccessible::Name && option->accessibleName().isEmpty()) return QString(option->text()).remove(u'&');
+    if (t == QAccessible::Name && option->accessibleName().isEmpty())
+      return QString(option->text()).remove(u'&');
     return QAccessibleWidget::text(t);
   }
 
@@ -32,7 +33,8 @@ class OptionAccessible : public QAccessibleWidget {
 
   QList<std::pair<QAccessibleInterface*, QAccessible::Relation>> relations(
       QAccessible::Relation match) const override {
-    QList<std::pair<QAccessibleInterface*, QAccessible::Relation>> related = QAccessibleWidget::relations(match);
+    QList<std::pair<QAccessibleInterface*, QAccessible::Relation>> related =
+        QAccessibleWidget::relations(match);
     related.removeIf([](const auto& relation) {
       return relation.second == QAccessible::Label && qobject_cast<QGroupBox*>(relation.first->object());
     });

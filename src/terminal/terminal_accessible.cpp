@@ -404,7 +404,7 @@ void TerminalTextEvents::flush(bool cursorLineToo) {
   const TerminalPage page = terminal->page();
   shownText_ = page.text();
   if (!written.text.isEmpty() && !view_->hasFocus())
-    missedLines_ += static_cast<int>(written.text.count(u'\n')) + 1;
+    missedLines_ += static_cast<int>(written.text.count(u'\n')) + (written.text.endsWith(u'\n') ? 0 : 1);
   for (const Telling& telling : tellingsOf(written, typed_)) {
     QAccessibleTextInsertEvent inserted(view_, page.offsetOf(telling.line, telling.character), telling.text);
     AccessibleEvents::send(inserted);
