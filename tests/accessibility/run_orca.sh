@@ -1,55 +1,17 @@
 #!/usr/bin/env bash
-# Plays the demo's dial, login and a command through Orca, as a blind user
-# does with the keyboard alone, and checks what Orca speaks (its debug output
-# records every utterance; listen_orca.py). Orca speaks through
-# speech-dispatcher and espeak-ng into libao's null device, on a private X
-# display with a window manager and a private accessibility bus. Exits 77
-# (skipped) where any of these cannot start.
+# Plays the demo through Orca as a blind user does, with the keyboard alone
+# (the modem settings, the dial and the login, a command, flat review, the GO
+# list, text that comes while another window has the focus, the hang-up), and
+# checks what Orca speaks: its debug output records every utterance
+# (listen_orca.py). Exits 77 (skipped) where the session cannot start.
 set -u
 quorrin=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/desktop_session.sh"
-
-for tool in orca:orca speech-dispatcher:speech-dispatcher openbox:openbox; do
-  command -v "${tool%%:*}" >/dev/null || skip "${tool%%:*} is not installed (Debian package ${tool#*:})"
-done
-module=/usr/lib/speech-dispatcher-modules/sd_espeak-ng
-[ -x "$module" ] || skip "$module is missing (Debian package speech-dispatcher-espeak-ng)"
-
-# Speech goes nowhere, as fast as it is made: no sound server or card is needed.
-printf 'default_driver=null\n' >"$HOME/.libao"
-mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher" "$HOME/speech-log"
-cat >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf" <<CONF
-LogLevel 3
-LogDir "$HOME/speech-log"
-AudioOutputMethod "libao"
-AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
-DefaultModule espeak-ng
-CONF
-socket="$XDG_RUNTIME_DIR/speechd.sock"
-speech-dispatcher --run-single --timeout 0 --communication-method unix_socket --socket-path "$socket" \
-  --config-dir "$XDG_CONFIG_HOME/speech-dispatcher" >"$HOME/speech-dispatcher.log" 2>&1 &
-started $!
-for _ in $(seq 300); do [ -S "$socket" ] && break; sleep 0.1; done
-[ -S "$socket" ] || skip "speech-dispatcher did not start within 30 s: $(cat "$HOME/speech-dispatcher.log")"
-export SPEECHD_ADDRESS="unix_socket:$socket"
-
-openbox --sm-disable >"$HOME/openbox.log" 2>&1 &
-started $!
-
-# Orca writes its debug output in blocks; here each line as it is made, so the
-# test can wait for an utterance.
-mkdir -p "$XDG_DATA_HOME/orca"
-cat >"$XDG_DATA_HOME/orca/orca-customizations.py" <<'PY'
-from orca import debug
-debug.debugFile.reconfigure(line_buffering=True)
-PY
-export QUORRIN_ORCA_LOG="$HOME/orca-debug.out"
-orca --disable braille --disable braille-monitor --debug-file="$QUORRIN_ORCA_LOG" >"$HOME/orca.log" 2>&1 &
-started $!
+source "$here/orca_session.sh"
 
 start_quorrin "$quorrin"
-read_with ${QUORRIN_ORCA_DRIVER:-"$here/listen_orca.py"}
+read_with "$here/listen_orca.py"
 status=$?
 if [ $status -ne 0 ] && [ -n "${QUORRIN_ORCA_KEEP:-}" ]; then
   cp "$QUORRIN_ORCA_LOG" "$QUORRIN_ORCA_KEEP"
