@@ -151,7 +151,7 @@ qsizetype characterLength(const QString& text, qsizetype at) {
 
 }  // namespace
 
-std::vector<Telling> tellingsOf(const Written& written, QString& typed) {
+std::vector<Telling> tellingsOf(const Written& written, QString& typed, bool linesTogether) {
   std::vector<Telling> told;
   const QString& text = written.text;
   const qsizetype firstEnd = text.contains(u'\n') ? text.indexOf(u'\n') : text.size();
@@ -173,7 +173,8 @@ std::vector<Telling> tellingsOf(const Written& written, QString& typed) {
   int character = written.character + static_cast<int>(at);
   while (at < text.size()) {
     const qsizetype end = text.indexOf(u'\n', at);
-    const qsizetype next = end < 0 ? text.size() : end + 1;
+    // A stream's lines after the first go together: one telling to the end.
+    const qsizetype next = end < 0 || (linesTogether && character == 0) ? text.size() : end + 1;
     told.push_back({line, character, text.mid(at, next - at)});
     at = next;
     ++line;
@@ -229,20 +230,33 @@ int TerminalAccessible::indexOfChild(const QAccessibleInterface* child) const {
   return found == children.end() ? -1 : static_cast<int>(found - children.begin());
 }
 
-TerminalPage TerminalAccessible::page() const {
+const TerminalPage& TerminalAccessible::page() const {
+  const auto* events = view()->findChild<TerminalTextEvents*>(QString(), Qt::FindDirectChildrenOnly);
+  if (events && events->toldPage() && AccessibleEvents::listening()) return *events->toldPage();
+  return livePage();
+}
+
+const TerminalPage& TerminalAccessible::livePage() const {
   const TerminalView* shown = view();
   const Terminal& terminal = shown->terminal();
-  const Screen& screen = terminal.screen();
-  std::optional<TextPosition> cursor;
+  const auto* events = shown->findChild<TerminalTextEvents*>(QString(), Qt::FindDirectChildrenOnly);
+  PageKey key{.shown = events ? events->shownCount() : 0,
+              .top = shown->topLine(),
+              .offset = shown->scrollOffset(),
+              .cursor = std::nullopt};
   if (shown->scrollOffset() == 0)
-    cursor = TextPosition{cursorLine(terminal), terminal.state().cursorColumn()};
-  return TerminalPage(screen, shown->topLine(), screen.rows(), cursor);
+    key.cursor = TextPosition{cursorLine(terminal), terminal.state().cursorColumn()};
+  if (!page_ || !events || !(key == pageKey_)) {
+    page_.emplace(terminal.screen(), key.top, terminal.screen().rows(), key.cursor);
+    pageKey_ = key;
+  }
+  return *page_;
 }
 
 void TerminalAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
   *startOffset = *endOffset = 0;
   if (selectionIndex != 0 || selectionCount() == 0) return;
-  const TerminalPage shown = page();
+  const TerminalPage& shown = page();
   *startOffset = shown.offsetOf(view()->selection().start);
   *endOffset = shown.offsetOf(view()->selection().end);
 }
@@ -250,7 +264,7 @@ void TerminalAccessible::selection(int selectionIndex, int* startOffset, int* en
 int TerminalAccessible::selectionCount() const {
   const TextRange range = view()->selection();
   if (range.empty()) return 0;
-  const TerminalPage shown = page();
+  const TerminalPage& shown = page();
   return range.end.line >= shown.firstLine() && range.start.line < shown.firstLine() + shown.rows() ? 1 : 0;
 }
 
@@ -264,7 +278,7 @@ void TerminalAccessible::removeSelection(int selectionIndex) {
 
 void TerminalAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
   if (selectionIndex != 0) return;
-  const TerminalPage shown = page();
+  const TerminalPage& shown = page();
   view()->setSelection(TextRange{shown.positionOf(std::min(startOffset, endOffset)),
                                  shown.positionOf(std::max(startOffset, endOffset))});
 }
@@ -272,7 +286,7 @@ void TerminalAccessible::setSelection(int selectionIndex, int startOffset, int e
 // Scrolled back, the cursor is off the page: the caret stands at the selection (a find's hit), else at the
 // top.
 int TerminalAccessible::cursorPosition() const {
-  const TerminalPage shown = page();
+  const TerminalPage& shown = page();
   if (view()->scrollOffset() == 0) return shown.caret();
   return selectionCount() > 0 ? shown.offsetOf(view()->selection().start) : 0;
 }
@@ -291,7 +305,7 @@ int TerminalAccessible::characterCount() const { return static_cast<int>(page().
 
 QRect TerminalAccessible::characterRect(int offset) const {
   const TerminalView* shown = view();
-  const TerminalPage onPage = page();
+  const TerminalPage& onPage = page();
   const TextPosition at = onPage.positionOf(offset);
   const int row = static_cast<int>(at.line - onPage.firstLine());
   const Screen& screen = shown->terminal().screen();
@@ -357,10 +371,12 @@ void TerminalTextEvents::takeScreenAsTold() {
   quiet_.stop();
   told_ = ScreenLines::of(view_->terminal().screen());
   cursorLine_ = cursorLine(view_->terminal());
+  toldPage_.reset();
   stale_ = false;
 }
 
 void TerminalTextEvents::outputShown() {
+  ++shownCount_;
   if (!AccessibleEvents::listening()) {
     stale_ = true;
     return;
@@ -390,7 +406,10 @@ void TerminalTextEvents::flush(bool cursorLineToo) {
   Written written = stale_ ? Written{} : writtenSince(told_, screen);
   ScreenLines now = ScreenLines::of(screen);
   const std::int64_t lastWritten = written.line + written.text.count(u'\n');
-  if (!cursorLineToo && !written.text.isEmpty() && lastWritten == cursorLine_) {
+  // A stream's lines are told together, to the cursor's: a reader that keeps
+  // up with the tellings reads them from the page as told, whole and once.
+  const bool stream = lastWritten - written.line >= kLinesAlone;
+  if (!stream && !cursorLineToo && !written.text.isEmpty() && lastWritten == cursorLine_) {
     // The cursor's line keeps what was told of it, and the rest comes after the quiet.
     const qsizetype cut = written.text.lastIndexOf(u'\n');
     const auto row = static_cast<std::size_t>(cursorLine_ - now.firstLine);
@@ -401,11 +420,12 @@ void TerminalTextEvents::flush(bool cursorLineToo) {
   told_ = std::move(now);
   stale_ = false;
   auto* terminal = static_cast<TerminalAccessible*>(QAccessible::queryAccessibleInterface(view_));
-  const TerminalPage page = terminal->page();
+  toldPage_ = terminal->livePage();
+  const TerminalPage& page = *toldPage_;
   shownText_ = page.text();
   if (!written.text.isEmpty() && !view_->hasFocus())
     missedLines_ += static_cast<int>(written.text.count(u'\n')) + (written.text.endsWith(u'\n') ? 0 : 1);
-  for (const Telling& telling : tellingsOf(written, typed_)) {
+  for (const Telling& telling : tellingsOf(written, typed_, stream)) {
     QAccessibleTextInsertEvent inserted(view_, page.offsetOf(telling.line, telling.character), telling.text);
     AccessibleEvents::send(inserted);
   }
@@ -430,9 +450,11 @@ bool TerminalTextEvents::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TerminalTextEvents::pageMoved() {
+  ++shownCount_;
   if (!AccessibleEvents::listening()) return;
   auto* terminal = static_cast<TerminalAccessible*>(QAccessible::queryAccessibleInterface(view_));
-  const QString text = terminal->page().text();
+  toldPage_ = terminal->livePage();
+  const QString& text = toldPage_->text();
   if (text == shownText_) return;
   QAccessibleTextUpdateEvent updated(view_, 0, shownText_, text);
   AccessibleEvents::send(updated);

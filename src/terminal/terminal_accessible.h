@@ -79,8 +79,10 @@ struct Telling {
 // whole, from the start of its first line to the end of the line the caret is
 // on when it looks: a prompt told before, or the echo of what is typed at the
 // next prompt, would be read twice. What was typed and does not come back is
-// dropped from `typed` once the host writes something else.
-std::vector<Telling> tellingsOf(const Written& written, QString& typed);
+// dropped from `typed` once the host writes something else. With
+// `linesTogether` (a stream, whose every line would be an event) the lines
+// after the first go in one telling.
+std::vector<Telling> tellingsOf(const Written& written, QString& typed, bool linesTogether = false);
 
 // The terminal as accessible text: the rows the view shows, the caret at the
 // emulator's cursor, the view's selection.
@@ -111,11 +113,27 @@ class TerminalAccessible : public QAccessibleWidget, public QAccessibleTextInter
   void scrollToSubstring(int startIndex, int endIndex) override;
   QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
-  TerminalPage page() const;
+  // The page a reader reads: while one listens, the page as it was when it
+  // was last told what changed, made once for the many questions a reader
+  // asks about each event.
+  const TerminalPage& page() const;
+  // The page the view shows now, made again only when it shows something else.
+  const TerminalPage& livePage() const;
 
  private:
+  struct PageKey {
+    quint64 shown = 0;
+    int top = 0;
+    int offset = 0;
+    std::optional<TextPosition> cursor;
+    friend bool operator==(const PageKey&, const PageKey&) = default;
+  };
+
   TerminalView* view() const;
   std::vector<QAccessibleInterface*> shownChildren() const;
+
+  mutable std::optional<TerminalPage> page_;
+  mutable PageKey pageKey_;
 };
 
 // Where the program's accessibility events go: to the desktop's bridge while
@@ -145,12 +163,18 @@ class TerminalTextEvents : public QObject {
   static constexpr int kQuietMs = 100;
   // Typing the host does not echo (a password) is forgotten past this length.
   static constexpr int kTypedKept = 64;
+  // More lines than this at once are a stream, told together.
+  static constexpr int kLinesAlone = 4;
 
   explicit TerminalTextEvents(TerminalView* view);
   ~TerminalTextEvents() override;
 
   // What the screen shows now is known to the client: it started listening.
   void takeScreenAsTold();
+  // Counts the host's output shown and the pages moved to.
+  quint64 shownCount() const { return shownCount_; }
+  // The page as the client was last told it; none before the first telling.
+  const std::optional<TerminalPage>& toldPage() const { return toldPage_; }
 
  Q_SIGNALS:
   void missedWhileAway(int lines);
@@ -174,6 +198,8 @@ class TerminalTextEvents : public QObject {
   qint64 flushedAt_ = -kQuietMs;
   QString shownText_;
   QString typed_;
+  std::optional<TerminalPage> toldPage_;
   int missedLines_ = 0;
+  quint64 shownCount_ = 0;
   bool stale_ = false;
 };

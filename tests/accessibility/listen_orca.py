@@ -88,7 +88,23 @@ def utterances():
             cause = "notification"
     if current is not None:
         found.append(Utterance(spoken_text("\n".join(current)), cause))
-    return [u for u in found if u.text.strip()]
+    return found
+
+
+FOCUS_CHANGE = re.compile(r"ORCA: Changing locusOfFocus from .* to \[([^|\]]*)\|")
+
+
+def focus_changes(since_utterance):
+    """The roles Orca's focus went to after the given utterance, from its debug output."""
+    roles, seen = [], 0
+    with open(ORCA_LOG, errors="replace") as log:
+        for line in log:
+            if STAMP.match(line) and "SPEECH OUTPUT: " in line:
+                seen += 1
+            change = FOCUS_CHANGE.search(line)
+            if change and seen >= since_utterance:
+                roles.append(change.group(1).strip())
+    return roles
 
 
 def spoken_text(entry):
@@ -221,10 +237,10 @@ def dial(app, listener):
     terminal = pyatspi.findDescendant(app, lambda o: o is not None and o.getRole() == pyatspi.ROLE_TERMINAL)
     if any("button" in u.text for u in heard):
         fail("buttons were announced while the dial started", heard)
-    focus_moves = causes(heard, "object:state-changed:focused", "focus:")
-    if len(focus_moves) != 1:
-        fail("the focus should go to the terminal once when the dial starts, Orca spoke %d times for it"
-             % len(focus_moves), heard)
+    moves = focus_changes(listener.start)
+    if moves != ["terminal"]:
+        fail("the focus should go to the terminal once when the dial starts; Orca's focus went to %r" % moves,
+             heard)
     told = plain("".join(u.text for u in causes(heard, "object:text-changed:insert")))
     shown = plain("".join(terminal_lines(terminal)))
     if told != shown:

@@ -135,23 +135,27 @@ class TestTerminalAccessible : public QObject {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("told");  // each telling as "line:character:text"
     QTest::addColumn<QString>("left");      // what was typed and is still awaited
+    QTest::addColumn<bool>("together");     // a stream's
 
     QTest::newRow("the echo of typing, a character each")
-        << 10 << u"MC"_s << u"MCHK"_s << QStringList{u"0:10:M"_s, u"0:11:C"_s} << u"HK"_s;
+        << 10 << u"MC"_s << u"MCHK"_s << QStringList{u"0:10:M"_s, u"0:11:C"_s} << u"HK"_s << false;
     QTest::newRow("the echo, Enter, the answer and the prompt, each line alone")
         << 10 << u"MCHK\n未読メールはありません。\n\n番号＞"_s << u"MCHK\r"_s
         << QStringList{u"0:10:M"_s, u"0:11:C"_s,    u"0:12:H"_s,
                        u"0:13:K"_s, u"0:14:\n"_s,   u"1:0:未読メールはありません。\n"_s,
                        u"2:0:\n"_s, u"3:0:番号＞"_s}
-        << QString();
+        << QString() << false;
     QTest::newRow("the rest of a prompt's line, then the next prompt")
         << 15 << u" SVC\n利用者ＩＤ >"_s << QString() << QStringList{u"0:15: SVC\n"_s, u"1:0:利用者ＩＤ >"_s}
-        << QString();
+        << QString() << false;
     QTest::newRow("typing not echoed, a password")
         << 0 << u"\nABC01234 さん"_s << u"PASS\r"_s << QStringList{u"0:0:\n"_s, u"1:0:ABC01234 さん"_s}
-        << QString();
+        << QString() << false;
     QTest::newRow("the host writes something else")
-        << 3 << u"xyz"_s << u"ab"_s << QStringList{u"0:3:xyz"_s} << QString();
+        << 3 << u"xyz"_s << u"ab"_s << QStringList{u"0:3:xyz"_s} << QString() << false;
+    QTest::newRow("a stream's lines after the first together")
+        << 5 << u"rest\nl1\nl2\nl3\nl4"_s << QString()
+        << QStringList{u"0:5:rest\n"_s, u"1:0:l1\nl2\nl3\nl4"_s} << QString() << true;
   }
 
   // What the host wrote is told as the echo of the user's typing, a
@@ -164,8 +168,10 @@ class TestTerminalAccessible : public QObject {
     QFETCH(QString, typed);
     QFETCH(QStringList, told);
     QFETCH(QString, left);
+    QFETCH(bool, together);
     QStringList got;
-    for (const Telling& telling : tellingsOf(Written{.line = 0, .character = character, .text = text}, typed))
+    for (const Telling& telling :
+         tellingsOf(Written{.line = 0, .character = character, .text = text}, typed, together))
       got << u"%1:%2:%3"_s.arg(telling.line).arg(telling.character).arg(telling.text);
     QCOMPARE(got, told);
     QCOMPARE(typed, left);
@@ -188,7 +194,10 @@ class TestTerminalAccessible : public QObject {
     t.write(u"\r\nfirst line\r\nsecond li"_s);
     QCOMPARE(insertedTexts(), QStringList{u"first line\n"_s});
     t.write(u"ne"_s);
+    // A reader reads the page as it was last told, not ahead of what it is told.
+    QCOMPARE(t.text()->text(0, -1).trimmed(), u"番号＞MC\nfirst line\nsecond li"_s);
     t.clock.runFor(TerminalTextEvents::kQuietMs + 1);
+    QCOMPARE(t.text()->text(0, -1).trimmed(), u"番号＞MC\nfirst line\nsecond line"_s);
     QCOMPARE(insertedTexts(), (QStringList{u"first line\n"_s, u"second line"_s}));
   }
 
