@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: a plain build, and one under
 # AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer, warnings as errors,
-# then the fuzz target for a minute. Run it as yourself; it asks for sudo when it
+# then the fuzz targets for a few minutes. Run it as yourself; it asks for sudo when it
 # has Debian packages to install.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,9 +33,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 [ -z "${QUORRIN_BUILD_ONLY:-}" ] || exit 0
 
-# The B Plus packet decoder and engine under libFuzzer (clang), for a bounded time.
-cmake -S . -B build/fuzz -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DQUORRIN_FUZZ=ON -DQUORRIN_TESTS=OFF >/dev/null
-cmake --build build/fuzz -j "$jobs" --target bplus_fuzz
-mkdir -p build/fuzz/corpus
-build/fuzz/fuzz/bplus_fuzz -max_total_time=60 -print_final_stats=1 build/fuzz/corpus
+# Every libFuzzer target (decoders, emulation, ZMODEM, phone book, B Plus) for a bounded time.
+bash scripts/fuzz.sh

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <array>
 
@@ -76,6 +78,15 @@ LineSession::LineSession(LineSessionParts parts, QObject* parent) : QObject(pare
   connect(&p_.comm, &Comm::commEvent, this, [this] {
     if (p_.comm.CommEvent() == Comm::CarrierChanged) followCarrier();
   });
+  connect(&p_.comm, &Comm::userTyped, this, [this](const QByteArray& bytes) {
+    for (const QByteArray& line : typedLines_.feed(bytes))
+      if (!p_.comm.CarrierDetect() && isDialCommand(line)) openDayLog();
+  });
+}
+
+void LineSession::openDayLog() {
+  if (p_.comm.CaptureFileName().isEmpty())
+    (void)p_.comm.setCaptureFileName(logFileName(p_.logFolder, p_.clock.now().date()));
 }
 
 LineSession::Running::Running(LineSession& session) : session_(&session) { ++session.running_; }
@@ -92,6 +103,7 @@ void LineSession::followCarrier() {
   // A transfer under way keeps its busy look; its end shows the state of the line.
   if (p_.comm.TransferStatus() == Comm::TransferRunning) return;
   if (carrier) {
+    openDayLog();
     p_.showConnected();
     p_.setPanel(1, QStringLiteral("回線がつながりました"));
   } else {
@@ -146,8 +158,7 @@ void LineSession::DialAndLogin() {
   p_.showDialing();
   p_.comm.setReceiveNotify(false);
   p_.wait.beginDialogue();
-  if (p_.comm.CaptureFileName().isEmpty())
-    (void)p_.comm.setCaptureFileName(logFileName(p_.logFolder, p_.clock.now().date()));
+  openDayLog();
 
   const QPointer<LineSession> alive(this);
   const bool loggedIn = loginSteps();
@@ -263,10 +274,33 @@ void LineSession::DialFailed(WaitResult result) {
 
 bool LineSession::HangUpLine() { return ending_ || dropLine(); }
 
+void LineSession::afterHangUp(std::function<void()> work) {
+  if (ending_) return;
+  afterHangUp_.push_back(std::move(work));
+  if (!hangingUp()) QTimer::singleShot(0, this, &LineSession::runAfterHangUp);
+}
+
+void LineSession::runAfterHangUp() {
+  if (hangingUp()) return;
+  std::vector<std::function<void()>> work = std::exchange(afterHangUp_, {});
+  if (ending_) return;
+  const QPointer<LineSession> alive(this);
+  for (const std::function<void()>& step : work) {
+    step();
+    if (!alive || ending_) return;
+  }
+}
+
 // A window closing underneath counts as on hook: there is nobody left to tell.
 bool LineSession::dropLine() {
   const QPointer<LineSession> alive(this);
   const Running running(*this);
+  ++hangingUp_;
+  const auto settled = qScopeGuard([this, alive] {
+    if (!alive) return;
+    --hangingUp_;
+    if (!hangingUp() && !afterHangUp_.empty()) QTimer::singleShot(0, this, &LineSession::runAfterHangUp);
+  });
   inCall_ = false;
   escapeOnHook_.reset();
   // On a line without modem lines this starts the modem's escape.
@@ -313,6 +347,8 @@ void LineSession::hangUpCommand() {
                          QStringLiteral("回線を切ってもよろしいですか"), Dialogs::Buttons::OkCancel);
   if (answer != Dialogs::Answer::Ok) return;
   const QPointer<LineSession> alive(this);
+  Q_EMIT hangUpConfirmed();
+  if (!alive) return;
   p_.flags.AbortFlag = run_flag::kAbort.toString();
   p_.wait.wake();
   const bool onHook = HangUpLine();
@@ -352,7 +388,10 @@ bool LineSession::shutdown() {
                          Dialogs::Buttons::OkCancel) != Dialogs::Answer::Ok ||
       !alive)
     return false;
+  p_.beforeQuit();
+  if (!alive) return false;
   ending_ = true;
+  afterHangUp_.clear();
   p_.flags.AbortFlag = run_flag::kAbort.toString();
   p_.wait.wake();
   const QString log = p_.comm.CaptureFileName();

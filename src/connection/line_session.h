@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/modem_words.h"
 #include "core/wait_rules.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class Clock;
 class Comm;
@@ -45,6 +47,9 @@ struct LineSessionParts {
   // The shutdown is under way: the window takes no more commands and shows
   // the hang-up's progress until it closes.
   std::function<void()> showClosing = [] {};
+  // The user has confirmed quitting: what a call still holds open for the
+  // user (a login being recorded) is finished before the line drops.
+  std::function<void()> beforeQuit = [] {};
 };
 
 // Making, using and ending the connection: the automatic dial and login, its
@@ -82,9 +87,26 @@ class LineSession : public QObject {
 
   // The communication log's name for a dial on `date`, in `folder`.
   static QString logFileName(const QString& folder, const QDate& date);
+  // Every call of the run is logged into the day's log, named at the run's
+  // first dial of any kind (the service's, the directory's, one typed in the
+  // terminal) and kept for the whole run; a carrier nobody dialled opens it too.
+  void openDayLog();
 
   // A call the program did not dial is up.
   bool inCall() const { return inCall_; }
+
+  // The line is being hung up (its pauses serve the window meanwhile).
+  bool hangingUp() const { return hangingUp_ > 0; }
+  // Runs `work` from the event loop, once no hang-up is under way: a window
+  // opened meanwhile would hold the hang-up's pauses open until it closed.
+  // Dropped when the program is closing.
+  void afterHangUp(std::function<void()> work);
+
+ Q_SIGNALS:
+  // The user confirmed the hang-up command; the line drops next.
+  void hangUpConfirmed();
+
+ public:
   // The state the line is in, for the window to show after a transfer or at
   // its first layout: logged in, a call the program did not dial, or none.
   void showLineState();
@@ -109,6 +131,7 @@ class LineSession : public QObject {
   bool expect(const QString& text, int seconds);
   void send(const QString& text);
   bool dropLine();
+  void runAfterHangUp();
   bool confirmOnHook();
   void warnOffHook(const QString& title);
 
@@ -120,4 +143,8 @@ class LineSession : public QObject {
   bool ending_ = false;
   int running_ = 0;
   bool inCall_ = false;
+  int hangingUp_ = 0;
+  std::vector<std::function<void()>> afterHangUp_;
+  // What the user types in the terminal, for the modem's dial commands among it.
+  ByteLineSplitter typedLines_;
 };

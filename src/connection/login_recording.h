@@ -1,7 +1,7 @@
 #pragma once
 
-#include "netmodem/login_recorder.h"
-#include "netmodem/login_step.h"
+#include "login/login_recorder.h"
+#include "login/login_step.h"
 
 #include <QList>
 #include <QObject>

@@ -1,5 +1,6 @@
 #include "connection/login_replay_run.h"
 
+#include "connection/login_failure_text.h"
 #include "connection/wait_log.h"
 #include "platform/dialogs.h"
 #include "platform/secret_store.h"
@@ -20,13 +21,13 @@ SecretLookup lookupIn(SecretStore& store) {
 
 }  // namespace
 
-LoginReplayRun::LoginReplayRun(LoginReplayParts parts, QList<LoginStep> steps, QString entryName,
-                               QObject* parent)
+LoginReplayRun::LoginReplayRun(LoginReplayParts parts, QList<LoginStep> steps, QStringList refusals,
+                               QString entryName, QObject* parent)
     : QObject(parent),
       p_(std::move(parts)),
       steps_(steps),
       entryName_(std::move(entryName)),
-      replay_(std::move(steps), lookupIn(p_.secrets), p_.comm.clock().elapsedMs()),
+      replay_(std::move(steps), std::move(refusals), lookupIn(p_.secrets), p_.comm.clock().elapsedMs()),
       timer_(p_.comm.clock()) {
   timer_.setSingleShot(true);
   connect(&timer_, &ClockTimer::timeout, this, &LoginReplayRun::run);
@@ -77,9 +78,8 @@ void LoginReplayRun::run() {
         qCDebug(lcWait) << "login replay stopped at step" << sent_ + 1;
         if (!quiet_) {
           p_.showProgress(QString());
-          p_.dialogs.message(p_.window, Dialogs::Icon::Exclamation,
-                             QStringLiteral("ログイン - %1").arg(entryName_), event->text,
-                             Dialogs::Buttons::Ok);
+          p_.dialogs.message(p_.window, Dialogs::Icon::Exclamation, title(),
+                             loginFailureText(*event->failure), Dialogs::Buttons::Ok);
           if (!alive) return;
         }
         end(false);
@@ -95,18 +95,29 @@ void LoginReplayRun::run() {
 bool LoginReplayRun::askSecret(const QString& key) {
   const QPointer<LoginReplayRun> alive(this);
   const LoginStep& step = steps_[sent_];
+  const bool storeUp = p_.secrets.available();
   const std::optional<Dialogs::SecretAnswer> answer = p_.dialogs.askSecret(
-      p_.window, {QStringLiteral("ログイン - %1").arg(entryName_),
-                  QStringLiteral("ログイン %1/%2 で「%3」に答えるパスワードを入力してください。")
-                      .arg(sent_ + 1)
-                      .arg(steps_.size())
-                      .arg(step.waitFor)});
+      p_.window,
+      {.title = title(),
+       .text = QStringLiteral("ログイン %1/%2 で「%3」に答えるパスワードを入力してください。")
+                   .arg(sent_ + 1)
+                   .arg(steps_.size())
+                   .arg(step.waitFor),
+       .keep = storeUp ? Dialogs::SecretRequest::Keep::Offered : Dialogs::SecretRequest::Keep::NoStore});
   if (!alive || !answer) return false;
-  if (answer->keep && (!p_.secrets.available() || !p_.secrets.write(key, answer->secret)))
-    qCWarning(lcWait) << "the secret of login step" << sent_ + 1 << "could not be kept";
   replay_.supplySecret(answer->secret);
+  if (answer->keep && !(storeUp && p_.secrets.write(key, answer->secret))) {
+    qCWarning(lcWait) << "the secret of login step" << sent_ + 1 << "could not be kept";
+    p_.dialogs.message(
+        p_.window, Dialogs::Icon::Exclamation, title(),
+        QStringLiteral("パスワードをデスクトップの鍵束に保存できませんでした。今回だけ使います。"),
+        Dialogs::Buttons::Ok);
+    if (!alive) return false;
+  }
   return true;
 }
+
+QString LoginReplayRun::title() const { return QStringLiteral("ログイン - %1").arg(entryName_); }
 
 void LoginReplayRun::end(bool loggedIn) {
   running_ = false;

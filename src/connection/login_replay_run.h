@@ -1,12 +1,13 @@
 #pragma once
 
 #include "core/clock.h"
-#include "netmodem/login_replay.h"
-#include "netmodem/login_step.h"
+#include "login/login_replay.h"
+#include "login/login_step.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -32,13 +33,15 @@ struct LoginReplayParts {
 // happens, so the user can go on by hand.
 //
 // A secret the store does not have is asked for once, and kept there when
-// the user says so; cancelling the box ends the login.
+// the user says so (the box says why it cannot be when there is no store);
+// cancelling the box ends the login. A text of `refusals` ends the login at
+// whichever step it comes, as a step's failure text does.
 class LoginReplayRun : public QObject {
   Q_OBJECT
 
  public:
   // Starts at once; `entryName` names the entry in the boxes.
-  LoginReplayRun(LoginReplayParts parts, QList<LoginStep> steps, QString entryName,
+  LoginReplayRun(LoginReplayParts parts, QList<LoginStep> steps, QStringList refusals, QString entryName,
                  QObject* parent = nullptr);
 
   // The user took over: the login ends without a message.
@@ -53,6 +56,7 @@ class LoginReplayRun : public QObject {
   void run();
   bool askSecret(const QString& key);
   void end(bool loggedIn);
+  QString title() const;
 
   LoginReplayParts p_;
   QList<LoginStep> steps_;

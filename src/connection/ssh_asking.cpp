@@ -35,16 +35,20 @@ SshQuestions::HostKeyAnswer SshAsking::hostKey(const HostKey& key) {
 }
 
 std::optional<QString> SshAsking::secret(const Secret& secret) {
-  if (secrets_.available()) {
+  const bool storeUp = secrets_.available();
+  if (storeUp) {
     if (std::optional<QString> stored = secrets_.read(secret.key)) return stored;
   }
   const QString text = secret.kind == SecretKind::Passphrase
                            ? QStringLiteral("鍵 %1 のパスフレーズを入力してください。").arg(secret.about)
                            : QStringLiteral("%1 のパスワードを入力してください。").arg(secret.about);
-  const std::optional<Dialogs::SecretAnswer> answer =
-      dialogs_.askSecret(QApplication::activeWindow(), {.title = kTitle, .text = text});
+  const std::optional<Dialogs::SecretAnswer> answer = dialogs_.askSecret(
+      QApplication::activeWindow(),
+      {.title = kTitle,
+       .text = text,
+       .keep = storeUp ? Dialogs::SecretRequest::Keep::Offered : Dialogs::SecretRequest::Keep::NoStore});
   if (!answer) return std::nullopt;
-  if (answer->keep && !(secrets_.available() && secrets_.write(secret.key, answer->secret))) {
+  if (answer->keep && !(storeUp && secrets_.write(secret.key, answer->secret))) {
     dialogs_.message(QApplication::activeWindow(), Dialogs::Icon::Exclamation, kTitle,
                      QStringLiteral("デスクトップの鍵束に保存できませんでした。今回だけ使います。"),
                      Dialogs::Buttons::Ok);

@@ -64,6 +64,8 @@ WaitResult LineWait::WaitFor(const QString& expected, int timeoutSeconds) {
   rules.feed(std::exchange(carried_, {}), clock_.elapsedMs());
   if (rules.unreadMail()) noteUnreadMail();
   bool again = true;  // the first cycle runs after the window has had its turn
+  const qint64 limitEnds = rules.nextDeadline();
+  bool lengthened = false;
   const QPointer<LineWait> alive(this);
   for (;;) {
     // A cycle that changed a lamp runs the next at once, so the other lamp follows.
@@ -79,6 +81,10 @@ WaitResult LineWait::WaitFor(const QString& expected, int timeoutSeconds) {
       comm_.DisplayText(text);
       rules.feed(text, clock_.elapsedMs());
       if (rules.unreadMail()) noteUnreadMail();
+      if (!lengthened && rules.nextDeadline() > limitEnds) {
+        lengthened = true;
+        Q_EMIT waitLengthened();
+      }
     }
     if (run_flag::abortAsked(targets_.abortFlag)) rules.abort();
     if (const std::optional<WaitResult> result = rules.tick(clock_.elapsedMs())) {

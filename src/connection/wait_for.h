@@ -53,6 +53,8 @@ class LineWait : public QObject {
   // Around every WaitFor (with its text) and pause (with none), for the
   // window to tell the user what it is waiting for.
   void waitStarted(const QString& expected, qint64 limitMs);
+  // Text arriving has lengthened the running WaitFor beyond its limit.
+  void waitLengthened();
   void waitEnded();
 
  private:

@@ -12,10 +12,50 @@ namespace {
 
 constexpr const char* kCodecName = "windows-31j";
 
+// ICU's windows-31j follows IBM's table, which trades the controls 0x1A, 0x1C
+// and 0x7F among themselves; code page 932 as Windows has it, and the decoder
+// here, keep every ASCII code as its own byte. None of the three is ever a
+// trail byte, so each one in the codec's bytes stands for such a control.
+char asciiByte(char codecByte) {
+  switch (codecByte) {
+    case '\x7F':
+      return '\x1A';
+    case '\x1A':
+      return '\x1C';
+    case '\x1C':
+      return '\x7F';
+    default:
+      return codecByte;
+  }
+}
+
+char16_t asciiCode(char16_t codecCode) {
+  switch (codecCode) {
+    case 0x1C:
+      return 0x1A;
+    case 0x7F:
+      return 0x1C;
+    case 0x1A:
+      return 0x7F;
+    default:
+      return codecCode;
+  }
+}
+
 }  // namespace
 
 QByteArray encodeCp932(const QString& text, bool* ok) {
-  return encodeLeavingOut(kCodecName, jisInputMapped(text, true), ok);
+  QByteArray bytes = encodeLeavingOut(kCodecName, jisInputMapped(text, true), ok);
+  for (char& b : bytes) b = asciiByte(b);
+  return bytes;
+}
+
+std::optional<QString> decodeCp932Strictly(const QByteArray& bytes) {
+  QStringDecoder decoder(kCodecName, QStringConverter::Flag::Stateless);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError()) return std::nullopt;
+  for (QChar& c : text) c = QChar(asciiCode(c.unicode()));
+  return text;
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // Code page 932 (Windows Shift_JIS) is the encoding of every byte on the line
 // and of every file the program reads or writes; QString holds the text in memory.
 
@@ -13,6 +15,10 @@
 // holds. A character that still cannot be encoded is left out and *ok becomes
 // false: the encoder's substitute bytes would reach the host as real characters.
 QByteArray encodeCp932(const QString& text, bool* ok = nullptr);
+
+// The whole of `bytes` as the system's codec reads code page 932; nothing when
+// it finds bytes that are not. The settings file is read so.
+std::optional<QString> decodeCp932Strictly(const QByteArray& bytes);
 
 // Every byte belongs to a character code page 932 assigns: no stray or
 // out-of-range byte, no unassigned pair, no lead byte left without its trail.

@@ -6,17 +6,6 @@ namespace {
 
 constexpr int kEscapes = 2;
 
-enum class Word { None, Ok, NoCarrier, Error };
-
-// Verbose and numeric result words alike: the user may have typed ATV0.
-Word resultWord(const QByteArray& line) {
-  const QByteArray word = line.trimmed();
-  if (word == "OK" || word == "0") return Word::Ok;
-  if (word == "NO CARRIER" || word == "3") return Word::NoCarrier;
-  if (word == "ERROR" || word == "4") return Word::Error;
-  return Word::None;
-}
-
 }  // namespace
 
 HayesEscape::Step HayesEscape::start(qint64 now, qint64 lastByteAt, bool inCall) {
@@ -40,11 +29,13 @@ void HayesEscape::wrote(qint64 lastByteAt) {
 HayesEscape::Step HayesEscape::feed(const QByteArray& modemText, qint64 now) {
   if (!running()) return {};
   for (const QByteArray& line : lines_.feed(modemText)) {
-    const Word word = resultWord(line);
-    if (word == Word::NoCarrier) return finish(Outcome::OnHook);
-    if (phase_ == Phase::Escaped && word == Word::Ok && now >= escapedAt_ + kModemGuardMs) return hangUp(now);
-    if (phase_ == Phase::HangingUp && word == Word::Ok) return finish(Outcome::OnHook);
-    if (phase_ == Phase::HangingUp && word == Word::Error) return again(now);
+    // Verbose and numeric result words alike: the user may have typed ATV0.
+    const std::optional<ModemResult> word = resultOf(line, true);
+    if (word == ModemResult::NoCarrier) return finish(Outcome::OnHook);
+    if (phase_ == Phase::Escaped && word == ModemResult::Ok && now >= escapedAt_ + kModemGuardMs)
+      return hangUp(now);
+    if (phase_ == Phase::HangingUp && word == ModemResult::Ok) return finish(Outcome::OnHook);
+    if (phase_ == Phase::HangingUp && word == ModemResult::Error) return again(now);
   }
   return tick(now);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/comm_error.h"
+#include "core/emulation/terminal_profile.h"
 #include "core/line_settings.h"
 #include "core/text_encoding.h"
 
@@ -30,6 +31,9 @@ class Line : public QObject {
 
   virtual void write(const QByteArray& bytes) = 0;
   virtual QByteArray readAll() = 0;
+  // Bytes written and not yet gone out: a line that queues what it cannot
+  // send at once says how much waits, so progress counts only what has left.
+  virtual qint64 waitingToSend() const { return 0; }
 
   // False for a line that can neither report nor drive the modem's lines (a
   // pseudo-terminal, a virtual modem): clear-to-send then counts as on while
@@ -49,6 +53,9 @@ class Line : public QObject {
   // How the call now up writes its text; code page 932 for every line that
   // cannot tell, and whenever no call is up.
   virtual CallText callText() const { return {}; }
+  // The terminal the call now up gets; the service's for every line that
+  // cannot tell, and whenever no call is up.
+  virtual TerminalProfile terminalProfile() const { return {}; }
 
  Q_SIGNALS:
   void readyRead();

@@ -1,13 +1,17 @@
 #include "core/lrzsz.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
 constexpr char kZdle = 0x18;
 constexpr qsizetype kHeaderLength = 6;  // "**" ZDLE 'B' and two hex digits
 constexpr qsizetype kWordsKept = 4;
+constexpr int kUnacknowledgedSeconds = 10;
 
 const char* const kPrograms[3][2] = {
     // download, upload
@@ -18,11 +22,15 @@ const char* const kPrograms[3][2] = {
 
 }  // namespace
 
-ToolCommand lrzszCommand(const FileTransferJob& job) {
+ToolCommand lrzszCommand(const FileTransferJob& job, int lineBytesPerSecond) {
   const bool upload = job.direction == FileDirection::Upload;
   ToolCommand command{QString::fromLatin1(kPrograms[static_cast<int>(job.protocol)][upload ? 1 : 0]),
                       {QStringLiteral("--binary"), QStringLiteral("-vv")}};
   if (!upload) command.arguments << QStringLiteral("-E") << QStringLiteral("-R");
+  // sz makes a window below 256 bytes 256; YMODEM and XMODEM wait for each block's answer anyway.
+  if (upload && job.protocol == FileProtocol::Zmodem)
+    command.arguments << QStringLiteral("-w")
+                      << QString::number(std::max(lineBytesPerSecond, 1) * kUnacknowledgedSeconds);
   if (upload || job.protocol == FileProtocol::Xmodem) command.arguments << QStringLiteral("--") << job.files;
   return command;
 }
@@ -42,12 +50,32 @@ std::optional<ZmodemDetector::Found> ZmodemDetector::feed(const QByteArray& byte
   return std::nullopt;
 }
 
+namespace {
+
 // A hex header: "**" ZDLE 'B', type, four bytes of data and the CRC in hex,
 // then CR and LF with its high bit set (ZFIN sends no XON after it).
+constexpr qsizetype kFinLength = 4 + 2 + 8 + 4 + 2;
+
+bool fitsFin(char c, qsizetype at) {
+  static const QByteArray start = QByteArray("**") + kZdle + "B08";
+  if (at < start.size()) return c == start.at(at);
+  if (at < kFinLength - 2) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+  if (at == kFinLength - 2) return c == '\r';
+  return c == '\n' || c == '\x8a';
+}
+
+// How many bytes from `from` on fit a ZFIN header, at most a whole one.
+qsizetype finFits(const QByteArray& bytes, qsizetype from) {
+  qsizetype at = 0;
+  while (at < kFinLength && from + at < bytes.size() && fitsFin(bytes.at(from + at), at)) ++at;
+  return at;
+}
+
+}  // namespace
+
 std::optional<qsizetype> ZmodemEnd::feed(const QByteArray& bytes) {
   static const QByteArray fin = QByteArray("**") + kZdle + "B08";
-  constexpr qsizetype kFinLength = 4 + 2 + 8 + 4 + 2;
-  const qsizetype start = seen_.size();
+  qsizetype start = seen_.size();
   seen_ += bytes;
   if (finAt_ < 0) {
     const qsizetype at = seen_.indexOf(fin, std::max<qsizetype>(0, start - fin.size()));
@@ -58,15 +86,37 @@ std::optional<qsizetype> ZmodemEnd::feed(const QByteArray& bytes) {
     }
     finAt_ = at;
   }
-  qsizetype end = -1;
-  if (direction_ == FileDirection::Upload) {
-    if (seen_.size() >= finAt_ + kFinLength) end = finAt_ + kFinLength;
-  } else {
-    const qsizetype over = seen_.indexOf("OO", finAt_ + kFinLength);
-    if (over >= 0) end = over + 2;
+  if (seen_.size() < finAt_ + kFinLength) return std::nullopt;
+  if (direction_ == FileDirection::Upload) return finAt_ + kFinLength - start;
+  // The sender's "OO" closes the session; a ZFIN it repeats, not having heard
+  // the answer, is still its own. The first byte that can be neither is the
+  // host's text again: a sender whose "OO" went astray has already handed the
+  // line back. (An "O" before it is taken for half of a mangled "OO".)
+  for (;;) {
+    const qsizetype after = finAt_ + kFinLength;
+    if (seen_.size() == after) return std::nullopt;
+    if (seen_.at(after) == 'O') {
+      if (seen_.size() == after + 1) return std::nullopt;
+      return after + (seen_.at(after + 1) == 'O' ? 2 : 1) - start;
+    }
+    const qsizetype fits = finFits(seen_, after);
+    if (after + fits == seen_.size() && fits < kFinLength) return std::nullopt;
+    if (fits < kFinLength) return after + fits - start;
+    // What came before the repeated header is decided; only the header is kept.
+    seen_.remove(0, after);
+    start -= after;
+    finAt_ = 0;
   }
-  if (end < 0) return std::nullopt;
-  return end - start;
+}
+
+bool ZmodemCancel::feed(const QByteArray& bytes) {
+  constexpr int kCancel = 5;
+  for (const char c : bytes) {
+    if (seen_) break;
+    inRow_ = c == kZdle ? inRow_ + 1 : 0;
+    seen_ = inRow_ >= kCancel;
+  }
+  return seen_;
 }
 
 // Progress counters are rewritten in place after a CR; names and complaints
@@ -86,28 +136,55 @@ std::vector<tool_report::Event> ToolReport::feed(const QByteArray& bytes) {
 }
 
 void ToolReport::line(const QByteArray& text, std::vector<tool_report::Event>& events) {
-  static const QRegularExpression counter(
-      QStringLiteral(R"(^Bytes (?:received|Sent):\s*(\d+)(?:/\s*(\d+))?)"));
+  // A complaint may follow a counter on its line: rz writes no line end before it.
+  static const QRegularExpression counter(QStringLiteral(
+      R"(^Bytes (received|Sent):\s*(\d+)(?:/\s*(\d+))?(?:\s+BPS:\s*\d+)?(?:\s+ETA \d+:\d+)?\s*(.*)$)"));
   static const QByteArray receiving("Receiving: ");
   static const QByteArray sending("Sending: ");
+  static const QByteArray skipped(": skipped: ");
   const QByteArray trimmed = text.trimmed();
   if (trimmed.isEmpty()) return;
   for (const QByteArray* prefix : {&receiving, &sending}) {
     if (text.startsWith(*prefix)) {
-      events.push_back(tool_report::FileStarted{QFile::decodeName(text.mid(prefix->size()))});
+      // sb ends its batch with a file of no name.
+      if (text.size() > prefix->size())
+        events.push_back(tool_report::FileStarted{QFile::decodeName(text.mid(prefix->size()))});
       return;
     }
+  }
+  if (const qsizetype at = text.indexOf(skipped); at > 0 && !text.left(at).contains(' ')) {
+    events.push_back(tool_report::Skipped{QFile::decodeName(text.mid(at + skipped.size()))});
+    return;
   }
   const QString said = QString::fromLocal8Bit(trimmed).simplified();
   const QRegularExpressionMatch match = counter.match(said);
   if (match.hasMatch()) {
-    events.push_back(tool_report::Bytes{match.captured(1).toLongLong(),
-                                        match.capturedLength(2) ? match.captured(2).toLongLong() : -1});
+    const bool counted = match.capturedLength(3) > 0;
+    events.push_back(tool_report::Bytes{.bytes = match.captured(2).toLongLong(),
+                                        .total = counted ? match.captured(3).toLongLong() : -1,
+                                        .fileSent = !counted && match.captured(1) == QLatin1String("Sent")});
+    if (match.capturedLength(4) > 0) keepWords(match.captured(4));
     return;
   }
   if (said.startsWith(QStringLiteral("Blocks received")) || said.startsWith(QStringLiteral("Bytes"))) return;
+  keepWords(said);
+}
+
+void ToolReport::keepWords(const QString& said) {
+  noteDiskTrouble(said);
   words_ << said;
   if (words_.size() > kWordsKept) words_.removeFirst();
+}
+
+// The system's words for a write that failed, as the tool quotes them.
+void ToolReport::noteDiskTrouble(const QString& said) {
+  using tool_report::DiskTrouble;
+  if (diskTrouble_ != DiskTrouble::None) return;
+  if (said.contains(QLatin1String("No space left on device")) ||
+      said.contains(QLatin1String("Disk quota exceeded")))
+    diskTrouble_ = DiskTrouble::Full;
+  else if (said.contains(QLatin1String("File too large")))
+    diskTrouble_ = DiskTrouble::FileTooLarge;
 }
 
 QString ToolReport::lastWords() const {
@@ -115,4 +192,40 @@ QString ToolReport::lastWords() const {
   if (!pending_.trimmed().isEmpty() && !pending_.startsWith("Bytes") && !pending_.startsWith("Blocks"))
     text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromLocal8Bit(pending_.trimmed());
   return text;
+}
+
+UploadTally::UploadTally(const FileTransferJob& job) : files_(job.files), states_(job.files.size(), Waiting) {
+  // XMODEM names no file: its one file is under way from the start.
+  if (job.protocol == FileProtocol::Xmodem && !files_.isEmpty()) {
+    current_ = 0;
+    states_[0] = Started;
+  }
+}
+
+// sz names each file by its last component as it starts, a skipped one as it was given.
+void UploadTally::feed(const tool_report::Event& event) {
+  if (const auto* started = std::get_if<tool_report::FileStarted>(&event)) {
+    for (qsizetype i = current_ + 1; i < files_.size(); ++i) {
+      if (states_[i] != Waiting || QFileInfo(files_.at(i)).fileName() != started->name) continue;
+      current_ = i;
+      states_[i] = Started;
+      return;
+    }
+  } else if (const auto* skipped = std::get_if<tool_report::Skipped>(&event)) {
+    const qsizetype at = files_.indexOf(skipped->name);
+    if (at >= 0 && states_[at] != Sent) states_[at] = Skipped;
+  } else if (std::get<tool_report::Bytes>(event).fileSent && current_ >= 0 && states_[current_] == Started) {
+    states_[current_] = Sent;
+  }
+}
+
+QStringList UploadTally::inState(State state) const {
+  QStringList files;
+  for (qsizetype i = 0; i < files_.size(); ++i)
+    if (states_[i] == state) files << files_.at(i);
+  return files;
+}
+
+bool UploadTally::allSent() const {
+  return std::all_of(states_.cbegin(), states_.cend(), [](State s) { return s == Sent; });
 }

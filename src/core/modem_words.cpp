@@ -1,5 +1,8 @@
 #include "core/modem_words.h"
 
+#include <algorithm>
+#include <iterator>
+
 QList<QByteArray> ByteLineSplitter::feed(const QByteArray& bytes) {
   QList<QByteArray> lines;
   for (const char c : bytes) {
@@ -24,12 +27,47 @@ void ByteLineSplitter::reset() {
   tooLong_ = false;
 }
 
-std::optional<bool> carrierFromResultWord(const QByteArray& line) {
-  const QByteArray word = line.trimmed();
-  if (word == "NO CARRIER") return false;
-  if (word.startsWith("CONNECT")) {
-    if (word.size() == 7 || word.at(7) == ' ' || word.at(7) == '/') return true;
+namespace {
+
+constexpr ResultWord kResultWords[] = {
+    {ModemResult::Ok, "OK", 0, false},
+    {ModemResult::Connect, "CONNECT", 1, false},
+    {ModemResult::NoCarrier, "NO CARRIER", 3, true},
+    {ModemResult::Error, "ERROR", 4, true},
+    {ModemResult::NoDialTone, "NO DIAL TONE", 6, true},
+    {ModemResult::NoDialTone, "NO DIALTONE", 6, true},
+    {ModemResult::Busy, "BUSY", 7, true},
+    {ModemResult::NoAnswer, "NO ANSWER", 8, true},
+};
+
+bool says(const QByteArray& line, const ResultWord& result) {
+  if (line == result.word) return true;
+  const qsizetype n = qstrlen(result.word);
+  return result.result == ModemResult::Connect && line.startsWith(result.word) &&
+         (line.at(n) == ' ' || line.at(n) == '/');
+}
+
+}  // namespace
+
+std::span<const ResultWord> resultWords() { return kResultWords; }
+
+const ResultWord& resultWord(ModemResult result) {
+  return *std::find_if(std::begin(kResultWords), std::end(kResultWords),
+                       [result](const ResultWord& word) { return word.result == result; });
+}
+
+std::optional<ModemResult> resultOf(const QByteArray& line, bool numbers) {
+  const QByteArray trimmed = line.trimmed();
+  for (const ResultWord& word : kResultWords) {
+    if (says(trimmed, word) || (numbers && trimmed == QByteArray::number(word.number))) return word.result;
   }
+  return std::nullopt;
+}
+
+std::optional<bool> carrierFromResultWord(const QByteArray& line) {
+  const std::optional<ModemResult> result = resultOf(line);
+  if (result == ModemResult::NoCarrier) return false;
+  if (result == ModemResult::Connect) return true;
   return std::nullopt;
 }
 
@@ -41,13 +79,30 @@ bool isHangUpCommand(const QByteArray& line) {
   return command == "ATH" || command == "ATH0";
 }
 
+bool isDialCommand(const QByteArray& line) {
+  const QByteArray command = line.trimmed().toUpper();
+  if (!command.startsWith("AT")) return false;
+  for (qsizetype i = 2; i < command.size(); ++i) {
+    const char c = command.at(i);
+    if (c == '&' || c == '\\' || c == '%') {
+      ++i;
+    } else if (c == '+') {
+      return false;  // an extended command runs to the end of the line or a ';'
+    } else if (c == 'D') {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool WordCarrier::fromModem(const QByteArray& bytes) {
   const bool before = carrier_;
   for (const QByteArray& line : in_.feed(bytes)) {
-    const QByteArray word = line.trimmed();
-    if (hangUpAsked_ && word == "OK") carrier_ = false;
-    if (const std::optional<bool> carrier = carrierFromResultWord(word)) carrier_ = *carrier;
-    if (word == "OK" || word == "ERROR" || carrierFromResultWord(word)) hangUpAsked_ = false;
+    const std::optional<ModemResult> result = resultOf(line);
+    if (hangUpAsked_ && result == ModemResult::Ok) carrier_ = false;
+    if (const std::optional<bool> carrier = carrierFromResultWord(line)) carrier_ = *carrier;
+    if (result == ModemResult::Ok || result == ModemResult::Error || carrierFromResultWord(line))
+      hangUpAsked_ = false;
   }
   return carrier_ != before;
 }

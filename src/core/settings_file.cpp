@@ -4,7 +4,6 @@
 
 #include <QLatin1String>
 #include <QList>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <utility>
@@ -107,10 +106,10 @@ class Reader {
       ++next_;
       return fail(SettingsFileError::Kind::EndsEarly);
     }
-    QStringDecoder decoder("windows-31j", QStringConverter::Flag::Stateless);
     raw_ = lines_.at(next_++);
-    *decoded = decoder.decode(raw_);
-    if (decoder.hasError()) return fail(SettingsFileError::Kind::BadEncoding);
+    std::optional<QString> text = decodeCp932Strictly(raw_);
+    if (!text) return fail(SettingsFileError::Kind::BadEncoding);
+    *decoded = *std::move(text);
     return true;
   }
 

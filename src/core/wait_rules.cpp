@@ -1,5 +1,7 @@
 #include "core/wait_rules.h"
 
+#include "core/modem_words.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -7,17 +9,23 @@
 namespace {
 
 struct FailureWord {
-  const char16_t* word;
+  QString word;
   WaitResult result;
 };
 
 // The modem's failure words, tested after the expected text, in this order.
-constexpr std::array<FailureWord, 4> kFailures{{
-    {u"ERROR", WaitResult::Error},
-    {u"BUSY", WaitResult::Busy},
-    {u"NO CARRIER", WaitResult::NoCarrier},
-    {u"NO DIAL TONE", WaitResult::NoDialTone},
-}};
+const std::array<FailureWord, 4>& failures() {
+  static const std::array<FailureWord, 4> words = [] {
+    const auto word = [](ModemResult result) { return QString::fromLatin1(resultWord(result).word); };
+    return std::array<FailureWord, 4>{{
+        {word(ModemResult::Error), WaitResult::Error},
+        {word(ModemResult::Busy), WaitResult::Busy},
+        {word(ModemResult::NoCarrier), WaitResult::NoCarrier},
+        {word(ModemResult::NoDialTone), WaitResult::NoDialTone},
+    }};
+  }();
+  return words;
+}
 
 const QString& unreadWord() {
   static const QString word = QStringLiteral("未読");
@@ -47,8 +55,8 @@ QString waitResultCode(WaitResult result) {
 }
 
 QString failureWordOf(WaitResult result) {
-  for (const FailureWord& failure : kFailures) {
-    if (failure.result == result) return QString::fromUtf16(failure.word);
+  for (const FailureWord& failure : failures()) {
+    if (failure.result == result) return failure.word;
   }
   return QString();
 }
@@ -56,7 +64,7 @@ QString failureWordOf(WaitResult result) {
 WaitRules::WaitRules(QString expected, int timeoutSeconds, qint64 start)
     : expected_(std::move(expected)), timeoutMs_(qint64{timeoutSeconds} * 1000), start_(start) {
   qsizetype longest = std::max(expected_.size(), unreadWord().size());
-  for (const FailureWord& failure : kFailures) longest = std::max(longest, QStringView(failure.word).size());
+  for (const FailureWord& failure : failures()) longest = std::max(longest, failure.word.size());
   tailLength_ = std::max<qsizetype>(0, longest - 1);
 }
 
@@ -70,8 +78,8 @@ void WaitRules::feed(const QString& text, qint64 now) {
     rest_ = window.mid(at + expected_.size());
     return;
   }
-  for (const FailureWord& failure : kFailures) {
-    if (window.contains(QStringView(failure.word))) {
+  for (const FailureWord& failure : failures()) {
+    if (window.contains(failure.word)) {
       decided_ = failure.result;
       return;
     }

@@ -1,13 +1,18 @@
 #include "directory/dial_text.h"
 
-QString entryTitle(const DirectoryEntry& entry) {
-  if (!entry.name.isEmpty()) return entry.name;
-  return entry.number.isEmpty() ? formatAddress(entry.target) : entry.number;
+QString kindText(const DirectoryEntry& entry) {
+  const NetTarget& target = entry.target;
+  QString kind = target.ssh ? QStringLiteral("ssh") : telnetKindText(target.telnet);
+  if (target.encoding) kind += QStringLiteral(" / ") + textEncodingName(*target.encoding).toUpper();
+  if (!entry.unknownOptions.isEmpty())
+    kind += QStringLiteral("（わからないオプション %1）").arg(unknownOptionsWritten(entry));
+  return kind;
 }
 
-QString kindText(const NetTarget& target) {
-  const QString kind = target.ssh ? QStringLiteral("ssh") : telnetKindText(target.telnet);
-  return target.encoding ? kind + QStringLiteral(" / ") + textEncodingName(*target.encoding).toUpper() : kind;
+QString unknownOptionsWritten(const DirectoryEntry& entry) {
+  QString written;
+  for (const QString& option : entry.unknownOptions) written += u',' + option;
+  return written;
 }
 
 QString telnetKindText(NetTarget::Telnet telnet) {
@@ -33,5 +38,11 @@ QString dialText(const DirectoryEntry& entry) {
     }
     return QStringLiteral("ATDT") + number;
   }
-  return QStringLiteral("ATDT") + formatAddress(entry.target) + formatTargetOptions(entry.target);
+  QString unknown = unknownOptionsWritten(entry);
+  for (QChar& c : unknown) {
+    const bool optionCharacter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                                 (c >= u'0' && c <= u'9') || QStringView(u",=._+-").contains(c);
+    if (!optionCharacter) c = u'?';
+  }
+  return QStringLiteral("ATDT") + formatAddress(entry.target) + formatTargetOptions(entry.target) + unknown;
 }

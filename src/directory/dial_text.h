@@ -1,6 +1,6 @@
 #pragma once
 
-#include "netmodem/directory.h"
+#include "login/directory.h"
 
 #include <QString>
 
@@ -9,13 +9,15 @@
 // which the modem looks up in phonebook.ini,
 // or, for an entry without one, "ATDT" and the address with its kind. The
 // port is always written, so an address of digits and dots is never taken
-// for a number.
+// for a number. Options the program does not understand go along, so the
+// modem says why it does not call; any character an option is not written
+// with goes as '?', so none of them can reach the modem as a command.
 QString dialText(const DirectoryEntry& entry);
 
-// What names an entry to the user: its name, else its number, else its address.
-QString entryTitle(const DirectoryEntry& entry);
-
-// How the list shows an entry's kind: "自動", "telnet", "raw" or "ssh", and the
-// encoding when the entry names one.
-QString kindText(const NetTarget& target);
+// How the list shows an entry's kind: "自動", "telnet", "raw" or "ssh", the
+// encoding when the entry names one, and the options not understood.
+QString kindText(const DirectoryEntry& entry);
 QString telnetKindText(NetTarget::Telnet telnet);
+
+// The options not understood as the entry line has them (",fsat,foo"); empty when there are none.
+QString unknownOptionsWritten(const DirectoryEntry& entry);

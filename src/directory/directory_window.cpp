@@ -3,12 +3,14 @@
 #include "directory/dial_text.h"
 #include "directory/entry_dialog.h"
 #include "platform/dialogs.h"
+#include "platform/secret_store.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -90,8 +92,17 @@ void DirectoryWindow::showEntries(int current) {
   list_->clear();
   if (!directory_) return;
   for (const DirectoryEntry& entry : directory_->entries()) {
-    list_->addTopLevelItem(
-        new QTreeWidgetItem({entry.name, entry.number, formatAddress(entry.target), kindText(entry.target)}));
+    auto* item =
+        new QTreeWidgetItem({entry.name, entry.number, formatAddress(entry.target), kindText(entry)});
+    if (!entry.unknownOptions.isEmpty()) {
+      item->setIcon(KindColumn, style()->standardIcon(QStyle::SP_MessageBoxWarning));
+      const QString why = QStringLiteral(
+                              "「%1」は、このプログラムにはわからないオプションです。"
+                              "この接続先にかけても NO CARRIER になります。変更で取り除けます。")
+                              .arg(unknownOptionsWritten(entry));
+      for (int c = 0; c < list_->columnCount(); ++c) item->setToolTip(c, why);
+    }
+    list_->addTopLevelItem(item);
   }
   for (int c = 0; c < list_->columnCount(); ++c) list_->resizeColumnToContents(c);
   // A reader hears the columns, or that there is nothing to choose, where a sighted user sees it.
@@ -126,8 +137,25 @@ QString DirectoryWindow::save(const Directory& changed) {
         .arg(parts_.path);
   }
   if (QString why = changed.save(parts_.path); !why.isEmpty()) return why;
+  const QSet<QString> dropped = directory_->secretKeys() - changed.secretKeys();
   directory_ = changed;
+  forgetSecrets(dropped);
   return QString();
+}
+
+// Only once the saved file no longer names them: a save that failed leaves
+// the file naming them still, and they stay.
+void DirectoryWindow::forgetSecrets(const QSet<QString>& keys) {
+  if (keys.isEmpty() || !parts_.secrets.available()) return;
+  QStringList left;
+  for (const QString& key : keys) {
+    if (!parts_.secrets.remove(key)) left.append(key);
+  }
+  if (left.isEmpty()) return;
+  left.sort();
+  tell(QStringLiteral("電話帳が使わなくなったパスワードを、デスクトップの鍵束から消せませんでした:\n%1\n"
+                      "鍵束を管理するプログラムで消してください。")
+           .arg(left.join(u'\n')));
 }
 
 void DirectoryWindow::tell(const QString& text) {

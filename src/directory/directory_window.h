@@ -1,8 +1,9 @@
 #pragma once
 
-#include "netmodem/directory.h"
+#include "login/directory.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -17,7 +18,9 @@ class SecretStore;
 // "変更" and "削除" through the entry dialog and "接続" (also Enter or a double
 // click on an entry). Every change is saved at once; a file that could not be
 // read whole is reported at opening and never written. "記録して接続" dials
-// the entry with its login written down as the user does it by hand.
+// the entry with its login written down as the user does it by hand. An
+// entry whose options the program does not understand is listed with them
+// marked. A secret the saved file no longer names leaves the secret store.
 class DirectoryWindow : public QDialog {
   Q_OBJECT
 
@@ -53,7 +56,10 @@ class DirectoryWindow : public QDialog {
   // Saves `changed` and takes it as the directory: empty when done, else why not.
   QString save(const Directory& changed);
   void dialSelected(const std::function<bool(const DirectoryEntry&)>& dial);
+  void forgetSecrets(const QSet<QString>& keys);
   void tell(const QString& text);
+
+  enum Column { NameColumn, NumberColumn, AddressColumn, KindColumn };
 
   Parts parts_;
   std::optional<Directory> directory_;

@@ -1,6 +1,7 @@
 #include "directory/entry_dialog.h"
 
 #include "directory/dial_text.h"
+#include "login/login_replay.h"
 #include "platform/dialogs.h"
 #include "platform/secret_store.h"
 
@@ -12,7 +13,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -55,6 +58,9 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
       secrets_(secrets),
       fast_(entry.target.fast),
       keyPrefix_(newSecretKeyPrefix()),
+      unknownOptions_(entry.unknownOptions),
+      refusals_(entry.refusals),
+      refusalsShown_(refusalTextsOf(entry)),
       steps_(entry.steps) {
   setObjectName(QStringLiteral("DirectoryEntry"));
   setWindowTitle(title);
@@ -106,13 +112,41 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
   form->addRow(QStringLiteral("端末の種類(&T):"), terminalType_);
   form->addRow(QStringLiteral("文字コード(&O):"), encoding_);
   form->addRow(QString(), ambiguousWide_);
+  if (!unknownOptions_.isEmpty()) {
+    // Read only, but in the Tab order, so a screen reader reaches what is wrong.
+    unknownOptionsField_ = new QLineEdit(unknownOptionsWritten(entry), this);
+    unknownOptionsField_->setObjectName(QStringLiteral("unknownOptions"));
+    unknownOptionsField_->setReadOnly(true);
+    unknownOptionsField_->setToolTip(
+        QStringLiteral("このプログラムにはわからないオプションです。"
+                       "あるあいだは、かけても NO CARRIER になります。"));
+    QPushButton* drop = button(QStringLiteral("dropUnknownOptions"), QStringLiteral("取り除く(&X)"), this);
+    connect(drop, &QPushButton::clicked, this, [this, drop] {
+      unknownOptions_.clear();
+      unknownOptionsField_->clear();
+      unknownOptionsField_->setPlaceholderText(QStringLiteral("OK で取り除きます"));
+      drop->setEnabled(false);
+    });
+    auto* row = new QHBoxLayout;
+    row->addWidget(unknownOptionsField_, 1);
+    row->addWidget(drop);
+    auto* label = new QLabel(QStringLiteral("わからないオプション:"), this);
+    label->setBuddy(unknownOptionsField_);
+    form->addRow(label, row);
+  }
 
   table_ = new QTableWidget(0, Columns, this);
   table_->setObjectName(QStringLiteral("steps"));
   table_->setHorizontalHeaderLabels({QStringLiteral("待つ文字"), QStringLiteral("送る文字"),
                                      QStringLiteral("秘密"), QStringLiteral("制限(秒)"),
                                      QStringLiteral("失敗の文字")});
-  table_->horizontalHeader()->setStretchLastSection(true);
+  // The texts' columns share what the dialog's width leaves, and widen with it.
+  QHeaderView* header = table_->horizontalHeader();
+  for (const Column column : {WaitFor, Send, Failure})
+    header->setSectionResizeMode(column, QHeaderView::Stretch);
+  for (const Column column : {Secret, Limit})
+    header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  table_->setWordWrap(false);
   table_->verticalHeader()->setVisible(false);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -120,6 +154,7 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
   connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (!showing_ && item->column() == Secret) markSecret(item->row(), item->checkState() == Qt::Checked);
   });
+  connect(table_, &QTableWidget::currentCellChanged, this, &EntryDialog::showStepButtons);
   auto* stepsLabel = new QLabel(QStringLiteral("ログインの手順(&L):"), this);
   stepsLabel->setBuddy(table_);
 
@@ -127,13 +162,30 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
   QPushButton* remove = button(QStringLiteral("removeStep"), QStringLiteral("手順の削除(&D)"), this);
   QPushButton* up = button(QStringLiteral("stepUp"), QStringLiteral("上へ(&P)"), this);
   QPushButton* down = button(QStringLiteral("stepDown"), QStringLiteral("下へ(&W)"), this);
+  changeSecret_ = button(QStringLiteral("changeSecret"), QStringLiteral("パスワードの変更(&C)..."), this);
   connect(add, &QPushButton::clicked, this, &EntryDialog::addStep);
   connect(remove, &QPushButton::clicked, this, &EntryDialog::removeStep);
   connect(up, &QPushButton::clicked, this, [this] { moveStep(-1); });
   connect(down, &QPushButton::clicked, this, [this] { moveStep(1); });
+  connect(changeSecret_, &QPushButton::clicked, this, &EntryDialog::changeSecret);
   auto* stepButtons = new QHBoxLayout;
   for (QPushButton* b : {add, remove, up, down}) stepButtons->addWidget(b);
   stepButtons->addStretch();
+  stepButtons->addWidget(changeSecret_);
+
+  refusalsField_ = new QPlainTextEdit(refusalsShown_.join(u'\n'), this);
+  refusalsField_->setObjectName(QStringLiteral("refusals"));
+  refusalsField_->setTabChangesFocus(true);
+  refusalsField_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  refusalsField_->setToolTip(
+      QStringLiteral("ホストがログインを断るときの文字を、1 行に 1 つ。"
+                     "どの手順を待つあいだでも、来たらログインを止めます。"));
+  refusalsField_->setFixedHeight(refusalsField_->fontMetrics().lineSpacing() * 4 +
+                                 2 * refusalsField_->frameWidth() +
+                                 static_cast<int>(2 * refusalsField_->document()->documentMargin()));
+  auto* refusalsLabel =
+      new QLabel(QStringLiteral("ログイン拒否の文字(&J)（1 行に 1 つ、どの手順でも来たら止めます）:"), this);
+  refusalsLabel->setBuddy(refusalsField_);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->setObjectName(QStringLiteral("buttons"));
@@ -147,11 +199,27 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
   layout->addWidget(stepsLabel);
   layout->addWidget(table_, 1);
   layout->addLayout(stepButtons);
+  layout->addWidget(refusalsLabel);
+  layout->addWidget(refusalsField_);
   layout->addWidget(buttons);
-  resize(640, 420);
 
   showSteps(-1);
+  setSizeGripEnabled(true);
+  fitSize();
   name_->setFocus();
+}
+
+// Never fewer than kLeastRows steps in sight, and at the start kShownRows
+// where the screen has the room; more as the user makes the dialog larger.
+void EntryDialog::fitSize() {
+  constexpr int kLeastRows = 3;
+  constexpr int kShownRows = 8;
+  const int row = table_->verticalHeader()->defaultSectionSize();
+  const int frame = table_->horizontalHeader()->sizeHint().height() + 2 * table_->frameWidth();
+  table_->setMinimumHeight(frame + kLeastRows * row);
+  QSize size(760, minimumSizeHint().height() + (kShownRows - kLeastRows) * row);
+  if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableGeometry().size() * 9 / 10);
+  resize(size.expandedTo(minimumSizeHint()));
 }
 
 void EntryDialog::showSteps(int current) {
@@ -170,7 +238,22 @@ void EntryDialog::showSteps(int current) {
   }
   if (current >= 0 && current < table_->rowCount()) table_->setCurrentCell(current, WaitFor);
   showing_ = false;
+  showStepButtons();
 }
+
+// A secret is changed where there is a store to keep it; without one the
+// login asks for it each time anyway.
+void EntryDialog::showStepButtons() {
+  const int row = table_->currentRow();
+  const bool storeUp = secrets_.available();
+  changeSecret_->setEnabled(storeUp && row >= 0 && row < steps_.size() && steps_.at(row).isSecret());
+  changeSecret_->setToolTip(
+      storeUp ? QStringLiteral("選んだ手順のパスワードを、見せずに入れ替えます")
+              : QStringLiteral("このデスクトップではパスワードの保存機能（鍵束）が使えないため、"
+                               "パスワードはログインのたびにたずねます"));
+}
+
+QString EntryDialog::newSecretKey() { return keyPrefix_ + u'-' + QString::number(++secretsMade_); }
 
 // A line that becomes a secret leaves the table and waits for "OK" to reach
 // the store; a secret that stops being one is not shown, so its line starts empty.
@@ -179,7 +262,7 @@ void EntryDialog::markSecret(int row, bool secret) {
   LoginStep& step = steps_[row];
   if (secret == step.isSecret()) return;
   if (secret) {
-    step.secretKey = keyPrefix_ + u'-' + QString::number(newSecrets_.size() + 1);
+    step.secretKey = newSecretKey();
     newSecrets_.insert(step.secretKey, step.send);
   } else {
     newSecrets_.remove(step.secretKey);
@@ -189,14 +272,37 @@ void EntryDialog::markSecret(int row, bool secret) {
   showSteps(row);
 }
 
+// The new secret gets a key of its own: the old one stays in the store,
+// for the file that names it, until the file no longer does.
+void EntryDialog::changeSecret() {
+  const int row = table_->currentRow();
+  if (row < 0 || row >= steps_.size() || !steps_.at(row).isSecret()) return;
+  readSteps();
+  const std::optional<Dialogs::SecretAnswer> answer = dialogs_.askSecret(
+      this, {.title = windowTitle(),
+             .text = QStringLiteral("手順 %1 の「%2」に答える新しいパスワードを入力してください。")
+                         .arg(row + 1)
+                         .arg(steps_.at(row).waitFor),
+             .keep = Dialogs::SecretRequest::Keep::Always});
+  if (!answer) return;
+  LoginStep& step = steps_[row];
+  newSecrets_.remove(step.secretKey);
+  step.secretKey = newSecretKey();
+  newSecrets_.insert(step.secretKey, answer->secret);
+  showSteps(row);
+}
+
 // Before the file names them, so a saved entry never refers to a secret the
 // store was not asked to keep; one it would not keep is asked for at the login.
-void EntryDialog::keepNewSecrets() {
+QStringList EntryDialog::keepNewSecrets() {
   bool allKept = true;
+  QStringList written;
   for (const LoginStep& step : steps_) {
     const auto it = newSecrets_.constFind(step.secretKey);
     if (it == newSecrets_.cend()) continue;
-    allKept = secrets_.available() && secrets_.write(it.key(), it.value()) && allKept;
+    const bool kept = secrets_.available() && secrets_.write(it.key(), it.value());
+    if (kept) written.append(it.key());
+    allKept = kept && allKept;
   }
   if (!allKept) {
     dialogs_.message(this, Dialogs::Icon::Information, windowTitle(),
@@ -204,6 +310,14 @@ void EntryDialog::keepNewSecrets() {
                                     "その手順では、ログインのたびに入力をたずねます。"),
                      Dialogs::Buttons::Ok);
   }
+  return written;
+}
+
+// One text a line, as typed; a blank line is none.
+QStringList EntryDialog::refusalLines() const {
+  QStringList lines = refusalsField_->toPlainText().split(u'\n');
+  lines.removeAll(QString());
+  return lines;
 }
 
 // The table's texts back into the steps; a limit that is no whole number of
@@ -260,6 +374,14 @@ DirectoryEntry EntryDialog::entry() {
   entry.target.ambiguousWide = ambiguousWide_->isChecked();
   entry.target.fast = fast_;
   entry.steps = steps_;
+  entry.unknownOptions = unknownOptions_;
+  // Left as shown, the entry keeps what it had; the usual texts are the program's, not the entry's.
+  const QStringList refusals = refusalLines();
+  if (refusals == refusalsShown_) {
+    entry.refusals = refusals_;
+  } else if (refusals != usualRefusalTexts()) {
+    entry.refusals = refusals;
+  }
   return entry;
 }
 
@@ -267,8 +389,12 @@ void EntryDialog::accept() {
   QString why = QStringLiteral("接続先をホスト名:ポート番号の形で入力してください。");
   if (!address_->text().trimmed().isEmpty()) {
     const DirectoryEntry taken = entry();
-    keepNewSecrets();
+    const QStringList written = keepNewSecrets();
     why = take_(taken);
+    // Not saved, the file does not name them: they leave the store again.
+    if (!why.isEmpty()) {
+      for (const QString& key : written) secrets_.remove(key);
+    }
   }
   if (!why.isEmpty()) {
     dialogs_.message(this, Dialogs::Icon::Exclamation, windowTitle(), why, Dialogs::Buttons::Ok);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "netmodem/directory.h"
+#include "login/directory.h"
 
 #include <QDialog>
 #include <QHash>
@@ -8,21 +8,27 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class Dialogs;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class QTableWidget;
 class SecretStore;
 
 // One entry of the dialing directory: its name, number, address and kind (with
-// the user name and terminal type for SSH), its encoding, and
-// its login steps in a table (wait for, send, secret, limit, failure text)
-// that can be added to, deleted from and reordered. A secret step shows that
-// it sends a secret, never the secret. Ticking "秘密" on a step turns its line
-// into a secret, kept in the secret store at "OK" and nowhere else; clearing
-// it leaves the step's line empty, to be typed.
+// the user name and terminal type for SSH), its encoding, the options in its
+// line the program does not understand (shown, to be taken out), its login
+// steps in a table (wait for, send, secret, limit, failure text) that can be
+// added to, deleted from and reordered, and the texts by which its host
+// refuses a login. A secret step shows that it sends a secret, never the
+// secret. Ticking "秘密" on a step turns its line into a secret, kept in the
+// secret store at "OK" and nowhere else; clearing it leaves the step's line
+// empty, to be typed; "パスワードの変更" replaces a step's secret with one typed
+// unseen. The dialog can be made larger, and the table grows with it.
 class EntryDialog : public QDialog {
   Q_OBJECT
 
@@ -43,13 +49,19 @@ class EntryDialog : public QDialog {
 
  private:
   void showKind();
+  void fitSize();
   void showSteps(int current);
   void readSteps();
   void addStep();
   void removeStep();
   void moveStep(int by);
   void markSecret(int row, bool secret);
-  void keepNewSecrets();
+  void changeSecret();
+  void showStepButtons();
+  QString newSecretKey();
+  // Puts the secrets typed here into the store; the keys it wrote.
+  QStringList keepNewSecrets();
+  QStringList refusalLines() const;
 
   Take take_;
   Dialogs& dialogs_;
@@ -59,6 +71,10 @@ class EntryDialog : public QDialog {
   // Lines turned into secrets here, by key, until "OK" puts them into the store.
   QHash<QString, QString> newSecrets_;
   QString keyPrefix_;
+  int secretsMade_ = 0;
+  QStringList unknownOptions_;
+  std::optional<QStringList> refusals_;  // as the entry came
+  QStringList refusalsShown_;
   QLineEdit* name_;
   QLineEdit* number_;
   QLineEdit* address_;
@@ -67,6 +83,9 @@ class EntryDialog : public QDialog {
   QLineEdit* terminalType_;
   QComboBox* encoding_;
   QCheckBox* ambiguousWide_;
+  QLineEdit* unknownOptionsField_ = nullptr;
+  QPlainTextEdit* refusalsField_;
   QTableWidget* table_;
+  QPushButton* changeSecret_;
   QList<LoginStep> steps_;
 };

@@ -340,6 +340,7 @@ void HayesModem::finishDial(qint64 now, ModemOutput& out) {
     case DialPlan::Outcome::Placed:
       // No carrier within S7: the call is given up.
       out.callEnded = true;
+      out.carrierWaitOver = true;
       return report(Result::NoCarrier, out);
     case DialPlan::Outcome::NoCarrier:
     case DialPlan::Outcome::NoAnswer:
@@ -425,28 +426,14 @@ QByteArray HayesModem::lineEnd() const {
 }
 
 void HayesModem::report(Result result, ModemOutput& out) const {
-  struct Word {
-    Result result;
-    const char* text;
-    int code;
-  };
-  static constexpr Word kWords[] = {
-      {Result::Ok, "OK", 0},
-      {Result::Connect, "CONNECT", 1},
-      {Result::NoCarrier, "NO CARRIER", 3},
-      {Result::Error, "ERROR", 4},
-      {Result::NoDialTone, "NO DIAL TONE", 6},
-      {Result::Busy, "BUSY", 7},
-  };
-  const Word& word =
-      *std::find_if(std::begin(kWords), std::end(kWords), [&](const Word& w) { return w.result == result; });
-  qCDebug(lcModem) << "result" << word.text;
+  const ResultWord& word = resultWord(result);
+  qCDebug(lcModem) << "result" << word.word;
   if (profile_.quiet) return;
   if (!profile_.verbose) {
-    out.toDte += QByteArray::number(word.code) + static_cast<char>(profile_.s[3]);
+    out.toDte += QByteArray::number(word.number) + static_cast<char>(profile_.s[3]);
     return;
   }
-  QByteArray text(word.text);
+  QByteArray text(word.word);
   if (result == Result::Connect && profile_.extendedResults >= 1) text += ' ' + QByteArray::number(dteSpeed_);
   out.toDte += lineEnd() + text + lineEnd();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/modem_words.h"
 #include "modem/dial_plan.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@ struct ModemOutput {
   QByteArray toRemote;            // the terminal's data, in data mode
   std::optional<int> answeredBy;  // a call came up, answered by this access network
   bool callEnded = false;         // the modem hung up a call, or gave up a call being placed
+  bool carrierWaitOver = false;   // ... given up because no carrier came within S7
   // A Placed call to make, with what followed "D".
   std::optional<QByteArray> placeCall;
 };
@@ -61,7 +63,7 @@ class HayesModem {
 
  private:
   enum class Mode { Command, Dialing, OnLine, OnLineCommand };
-  enum class Result { Ok, Connect, NoCarrier, Error, NoDialTone, Busy };
+  using Result = ModemResult;
 
   struct Profile {
     int echo = 1;

@@ -3,38 +3,36 @@
 #include "core/clock.h"
 #include "core/queued_line.h"
 #include "modem/hayes_modem.h"
+#include "netmodem/call_failure.h"
+#include "netmodem/pacer.h"
 #include "netmodem/phone_book.h"
-#include "netmodem/telnet_choice.h"
 
 #include <QByteArray>
-#include <QPointer>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
-class QTcpSocket;
-class SshLink;
+class CallTransport;
 class SshQuestions;
-class TelnetEngine;
 
-// The program's own modem, whose calls go over TCP: the same Hayes modem as
-// the simulator's, dialling "host:port", "host" (port 23) or a number of the
-// phone book. Connection refused is "BUSY"; a host not found, no answer within
-// S7 seconds or an unknown number is "NO CARRIER"; the far end closing drops
-// the carrier once all it sent has been read. Telnet is spoken when the entry
-// or the dial string says so, or when the host opens a negotiation at once
-// (TelnetChoice); otherwise bytes pass as they are for the whole call. What the
-// terminal sends goes out at most at the port's speed unless it says "fast".
+// The program's own modem, whose calls go over the network: the same Hayes
+// modem as the simulator's, dialling "host:port", "host" (port 23), an SSH
+// address or a number of the phone book. Each call is carried by a
+// CallTransport: TCP with or without telnet (TcpTransport), or SSH
+// (SshTransport, libssh on a thread of its own, CONNECT once the shell is
+// open, the host's key checked against the ssh folder's known_hosts and the
+// user asked through `questions`). Connection refused is "BUSY"; a host not
+// found, no answer within S7 seconds or an unknown number is "NO CARRIER",
+// with a notice of why wherever the modem's word does not say it; the far end
+// closing drops the carrier once all it sent has been read. What the terminal
+// sends goes out at most at the port's speed unless the target says "fast"
+// (Pacer).
 //
-// Memory stays bounded whatever the host does: the socket is read only while
+// Memory stays bounded whatever the host does: the transport reads only while
 // the terminal has taken what came before, so a host that sends faster than
-// the terminal takes is held back by TCP itself; and a host that takes nothing
-// while more than kMostWaitingToSend waits for it loses the call, with a notice.
-//
-// An SSH target is called through libssh on a thread of its own (SshLink):
-// CONNECT once the shell is open, the host's key checked against the ssh
-// folder's known_hosts and the user asked through `questions`.
+// the terminal takes is held back by the network itself; and a host that
+// takes nothing while more than kMostWaitingToSend waits for it loses the
+// call, with a notice.
 //
 // Its modem lines are its own: clear-to-send is on while the port is open,
 // the carrier follows the call, DTR off for S25 hundredths of a second hangs up.
@@ -44,7 +42,7 @@ class NetLine : public QueuedLine {
  public:
   // What may wait for a host that does not read before the call ends.
   static constexpr qint64 kMostWaitingToSend = 1024 * 1024;
-  // What is read from the socket ahead of the terminal.
+  // What the host's data may wait for the terminal to take it.
   static constexpr qint64 kMostWaitingForTerminal = 64 * 1024;
 
   // `questions` may be null: SSH calls then trust only known host keys and
@@ -66,10 +64,16 @@ class NetLine : public QueuedLine {
   bool carrierDetect() const override { return isOpen() && modem_.carrierDetect(); }
   void setWindowSize(int columns, int rows) override;
   CallText callText() const override { return carrierDetect() && target_ ? target_->callText() : CallText(); }
+  TerminalProfile terminalProfile() const override {
+    return carrierDetect() && target_ ? target_->terminalProfile() : TerminalProfile();
+  }
 
+  // The host's data read from the network and not yet taken by the terminal:
+  // at most kMostWaitingForTerminal here and CallTransport::kMostReadAhead in the transport.
+  qint64 readAhead() const;
   // Bytes for the host not yet taken by it: the terminal's data waiting for
   // its turn at the port's speed and what the network has not delivered.
-  qint64 waitingToSend() const;
+  qint64 waitingToSend() const override;
   // Where SSH calls find known_hosts and the user's keys; ~/.ssh unless set.
   void setSshFolder(const QString& folder) { sshFolder_ = folder; }
 
@@ -78,55 +82,37 @@ class NetLine : public QueuedLine {
   template <typename Step>
   void run(Step step);
   void apply(const ModemOutput& out);
+  void arm();
   void onTimer();
   void placeCall();
   void endCall();
-  void onConnected();
-  void placeSshCall();
-  void onSshFailed(bool busy, const QString& reason);
-  void grantSsh();
-  void onSocketError();
-  void onReadable();
+  void onAnswered();
+  void onFailed(const CallFailure& failure);
+  void pull();
   void pullLater();
-  void onClosed();
-  void dropCarrier();
-  void settle(TelnetChoice::Verdict verdict);
-  QByteArray unwrap(const QByteArray& bytes);
+  void dropCarrier(const std::optional<CallFailure>& why);
   void toTerminal(const QByteArray& data);
-  void startTelnet(const QByteArray& first);
   void queueOut(const QByteArray& bytes);
   void sendPaced();
-  void toSocket(const QByteArray& data);
-  void flushTelnet();
-  void checkTelnetFault();
   void checkBacklog();
   void giveUp();
   void tell(const QString& message);
+  QString textOf(const CallFailure& failure) const;
 
   Clock& clock_;
   QString phoneBookPath_;
   HayesModem modem_;
-  ClockTimer modemTimer_;
+  // The modem's deadlines and the pacer's, on one timer.
+  ClockTimer timer_;
 
   std::optional<NetTarget> target_;
-  QPointer<QTcpSocket> socket_;
-  bool connected_ = false;
-  std::unique_ptr<TelnetEngine> telnet_;
-  std::optional<TelnetChoice> choice_;
-  // The host has closed; the call ends once what it sent has reached the terminal.
-  bool hostGone_ = false;
+  CallTransport* transport_ = nullptr;
+  bool answered_ = false;
   bool pullQueued_ = false;
   bool givingUp_ = false;
-  // The user has heard of a telnet fault in this call; the log hears of each.
-  bool faultTold_ = false;
-
-  QByteArray outgoing_;
-  ClockTimer pacer_;
-  double credit_ = 0;
-  qint64 creditAt_ = 0;
+  Pacer pacer_;
 
   bool break_ = false;
-  int bytesPerSecond_ = 960;
   int columns_ = 80;
   int rows_ = 25;
   bool lastCts_ = false;
@@ -134,7 +120,4 @@ class NetLine : public QueuedLine {
 
   SshQuestions* questions_;
   QString sshFolder_;
-  std::unique_ptr<SshLink> ssh_;
-  // Read from the SSH session by the terminal's leave and not yet received.
-  qint64 sshGranted_ = 0;
 };

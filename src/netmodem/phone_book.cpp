@@ -1,26 +1,16 @@
 #include "netmodem/phone_book.h"
 
 #include "core/cp932.h"
+#include "core/regular_file.h"
 
 #include <QFile>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace {
 
 constexpr qint64 kLargestPhoneBook = 1024 * 1024;
-
-struct FileDescriptor {
-  int fd;
-  ~FileDescriptor() { ::close(fd); }
-};
 
 QByteArray digitsOf(const QByteArray& text) {
   QByteArray digits;
@@ -39,9 +29,11 @@ bool validPort(const QString& text, quint16* port) {
   return true;
 }
 
-// The options after a phone book entry's host.
-bool applyOptions(const QStringList& options, NetTarget& target) {
+// The options after a phone book entry's host; those it does not understand
+// are handed back as written.
+QStringList applyOptions(const QStringList& options, NetTarget& target) {
   static const QRegularExpression terminalType(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._+-]{0,39}$"));
+  QStringList unknown;
   for (const QString& raw : options) {
     const QString option = raw.trimmed().toLower();
     if (option == QStringLiteral("telnet") && !target.ssh) {
@@ -58,10 +50,10 @@ bool applyOptions(const QStringList& options, NetTarget& target) {
                                                           target.ssh && terminalType.match(type).hasMatch()) {
       target.terminalType = type;
     } else {
-      return false;
+      unknown.append(raw.trimmed());
     }
   }
-  return true;
+  return unknown;
 }
 
 }  // namespace
@@ -130,18 +122,38 @@ DialTarget parseDialString(const QByteArray& dialString) {
     target.number = digitsOf(text);
     return target;
   }
-  target.host = parseBookTarget(ascii);
+  if (const std::optional<BookTarget> read = readBookTarget(ascii)) {
+    target.unknownOptions = read->unknownOptions;
+    if (read->unknownOptions.isEmpty()) target.host = read->target;
+  }
   return target;
 }
 
 std::optional<NetTarget> parseBookTarget(const QString& text) {
+  const std::optional<BookTarget> read = readBookTarget(text);
+  if (!read || !read->unknownOptions.isEmpty()) return std::nullopt;
+  return read->target;
+}
+
+std::optional<BookTarget> readBookTarget(const QString& text) {
   QStringList parts = text.trimmed().split(u',');
   const QString address = parts.takeFirst().trimmed();
   std::optional<NetTarget> target = parseSshAddress(address);
   if (!target && !address.startsWith(QStringLiteral("ssh:"), Qt::CaseInsensitive))
     target = parseHostPort(address);
-  if (target && !applyOptions(parts, *target)) target.reset();
-  return target;
+  if (!target) return std::nullopt;
+  BookTarget read{*target, {}};
+  read.unknownOptions = applyOptions(parts, read.target);
+  return read;
+}
+
+QString unknownOptionsText(const QString& where, const QStringList& options) {
+  QStringList written;
+  for (const QString& option : options) written.append(u',' + option);
+  return QStringLiteral(
+             "%1の「%2」は、このプログラムにはわからないオプションなので、"
+             "電話をかけませんでした（NO CARRIER）。")
+      .arg(where, written.join(QStringLiteral("」「")));
 }
 
 QString formatBookTarget(const NetTarget& target) {
@@ -170,39 +182,27 @@ std::optional<BookLine> parseBookLine(const QString& line) {
   const qsizetype equals = line.indexOf(u'=');
   if (equals < 0) return std::nullopt;
   const QByteArray number = digitsOf(line.left(equals).toLatin1());
-  const std::optional<NetTarget> target = parseBookTarget(line.mid(equals + 1));
-  if (number.isEmpty() || !target) return std::nullopt;
-  return BookLine{number, *target};
+  const std::optional<BookTarget> host = readBookTarget(line.mid(equals + 1));
+  if (number.isEmpty() || !host) return std::nullopt;
+  return BookLine{number, *host};
 }
 
-// Opened without waiting (a named pipe would wait for a writer) and read only
-// when it is a regular file of a sensible size: a link to a device or a pipe
-// is refused before a byte is read.
+// Read only when it is a regular file of a sensible size: a link to a device
+// or a pipe is refused before a byte is read.
 std::optional<QByteArray> readBookFile(const QString& path, QString* problem) {
   const auto refuse = [&](const QString& why) -> std::optional<QByteArray> {
     if (problem) *problem = QStringLiteral("電話帳 %1 を読めません（%2）。").arg(path, why);
     return std::nullopt;
   };
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0)
-    return errno == ENOENT ? std::optional<QByteArray>(QByteArray()) : refuse(qt_error_string(errno));
-  const FileDescriptor closer{fd};
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return refuse(qt_error_string(errno));
-  if (!S_ISREG(status.st_mode))
-    return refuse(QStringLiteral("普通のファイルではありません。装置や名前付きパイプは読みません"));
-  QByteArray bytes;
-  char chunk[16 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return refuse(qt_error_string(errno));
-    if (n == 0) break;
-    bytes.append(chunk, n);
-    if (bytes.size() > kLargestPhoneBook)
-      return refuse(
-          QStringLiteral("%1 MB より大きいファイルは読みません").arg(kLargestPhoneBook / (1024 * 1024)));
-  }
+  QFile file;
+  bool missing = false;
+  if (const QString why = openRegularFile(file, path, &missing); !why.isEmpty())
+    return missing ? std::optional<QByteArray>(QByteArray()) : refuse(why);
+  const QByteArray bytes = file.read(kLargestPhoneBook + 1);
+  if (file.error() != QFileDevice::NoError) return refuse(file.errorString());
+  if (bytes.size() > kLargestPhoneBook)
+    return refuse(
+        QStringLiteral("%1 MB より大きいファイルは読みません").arg(kLargestPhoneBook / (1024 * 1024)));
   return bytes;
 }
 
@@ -218,8 +218,16 @@ PhoneBook PhoneBook::parse(const QByteArray& bytes) {
   PhoneBook book;
   for (QString line : text.split(u'\n')) {
     if (const qsizetype comment = line.indexOf(u';'); comment >= 0) line.truncate(comment);
-    if (const std::optional<BookLine> entry = parseBookLine(line))
-      book.entries_.insert(entry->number, entry->target);
+    const std::optional<BookLine> entry = parseBookLine(line);
+    if (!entry) continue;
+    if (entry->host.unknownOptions.isEmpty()) {
+      book.entries_.insert(entry->number, entry->host.target);
+    } else {
+      book.refusals_.insert(
+          entry->number,
+          unknownOptionsText(QStringLiteral("電話帳の番号 %1 の行").arg(QString::fromLatin1(entry->number)),
+                             entry->host.unknownOptions));
+    }
   }
   return book;
 }
@@ -228,4 +236,8 @@ std::optional<NetTarget> PhoneBook::find(const QByteArray& number) const {
   const auto it = entries_.constFind(number);
   if (it == entries_.constEnd()) return std::nullopt;
   return *it;
+}
+
+QString PhoneBook::refusal(const QByteArray& number) const {
+  return entries_.contains(number) ? QString() : refusals_.value(number);
 }

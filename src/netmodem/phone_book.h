@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/emulation/terminal_profile.h"
 #include "core/text_encoding.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -31,6 +33,8 @@ struct NetTarget {
     return encoding.value_or(ssh ? TextEncoding::Utf8 : TextEncoding::Cp932);
   }
   CallText callText() const { return {textEncoding(), ambiguousWide}; }
+  // Every host the network modem reaches gets an xterm-class terminal.
+  TerminalProfile terminalProfile() const { return {.kind = TerminalKind::Xterm}; }
   QString sshTerminalType() const { return terminalType.isEmpty() ? kDefaultTerminalType : terminalType; }
 
   bool operator==(const NetTarget&) const = default;
@@ -48,10 +52,13 @@ QString formatAddress(const NetTarget& target);
 // What follows "D" in a dial command: a host or an SSH address, optionally
 // followed by the phone book's options, or the digits of a number
 // for the phone book (a leading T or P is the dial type, '-', blanks, '(', ')'
-// and ',' are skipped). Neither when it is no number and no host.
+// and ',' are skipped). Neither when it is no number and no host; a host
+// with options that are none of the phone book's is no host, and
+// `unknownOptions` names them.
 struct DialTarget {
   std::optional<NetTarget> host;
   QByteArray number;
+  QStringList unknownOptions;
 };
 DialTarget parseDialString(const QByteArray& dialString);
 
@@ -61,15 +68,32 @@ DialTarget parseDialString(const QByteArray& dialString);
 // an encoding (",cp932", ",utf-8", ",euc-jp") and ",wide" (ambiguous width
 // characters take two columns). Nothing when anything in it does not parse.
 std::optional<NetTarget> parseBookTarget(const QString& text);
+
+// A host as the phone book names it, with the options in its text that are
+// none of the phone book's (or not for its kind, as ",telnet" for SSH),
+// each as written without its ','.
+struct BookTarget {
+  NetTarget target;
+  QStringList unknownOptions;
+};
+// As parseBookTarget, but an option it does not understand is set aside in
+// `unknownOptions` rather than failing the whole; nothing when the address
+// itself does not parse. What is not understood is never dialled, but the
+// user can be shown the entry and what in it is wrong.
+std::optional<BookTarget> readBookTarget(const QString& text);
+// Why a dial with options not understood gives NO CARRIER, in the user's
+// words; `where` names what held them ("ダイヤルした接続先").
+QString unknownOptionsText(const QString& where, const QStringList& options);
 // The same form back, options only where they differ from the defaults.
 QString formatBookTarget(const NetTarget& target);
 // Those options alone, each with its leading ','.
 QString formatTargetOptions(const NetTarget& target);
 
-// One line of the phone book, comment already cut off: the number's digits and the host.
+// One line of the phone book, comment already cut off: the number's digits
+// and the host, options not understood set aside as readBookTarget does.
 struct BookLine {
   QByteArray number;
-  NetTarget target;
+  BookTarget host;
 };
 std::optional<BookLine> parseBookLine(const QString& line);
 
@@ -81,8 +105,9 @@ std::optional<QByteArray> readBookFile(const QString& path, QString* problem);
 // phonebook.ini in the program's directory: lines "number=host:port", each
 // optionally followed by ",telnet" or ",raw" and ",fast"; text from ';' on is
 // a comment; the number's digits alone count. UTF-8 with a byte order mark,
-// code page 932 without. Lines that do not parse are skipped. Read only, and
-// only a regular file of at most 1 MB.
+// code page 932 without. Lines that do not parse are skipped; a number whose
+// line has options this program does not understand is not dialled, and
+// refusal() says why. Read only, and only a regular file of at most 1 MB.
 class PhoneBook {
  public:
   // A file that is not there is an empty book; one that cannot be read is too,
@@ -91,8 +116,12 @@ class PhoneBook {
   static PhoneBook parse(const QByteArray& bytes);
 
   std::optional<NetTarget> find(const QByteArray& number) const;
+  // Why find() has nothing for a number that has a line, in the user's
+  // words; empty when the number has no line or one that dials.
+  QString refusal(const QByteArray& number) const;
   qsizetype size() const { return entries_.size(); }
 
  private:
   QHash<QByteArray, NetTarget> entries_;
+  QHash<QByteArray, QString> refusals_;
 };

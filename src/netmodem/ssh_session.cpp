@@ -2,12 +2,9 @@
 
 #include "netmodem/netmodem_log.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSocketNotifier>
-#include <QThread>
 
 #include <fcntl.h>
 #include <libssh/libssh.h>
@@ -23,13 +20,9 @@
 
 namespace {
 
-constexpr int kPollMs = 10;
 constexpr qint64 kReadChunk = 16 * 1024;
 // The keys OpenSSH's client tries, in its order, as files of the ssh folder.
 constexpr const char* kKeyFiles[] = {"id_ed25519", "id_ecdsa", "id_rsa"};
-// Closing waits no longer than this for the session's thread: it is normally
-// idle, and only a name lookup in progress holds it.
-constexpr int kLongestCloseMs = 1000;
 
 addrinfo* asList(void* p) { return static_cast<addrinfo*>(p); }
 
@@ -40,29 +33,30 @@ void wipe(QByteArray& secret) {
 
 }  // namespace
 
-SshSession::SshSession(SshSettings settings) : settings_(std::move(settings)), poll_(this) {
-  poll_.setInterval(kPollMs);
-  connect(&poll_, &QTimer::timeout, this, &SshSession::advance);
-}
+SshSession::SshSession(SshSettings settings) : settings_(std::move(settings)) {}
 
 SshSession::~SshSession() { release(); }
 
 void SshSession::release() {
-  poll_.stop();
   connecting_.reset();
   readable_.reset();
+  writable_.reset();
   if (channel_) {
     ssh_channel_close(channel_);
     ssh_channel_free(channel_);
     channel_ = nullptr;
   }
+  // libssh closes the socket it was given when it fails on it, and forgets
+  // it; otherwise it lets it go on disconnecting, and the socket is ours to
+  // close. Closed twice, its number could by then be another file's.
+  bool ours = fd_ >= 0;
   if (session_) {
-    if (ssh_is_connected(session_)) ssh_disconnect(session_);
+    if (handedOver_ && ssh_get_fd(session_) != fd_) ours = false;
+    ssh_disconnect(session_);
     ssh_free(session_);
     session_ = nullptr;
   }
-  // libssh leaves a socket it was given open.
-  if (fd_ >= 0) ::close(fd_);
+  if (ours) ::close(fd_);
   fd_ = -1;
   if (addresses_) freeaddrinfo(asList(addresses_));
   addresses_ = nullptr;
@@ -73,25 +67,50 @@ void SshSession::release() {
   step_ = Step::Over;
 }
 
-QString SshSession::where() const {
-  return QStringLiteral("%1 (ポート %2)").arg(settings_.host).arg(settings_.port);
-}
-
 QString SshSession::libraryError() const {
   return session_ ? QString::fromUtf8(ssh_get_error(session_)) : QString();
 }
 
-void SshSession::fail(const QString& reason, bool busy) {
+void SshSession::fail(CallFailure::Code code, const QString& detail) {
   if (step_ == Step::Over) return;
-  qCDebug(lcNetModem) << "ssh" << settings_.host << settings_.port << "ends:" << libraryError();
-  const bool wasOpen = step_ == Step::Open;
+  qCDebug(lcNetModem) << "ssh" << settings_.host << settings_.port << "ends:" << detail;
   release();
-  Q_EMIT failed(busy && !wasOpen, reason);
+  Q_EMIT failed(CallFailure{code, detail});
 }
 
-void SshSession::poll(bool on) {
-  if (on && !poll_.isActive()) poll_.start();
-  if (!on) poll_.stop();
+void SshSession::enter(Step step) {
+  step_ = step;
+  Stage stage = stage_;
+  if (step == Step::KeyExchange || step == Step::HostKeyAnswer) {
+    stage = Stage::KeyExchange;
+  } else if (step >= Step::AuthNone && step <= Step::KeyboardInteractive) {
+    stage = Stage::Login;
+  } else if (step >= Step::OpenChannel && step <= Step::Shell) {
+    stage = Stage::Shell;
+  }
+  if (stage == stage_) return;
+  stage_ = stage;
+  Q_EMIT reached(stage);
+}
+
+// libssh said "again": the step runs again once the socket is ready. libssh
+// also says it after a fatal error of its own that nothing else reports (a
+// packet too large for it, say), on which the call would wait for ever.
+void SshSession::waitForHost(CallFailure::Code ifBroken) {
+  if (ssh_get_status(session_) & SSH_CLOSED_ERROR) return fail(ifBroken, libraryError());
+  watchSocket(true);
+}
+
+// While the user is asked, what libssh still has to send goes on going out,
+// and nothing is read.
+void SshSession::waitForUser(Step step) {
+  enter(step);
+  watchSocket(false);
+}
+
+void SshSession::watchSocket(bool readable) {
+  readable_->setEnabled(readable);
+  writable_->setEnabled(ssh_get_status(session_) & SSH_WRITE_PENDING);
 }
 
 void SshSession::advance() {
@@ -118,8 +137,16 @@ void SshSession::advance() {
       return shell();
     case Step::Open:
       return pump();
-    default:
-      return poll(false);
+    case Step::Idle:
+    case Step::Connecting:
+    case Step::Over:
+      return;
+    case Step::HostKeyAnswer:
+    case Step::PassphraseAnswer:
+    case Step::PasswordAnswer:
+      if (ssh_blocking_flush(session_, 0) == SSH_ERROR)
+        return fail(CallFailure::Code::LoginBroken, libraryError());
+      return watchSocket(false);
   }
 }
 
@@ -134,13 +161,11 @@ void SshSession::start() {
   addrinfo* list = nullptr;
   const int rc = getaddrinfo(settings_.host.toUtf8().constData(),
                              QByteArray::number(settings_.port).constData(), &hints, &list);
-  if (rc != 0 || !list) {
-    qCDebug(lcNetModem) << "ssh: name lookup failed:" << gai_strerror(rc);
-    return fail(QStringLiteral("%1 が見つかりません。").arg(settings_.host));
-  }
+  if (rc != 0 || !list)
+    return fail(CallFailure::Code::NameNotFound, QString::fromLocal8Bit(gai_strerror(rc)));
   addresses_ = list;
   address_ = list;
-  step_ = Step::Connecting;
+  enter(Step::Connecting);
   tryAddress();
 }
 
@@ -159,8 +184,8 @@ void SshSession::tryAddress() {
     ::close(fd_);
     fd_ = -1;
   }
-  if (refusedSeen_) return fail({}, true);
-  fail(QStringLiteral("%1 に接続できません。").arg(where()));
+  if (refusedSeen_) return fail(CallFailure::Code::Refused);
+  fail(CallFailure::Code::Unreachable);
 }
 
 void SshSession::onTcpWritable() {
@@ -179,7 +204,7 @@ void SshSession::onTcpWritable() {
 
 void SshSession::connectTcp() {
   session_ = ssh_new();
-  if (!session_) return fail(QStringLiteral("SSH の準備ができませんでした。"));
+  if (!session_) return fail(CallFailure::Code::SetupFailed);
   const QByteArray host = settings_.host.toUtf8();
   const unsigned int port = settings_.port;
   const QByteArray folder = QFile::encodeName(settings_.sshFolder);
@@ -192,28 +217,31 @@ void SshSession::connectTcp() {
             ssh_options_set(session_, SSH_OPTIONS_SSH_DIR, folder.constData()) == SSH_OK &&
             ssh_options_set(session_, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData()) == SSH_OK;
   if (ok && !user.isEmpty()) ok = ssh_options_set(session_, SSH_OPTIONS_USER, user.constData()) == SSH_OK;
-  if (!ok) return fail(QStringLiteral("SSH の準備ができませんでした（%1）。").arg(libraryError()));
+  if (!ok) return fail(CallFailure::Code::SetupFailed, libraryError());
   ssh_set_blocking(session_, 0);
-  step_ = Step::KeyExchange;
+  readable_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+  writable_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+  readable_->setEnabled(false);
+  writable_->setEnabled(false);
+  connect(readable_.get(), &QSocketNotifier::activated, this, &SshSession::advance);
+  connect(writable_.get(), &QSocketNotifier::activated, this, &SshSession::advance);
+  handedOver_ = true;
+  enter(Step::KeyExchange);
   keyExchange();
 }
 
 void SshSession::keyExchange() {
   const int rc = ssh_connect(session_);
-  if (rc == SSH_AGAIN) return poll(true);
-  if (rc != SSH_OK)
-    return fail(
-        QStringLiteral("%1 と SSH の接続を始められませんでした（%2）。").arg(where(), libraryError()));
+  if (rc == SSH_AGAIN) return waitForHost(CallFailure::Code::KeyExchange);
+  if (rc != SSH_OK) return fail(CallFailure::Code::KeyExchange, libraryError());
   checkHostKey();
 }
 
 // --- the host's key ---
 
 void SshSession::checkHostKey() {
-  poll(false);
   ssh_key key = nullptr;
-  if (ssh_get_server_publickey(session_, &key) != SSH_OK)
-    return fail(QStringLiteral("%1 の鍵を受け取れませんでした。").arg(where()));
+  if (ssh_get_server_publickey(session_, &key) != SSH_OK) return fail(CallFailure::Code::NoHostKey);
   unsigned char* hash = nullptr;
   size_t hashLength = 0;
   SshQuestions::HostKey question{.host = settings_.host, .port = settings_.port};
@@ -226,69 +254,54 @@ void SshSession::checkHostKey() {
   }
   ssh_key_free(key);
 
-  const QString removal =
-      settings_.port == 22
-          ? QStringLiteral("ssh-keygen -R %1").arg(settings_.host)
-          : QStringLiteral("ssh-keygen -R \"[%1]:%2\"").arg(settings_.host).arg(settings_.port);
   switch (ssh_session_is_known_server(session_)) {
     case SSH_KNOWN_HOSTS_OK:
-      step_ = Step::AuthNone;
+      enter(Step::AuthNone);
       return authNone();
     case SSH_KNOWN_HOSTS_CHANGED:
     case SSH_KNOWN_HOSTS_OTHER:
       qCDebug(lcNetModem) << "ssh: the host key of" << settings_.host << settings_.port << "changed";
-      return fail(QStringLiteral("%1 の鍵が、以前に記録した鍵と違います。だれかが通信を横取りしている"
-                                 "（攻撃されている）おそれがあるため、接続しませんでした。\n"
-                                 "新しい鍵：%2 %3\n"
-                                 "鍵が正しく変わったことを相手の管理者に確かめてから、端末で\n  %4\n"
-                                 "を実行して古い鍵を消し、もう一度かけてください。")
-                      .arg(where(), question.keyType, question.fingerprint, removal));
+      return fail(CallFailure::Code::HostKeyChanged, question.keyType + u' ' + question.fingerprint);
     case SSH_KNOWN_HOSTS_NOT_FOUND:
     case SSH_KNOWN_HOSTS_UNKNOWN:
-      step_ = Step::HostKeyAnswer;
+      waitForUser(Step::HostKeyAnswer);
       Q_EMIT askHostKey(question);
       return;
     case SSH_KNOWN_HOSTS_ERROR:
       break;
   }
-  fail(QStringLiteral("known_hosts を読めないため、%1 の鍵を確かめられませんでした（%2）。")
-           .arg(where(), libraryError()));
+  fail(CallFailure::Code::KnownHostsError, libraryError());
 }
 
 void SshSession::answerHostKey(SshQuestions::HostKeyAnswer answer) {
   if (step_ != Step::HostKeyAnswer) return;
-  if (answer == SshQuestions::HostKeyAnswer::Refuse)
-    return fail(QStringLiteral("%1 の鍵を信用しなかったため、接続しませんでした。").arg(where()));
+  if (answer == SshQuestions::HostKeyAnswer::Refuse) return fail(CallFailure::Code::HostKeyRefused);
   if (answer == SshQuestions::HostKeyAnswer::Remember) {
     // A folder made here is the owner's alone, as OpenSSH makes it; one that is there stays as it is.
     const bool made =
         QFileInfo(settings_.sshFolder).isDir() ||
         (QDir().mkpath(settings_.sshFolder) &&
          QFile::setPermissions(settings_.sshFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    if (!made || ssh_session_update_known_hosts(session_) != SSH_OK) {
-      Q_EMIT notice(
-          QStringLiteral("%1 の鍵を known_hosts に記録できませんでした（%2）。今回だけ信用して接続します。")
-              .arg(where(), made ? libraryError() : settings_.sshFolder));
-    }
+    if (!made || ssh_session_update_known_hosts(session_) != SSH_OK)
+      Q_EMIT notice({CallFailure::Code::KnownHostsNotWritten, made ? libraryError() : settings_.sshFolder});
   }
-  step_ = Step::AuthNone;
+  enter(Step::AuthNone);
   authNone();
 }
 
 // --- authentication: the agent, the keys of the ssh folder, a password ---
 
 void SshSession::authenticate(int rc) {
-  if (rc == SSH_AUTH_AGAIN) return poll(true);
+  if (rc == SSH_AUTH_AGAIN) return waitForHost(CallFailure::Code::LoginBroken);
   if (rc == SSH_AUTH_SUCCESS) {
-    step_ = Step::OpenChannel;
+    enter(Step::OpenChannel);
     return openChannel();
   }
-  if (rc == SSH_AUTH_ERROR)
-    return fail(QStringLiteral("%1 との認証の途中で接続が切れました（%2）。").arg(where(), libraryError()));
+  if (rc == SSH_AUTH_ERROR) return fail(CallFailure::Code::LoginBroken, libraryError());
   switch (step_) {
     case Step::AuthNone:
       methods_ = ssh_userauth_list(session_, nullptr);
-      step_ = Step::Agent;
+      enter(Step::Agent);
       return agent();
     case Step::Agent:
       return nextKey();
@@ -299,7 +312,7 @@ void SshSession::authenticate(int rc) {
       break;
   }
   Q_EMIT secretRefused(secret_);
-  fail(QStringLiteral("%1 にパスワードを受け付けられませんでした。").arg(where()));
+  fail(CallFailure::Code::PasswordRefused);
 }
 
 void SshSession::authNone() { authenticate(ssh_userauth_none(session_, nullptr)); }
@@ -311,7 +324,6 @@ void SshSession::agent() {
 }
 
 void SshSession::nextKey() {
-  poll(false);
   ssh_key_free(publicKey_);
   ssh_key_free(privateKey_);
   publicKey_ = privateKey_ = nullptr;
@@ -327,7 +339,7 @@ void SshSession::nextKey() {
             ssh_pki_export_privkey_to_pubkey(privateKey_, &publicKey_) != SSH_OK)
           continue;
       }
-      step_ = Step::OfferKey;
+      enter(Step::OfferKey);
       return offerKey();
     }
   }
@@ -337,7 +349,6 @@ void SshSession::nextKey() {
 void SshSession::offerKey() {
   const int rc = ssh_userauth_try_publickey(session_, nullptr, publicKey_);
   if (rc != SSH_AUTH_SUCCESS) return authenticate(rc);
-  poll(false);
   if (privateKey_) return signKey();
   loadPrivateKey(nullptr);
 }
@@ -345,29 +356,29 @@ void SshSession::offerKey() {
 void SshSession::loadPrivateKey(const char* passphrase) {
   const QByteArray path = QFile::encodeName(keyPath_);
   if (ssh_pki_import_privkey_file(path.constData(), passphrase, nullptr, nullptr, &privateKey_) == SSH_OK) {
-    step_ = Step::SignKey;
+    enter(Step::SignKey);
     return signKey();
   }
   if (passphrase) {
     Q_EMIT secretRefused(secret_);
-    Q_EMIT notice(QStringLiteral("鍵 %1 のパスフレーズが違います。").arg(keyPath_));
+    Q_EMIT notice({CallFailure::Code::WrongPassphrase, keyPath_});
     return nextKey();
   }
   secret_ = {.kind = SshQuestions::SecretKind::Passphrase,
              .about = keyPath_,
              .key = QStringLiteral("ssh/passphrase:%1").arg(keyPath_)};
-  step_ = Step::PassphraseAnswer;
+  waitForUser(Step::PassphraseAnswer);
   Q_EMIT askSecret(secret_);
 }
 
 void SshSession::signKey() {
-  step_ = Step::SignKey;
+  enter(Step::SignKey);
   authenticate(ssh_userauth_publickey(session_, nullptr, privateKey_));
 }
 
 void SshSession::askPassword() {
   if (!(methods_ & (SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_INTERACTIVE)))
-    return fail(QStringLiteral("%1 に、こちらの鍵で認証されませんでした。").arg(where()));
+    return fail(CallFailure::Code::KeysRefused);
   // libssh has put in the user running the program when the entry names none.
   char* named = nullptr;
   const QString user = ssh_options_get(session_, SSH_OPTIONS_USER, &named) == SSH_OK
@@ -377,7 +388,7 @@ void SshSession::askPassword() {
   const QString about = QStringLiteral("%1@%2:%3").arg(user, settings_.host).arg(settings_.port);
   secret_ = {
       .kind = SshQuestions::SecretKind::Password, .about = about, .key = QStringLiteral("ssh/") + about};
-  step_ = Step::PasswordAnswer;
+  waitForUser(Step::PasswordAnswer);
   Q_EMIT askSecret(secret_);
 }
 
@@ -390,9 +401,9 @@ void SshSession::answerSecret(const std::optional<QString>& secret) {
     return;
   }
   if (step_ != Step::PasswordAnswer) return;
-  if (!secret) return fail(QStringLiteral("%1 のパスワードがないため、接続しませんでした。").arg(where()));
+  if (!secret) return fail(CallFailure::Code::NoPassword);
   password_ = secret->toUtf8();
-  step_ = (methods_ & SSH_AUTH_METHOD_PASSWORD) ? Step::Password : Step::KeyboardInteractive;
+  enter((methods_ & SSH_AUTH_METHOD_PASSWORD) ? Step::Password : Step::KeyboardInteractive);
   advance();
 }
 
@@ -414,8 +425,7 @@ void SshSession::keyboardInteractive() {
       ssh_userauth_kbdint_getprompt(session_, 0, &echo);
       if (prompts != 1 || echo || ++passwordRounds_ > 2) {
         wipe(password_);
-        return fail(
-            QStringLiteral("%1 がパスワードのほかにも答えを求めたため、接続できませんでした。").arg(where()));
+        return fail(CallFailure::Code::MoreThanPassword);
       }
       ssh_userauth_kbdint_setanswer(session_, 0, password_.constData());
     }
@@ -429,36 +439,29 @@ void SshSession::keyboardInteractive() {
 
 void SshSession::openChannel() {
   if (!channel_) channel_ = ssh_channel_new(session_);
-  if (!channel_) return fail(QStringLiteral("%1 に SSH のチャネルを開けませんでした。").arg(where()));
+  if (!channel_) return fail(CallFailure::Code::ChannelRefused);
   const int rc = ssh_channel_open_session(channel_);
-  if (rc == SSH_AGAIN) return poll(true);
-  if (rc != SSH_OK)
-    return fail(
-        QStringLiteral("%1 に SSH のチャネルを開けませんでした（%2）。").arg(where(), libraryError()));
-  step_ = Step::Pty;
+  if (rc == SSH_AGAIN) return waitForHost(CallFailure::Code::ChannelRefused);
+  if (rc != SSH_OK) return fail(CallFailure::Code::ChannelRefused, libraryError());
+  enter(Step::Pty);
   pty();
 }
 
 void SshSession::pty() {
   const QByteArray type = settings_.terminalType.toLatin1();
   const int rc = ssh_channel_request_pty_size(channel_, type.constData(), settings_.columns, settings_.rows);
-  if (rc == SSH_AGAIN) return poll(true);
-  if (rc != SSH_OK)
-    return fail(QStringLiteral("%1 に端末を用意してもらえませんでした（%2）。").arg(where(), libraryError()));
-  step_ = Step::Shell;
+  if (rc == SSH_AGAIN) return waitForHost(CallFailure::Code::TerminalRefused);
+  if (rc != SSH_OK) return fail(CallFailure::Code::TerminalRefused, libraryError());
+  enter(Step::Shell);
   shell();
 }
 
 void SshSession::shell() {
   const int rc = ssh_channel_request_shell(channel_);
-  if (rc == SSH_AGAIN) return poll(true);
-  if (rc != SSH_OK)
-    return fail(QStringLiteral("%1 でシェルを開けませんでした（%2）。").arg(where(), libraryError()));
+  if (rc == SSH_AGAIN) return waitForHost(CallFailure::Code::ShellRefused);
+  if (rc != SSH_OK) return fail(CallFailure::Code::ShellRefused, libraryError());
   qCDebug(lcNetModem) << "ssh: shell open on" << settings_.host << settings_.port;
-  step_ = Step::Open;
-  poll(false);
-  readable_ = std::make_unique<QSocketNotifier>(ssh_get_fd(session_), QSocketNotifier::Read);
-  connect(readable_.get(), &QSocketNotifier::activated, this, &SshSession::pump);
+  enter(Step::Open);
   Q_EMIT opened();
   pump();
 }
@@ -485,7 +488,7 @@ void SshSession::sendBreak() {
 }
 
 // Reads while the terminal has room, writes what the channel's window takes;
-// the socket's readiness calls again, and the poll while writing waits.
+// the socket's readiness calls again.
 void SshSession::pump() {
   if (step_ != Step::Open) return;
   char buffer[kReadChunk];
@@ -494,8 +497,7 @@ void SshSession::pump() {
     while (credit_ > 0) {
       const int n = ssh_channel_read_nonblocking(
           channel_, buffer, static_cast<uint32_t>(std::min<qint64>(credit_, kReadChunk)), stream);
-      if (n == SSH_ERROR)
-        return fail(QStringLiteral("%1 との SSH の接続が切れました（%2）。").arg(where(), libraryError()));
+      if (n == SSH_ERROR) return fail(CallFailure::Code::ConnectionLost, libraryError());
       if (n <= 0) break;
       credit_ -= n;
       Q_EMIT received(QByteArray(buffer, n));
@@ -511,100 +513,13 @@ void SshSession::pump() {
   const qint64 room = std::min<qint64>(outgoing_.size(), ssh_channel_window_size(channel_));
   if (room > 0) {
     const int n = ssh_channel_write(channel_, outgoing_.constData(), static_cast<uint32_t>(room));
-    if (n == SSH_ERROR)
-      return fail(QStringLiteral("%1 との SSH の接続が切れました（%2）。").arg(where(), libraryError()));
+    if (n == SSH_ERROR) return fail(CallFailure::Code::ConnectionLost, libraryError());
     if (n > 0) {
       outgoing_.remove(0, n);
       Q_EMIT written(n);
     }
   }
-  readable_->setEnabled(credit_ > 0);
-  poll(!outgoing_.isEmpty() || (ssh_get_status(session_) & SSH_WRITE_PENDING));
-}
-
-// --- the window's side ---
-
-SshLink::SshLink(const SshSettings& settings, SshQuestions* questions, QObject* parent)
-    : QObject(parent), questions_(questions), thread_(new QThread), session_(new SshSession(settings)) {
-  session_->moveToThread(thread_);
-  connect(session_, &SshSession::opened, this, &SshLink::opened);
-  connect(session_, &SshSession::failed, this, &SshLink::failed);
-  connect(session_, &SshSession::received, this, &SshLink::received);
-  connect(session_, &SshSession::hostClosed, this, &SshLink::hostClosed);
-  connect(session_, &SshSession::notice, this, &SshLink::notice);
-  connect(session_, &SshSession::written, this, [this](qint64 n) {
-    unsent_ -= n;
-    Q_EMIT written();
-  });
-  connect(session_, &SshSession::askHostKey, this, &SshLink::onHostKey);
-  connect(session_, &SshSession::askSecret, this, &SshLink::onSecret);
-  connect(session_, &SshSession::secretRefused, this, [this](const SshQuestions::Secret& secret) {
-    if (questions_) questions_->refused(secret);
-  });
-  connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
-  thread_->start();
-  toSession([](SshSession& s) { s.start(); });
-}
-
-SshLink::~SshLink() { hangUp(); }
-
-// The session ends on its own thread, which then ends too.
-void SshLink::hangUp() {
-  if (std::exchange(hungUp_, true)) return;
-  session_->disconnect(this);
-  QThread* thread = thread_;
-  SshSession* session = session_;
-  QMetaObject::invokeMethod(
-      session,
-      [session, thread] {
-        delete session;
-        thread->quit();
-      },
-      Qt::QueuedConnection);
-  thread->wait(QDeadlineTimer(kLongestCloseMs));
-}
-
-template <typename F>
-void SshLink::toSession(F f) {
-  if (hungUp_) return;
-  SshSession* session = session_;
-  QMetaObject::invokeMethod(
-      session, [session, f] { f(*session); }, Qt::QueuedConnection);
-}
-
-void SshLink::send(const QByteArray& bytes) {
-  unsent_ += bytes.size();
-  toSession([bytes](SshSession& s) { s.send(bytes); });
-}
-
-void SshLink::grant(qint64 bytes) {
-  toSession([bytes](SshSession& s) { s.grant(bytes); });
-}
-
-void SshLink::resize(int columns, int rows) {
-  toSession([columns, rows](SshSession& s) { s.resize(columns, rows); });
-}
-
-void SshLink::sendBreak() {
-  toSession([](SshSession& s) { s.sendBreak(); });
-}
-
-// The user's answer may take long; the call may have ended meanwhile, and the link with it.
-void SshLink::onHostKey(const SshQuestions::HostKey& key) {
-  const QPointer<SshLink> self(this);
-  Q_EMIT asking(true);
-  const SshQuestions::HostKeyAnswer answer =
-      questions_ ? questions_->hostKey(key) : SshQuestions::HostKeyAnswer::Refuse;
-  if (!self) return;
-  Q_EMIT asking(false);
-  toSession([answer](SshSession& s) { s.answerHostKey(answer); });
-}
-
-void SshLink::onSecret(const SshQuestions::Secret& secret) {
-  const QPointer<SshLink> self(this);
-  Q_EMIT asking(true);
-  const std::optional<QString> answer = questions_ ? questions_->secret(secret) : std::nullopt;
-  if (!self) return;
-  Q_EMIT asking(false);
-  toSession([answer](SshSession& s) { s.answerSecret(answer); });
+  if ((ssh_get_status(session_) & SSH_WRITE_PENDING) && ssh_blocking_flush(session_, 0) == SSH_ERROR)
+    return fail(CallFailure::Code::ConnectionLost, libraryError());
+  watchSocket(credit_ > 0);
 }

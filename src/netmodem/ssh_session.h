@@ -1,11 +1,11 @@
 #pragma once
 
+#include "netmodem/call_failure.h"
 #include "netmodem/ssh_questions.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -27,16 +27,21 @@ struct SshSettings {
 };
 
 // One SSH call, driven through libssh without ever blocking, on a thread of
-// its own (SshLink puts it there): the TCP connection, the host key checked
-// against known_hosts, authentication (the agent, the keys of the ssh folder,
-// then a password), and a shell on a pseudo-terminal. What the host sends is
-// read only as far as `grant` allows, so a host faster than the terminal is
-// held back by the channel's window. Questions go out as signals and the
-// session waits, idle, for their answers.
+// its own (SshTransport puts it there): the TCP connection, the host key
+// checked against known_hosts, authentication (the agent, the keys of the ssh
+// folder, then a password), and a shell on a pseudo-terminal. Whenever libssh
+// says "again" the session waits for its socket, and for nothing else; what
+// the host sends is read only as far as `grant` allows, so a host faster than
+// the terminal is held back by the channel's window and TCP. Questions go out
+// as signals and the session waits, idle, for their answers.
 class SshSession : public QObject {
   Q_OBJECT
 
  public:
+  // What the call is waiting for before the shell is open.
+  enum class Stage { Connecting, KeyExchange, Login, Shell };
+  Q_ENUM(Stage)
+
   explicit SshSession(SshSettings settings);
   ~SshSession() override;
 
@@ -49,15 +54,16 @@ class SshSession : public QObject {
   void answerSecret(const std::optional<QString>& secret);
 
  Q_SIGNALS:
+  // The stage the call has reached; Connecting until told otherwise.
+  void reached(SshSession::Stage stage);
   void opened();
-  // Before the shell opened (busy: the host refused the connection), or the
-  // connection failed during the call; `reason` is for the user.
-  void failed(bool busy, const QString& reason);
+  // Before the shell opened, or the connection failed during the call.
+  void failed(const CallFailure& failure);
   void received(const QByteArray& bytes);
   void written(qint64 bytes);
   // The host ended the shell; all it sent has been received.
   void hostClosed();
-  void notice(const QString& text);
+  void notice(const CallFailure& problem);
   void askHostKey(const SshQuestions::HostKey& key);
   void askSecret(const SshQuestions::Secret& secret);
   void secretRefused(const SshQuestions::Secret& secret);
@@ -84,7 +90,10 @@ class SshSession : public QObject {
   };
 
   void advance();
-  void poll(bool on);
+  void enter(Step step);
+  void waitForHost(CallFailure::Code ifBroken);
+  void waitForUser(Step step);
+  void watchSocket(bool readable);
   void connectTcp();
   void onTcpWritable();
   void tryAddress();
@@ -104,13 +113,12 @@ class SshSession : public QObject {
   void pty();
   void shell();
   void pump();
-  void fail(const QString& reason, bool busy = false);
-  QString where() const;
+  void fail(CallFailure::Code code, const QString& detail = {});
   QString libraryError() const;
-  void forgetSecret();
 
   SshSettings settings_;
   Step step_ = Step::Idle;
+  Stage stage_ = Stage::Connecting;
   ssh_session_struct* session_ = nullptr;
   ssh_channel_struct* channel_ = nullptr;
   // libssh's objects are freed in their own order, by the destructor and fail().
@@ -118,13 +126,15 @@ class SshSession : public QObject {
 
   // The TCP connection, made here so a refusal can be told apart.
   int fd_ = -1;
+  // libssh has been given the socket: it closes it itself once it has failed on it.
+  bool handedOver_ = false;
   void* addresses_ = nullptr;  // addrinfo list
   void* address_ = nullptr;    // the one being tried
   bool refusedSeen_ = false;
   std::unique_ptr<QSocketNotifier> connecting_;
+  // The socket's readiness, watched while libssh waits for it.
   std::unique_ptr<QSocketNotifier> readable_;
-  // libssh answers "again" until the network has moved; it is asked again this often.
-  QTimer poll_;
+  std::unique_ptr<QSocketNotifier> writable_;
 
   int methods_ = 0;
   int keyIndex_ = -1;
@@ -137,48 +147,4 @@ class SshSession : public QObject {
 
   qint64 credit_ = 0;
   QByteArray outgoing_;
-};
-
-// The window's side of an SshSession: its thread, the questions asked of the
-// user on the window's thread, and what waits to be written.
-class SshLink : public QObject {
-  Q_OBJECT
-
- public:
-  // `questions` may be null: unknown host keys are then refused and no secret is asked.
-  SshLink(const SshSettings& settings, SshQuestions* questions, QObject* parent = nullptr);
-  ~SshLink() override;
-
-  // Closes the channel and the session at once; the link says nothing more.
-  void hangUp();
-
-  void send(const QByteArray& bytes);
-  void grant(qint64 bytes);
-  void resize(int columns, int rows);
-  void sendBreak();
-  // Handed to the session and not yet written by it.
-  qint64 unsent() const { return unsent_; }
-
- Q_SIGNALS:
-  void opened();
-  void failed(bool busy, const QString& reason);
-  void received(const QByteArray& bytes);
-  void hostClosed();
-  void notice(const QString& text);
-  // The session wrote some of what waited: there is room for more.
-  void written();
-  // The user is being asked (true), or has answered (false).
-  void asking(bool asking);
-
- private:
-  template <typename F>
-  void toSession(F f);
-  void onHostKey(const SshQuestions::HostKey& key);
-  void onSecret(const SshQuestions::Secret& secret);
-
-  SshQuestions* questions_;
-  QThread* thread_;
-  SshSession* session_;
-  bool hungUp_ = false;
-  qint64 unsent_ = 0;
 };

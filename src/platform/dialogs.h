@@ -39,8 +39,14 @@ class Dialogs {
   // A secret the user types unseen (a password a login needs), and whether
   // the user wants it kept; nothing when the user cancelled.
   struct SecretRequest {
+    // The box that keeps the secret in the desktop's secret store: offered;
+    // shown off, with why, when there is no store to keep it in; or left out
+    // where the secret goes into the store whatever the user says.
+    enum class Keep { Offered, NoStore, Always };
+
     QString title;
     QString text;  // what the secret is for
+    Keep keep = Keep::Offered;
   };
   struct SecretAnswer {
     QString secret;

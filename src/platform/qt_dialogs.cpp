@@ -121,11 +121,24 @@ std::optional<Dialogs::SecretAnswer> QtDialogs::askSecret(QWidget* parent, const
   label->setBuddy(field);
   layout->addWidget(field);
   auto* keep = new QCheckBox(QStringLiteral("デスクトップの鍵束に保存する(&K)"), &box);
+  keep->setObjectName(QStringLiteral("keep"));
+  keep->setVisible(request.keep != SecretRequest::Keep::Always);
   layout->addWidget(keep);
+  if (request.keep == SecretRequest::Keep::NoStore) {
+    keep->setEnabled(false);
+    auto* why = new QLabel(
+        QStringLiteral("このデスクトップではパスワードの保存機能（鍵束）が使えないため、保存できません。"),
+        &box);
+    why->setObjectName(QStringLiteral("keepUnavailable"));
+    why->setWordWrap(true);
+    keep->setToolTip(why->text());
+    layout->addWidget(why);
+  }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
   layout->addWidget(buttons);
   if (box.exec() != QDialog::Accepted) return std::nullopt;
-  return SecretAnswer{field->text(), keep->isChecked()};
+  return SecretAnswer{
+      field->text(), request.keep == SecretRequest::Keep::Always || (keep->isEnabled() && keep->isChecked())};
 }

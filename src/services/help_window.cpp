@@ -1,5 +1,6 @@
 #include "services/help_window.h"
 
+#include "core/regular_file.h"
 #include "services/help_index.h"
 #include "services/help_pictures.h"
 
@@ -23,10 +24,24 @@ constexpr int kAnchorRole = Qt::UserRole;
 constexpr int kKeywordRole = Qt::UserRole + 1;
 const QSize kUsualSize(900, 640);
 
+// The manual and its pictures are read as regular files only: a named pipe or
+// a device in the manual's folder would hold the program in its open.
+class ManualBrowser : public QTextBrowser {
+ public:
+  QVariant loadResource(int type, const QUrl& name) override {
+    const QUrl url = source().resolved(name);
+    if (!url.isLocalFile()) return QTextBrowser::loadResource(type, name);
+    // Nothing at all would send the document to open the file itself.
+    QFile file;
+    if (!openRegularFile(file, url.toLocalFile()).isEmpty()) return QByteArray();
+    return file.readAll();
+  }
+};
+
 }  // namespace
 
 HelpWindow::HelpWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), search_(new QLineEdit), index_(new QListWidget), text_(new QTextBrowser) {
+    : QWidget(parent, Qt::Window), search_(new QLineEdit), index_(new QListWidget), text_(new ManualBrowser) {
   setObjectName(QStringLiteral("HelpWindow"));
   setWindowTitle(QStringLiteral("Ｑｕｏｒｒｉｎ ヘルプ"));
   search_->setObjectName(QStringLiteral("HelpSearch"));
@@ -62,8 +77,8 @@ HelpWindow::HelpWindow(QWidget* parent)
 }
 
 bool HelpWindow::load(const QString& manualPath) {
-  QFile file(manualPath);
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  QFile file;
+  if (!openRegularFile(file, manualPath).isEmpty()) return false;
   // The manual is written in UTF-8 and says so in its head, which the browser honours too.
   const QString html = QString::fromUtf8(file.readAll());
   manualPath_ = manualPath;

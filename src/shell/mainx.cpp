@@ -16,6 +16,7 @@
 #include "core/clock.h"
 #include "directory/dial_text.h"
 #include "directory/directory_window.h"
+#include "directory/entry_dialog.h"
 #include "platform/dialogs.h"
 #include "services/help_viewer.h"
 #include "services/host_commands.h"
@@ -31,7 +32,6 @@
 #include "shell/main_shortcuts.h"
 #include "shell/presentation_states.h"
 #include "shell/settings_store.h"
-#include "shell/status_announcer.h"
 #include "shell/status_panels.h"
 #include "shell/terminal_pane.h"
 #include "shell/wait_feedback.h"
@@ -105,6 +105,9 @@ Mainx::Mainx(MainxServices services, QWidget* parent)
   buildControls();
   loadStep();
   wireCommands();
+  // Given before the window is first shown, the focus is there when the window
+  // becomes active; else Qt gives it to the first control Tab reaches, a toolbar button.
+  focusTerminal();
 }
 
 Mainx::~Mainx() = default;
@@ -187,8 +190,7 @@ void Mainx::wireCommands() {
   // What came while the user was in another window is there to review; a reader is told it came.
   connect(Comm1->view()->findChild<TerminalTextEvents*>(), &TerminalTextEvents::missedWhileAway, this,
           [this](int lines) {
-            StatusBar1->announcer()->announce(
-                QStringLiteral("端末を離れている間に %1 行受信しました").arg(lines));
+            StatusBar1->announce(QStringLiteral("端末を離れている間に %1 行受信しました").arg(lines));
           });
   shortcuts_ = new MainShortcuts(
       controls_, *StatusBar1, Comm1->view(), [this](const QString& name) { runCommand(name); }, this);
@@ -203,10 +205,7 @@ void Mainx::defineCommands() {
       commands_.insert(QString::fromLatin1(row.name), send(hostCommandLine(row)));
 
   commands_.insert(QStringLiteral("M_tel"), [this] { dialCommand(); });
-  commands_.insert(QStringLiteral("M_close"), [this] {
-    directoryCall_->abort();
-    session_->hangUpCommand();
-  });
+  commands_.insert(QStringLiteral("M_close"), [this] { session_->hangUpCommand(); });
   commands_.insert(QStringLiteral("M_dir"), [this] { directoryCommand(); });
   commands_.insert(QStringLiteral("M_recEnd"), [this] { directoryCall_->finishRecording(); });
   commands_.insert(QStringLiteral("M_brk"), [this] { session_->breakCommand(); });
@@ -299,6 +298,9 @@ void Mainx::addressBookCommand() {
 
 void Mainx::onelineCommand() {
   const MonitorSettings monitor = loadMonitorSettings(services_.home.dir());
+  if (!monitor.problem.isEmpty())
+    services_.dialogs.message(this, Dialogs::Icon::Exclamation, kTitle, monitor.problem,
+                              Dialogs::Buttons::Ok);
   Oneline window(
       *Comm1, monitor.codeWord, [this, monitor] { openMonitor(monitor.userId); }, this);
   window.placeBeside(*this);
@@ -338,6 +340,7 @@ bool Mainx::dialEntry(const DirectoryEntry& entry, DirectoryCall::Mode mode) {
     services_.dialogs.message(this, Dialogs::Icon::Exclamation, kTitle, refusal, Dialogs::Buttons::Ok);
     return false;
   }
+  session_->openDayLog();
   Comm1->SendText(dialText(entry) + u'\r');
   directoryCall_->begin(entry, mode);
   return true;
@@ -363,24 +366,45 @@ void Mainx::wireDirectoryCall() {
   recordEnd->setFocusPolicy(Qt::TabFocus);
   StatusBar1->addAfterProgress(recordEnd);
   directoryCall_ = new DirectoryCall(
-      DirectoryCallParts{.comm = *Comm1,
-                         .secrets = services_.secrets,
-                         .dialogs = services_.dialogs,
-                         .panels = *StatusBar1,
-                         .window = this,
-                         .bookPath = services_.home.phoneBookFile(),
-                         .modal =
-                             [this](QDialog& dialog) {
-                               placeCentred(dialog);
-                               return services_.modal(dialog);
-                             },
-                         .showRecording =
-                             [this, recordEnd](bool recording) {
-                               recordEnd->setVisible(recording);
-                               controls_.menus[QStringLiteral("M_recEnd")]->setVisible(recording);
-                             }},
+      DirectoryCallParts{
+          .comm = *Comm1,
+          .secrets = services_.secrets,
+          .dialogs = services_.dialogs,
+          .window = this,
+          .bookPath = services_.home.phoneBookFile(),
+          .showProgress =
+              [this](const QString& text) {
+                if (text.isEmpty()) return StatusBar1->hideTransferProgress();
+                StatusBar1->showActivity(text, 1, 1);
+              },
+          .setStatus = [this](const QString& text) { StatusBar1->setText(1, text); },
+          .editRecorded =
+              [this](const DirectoryEntry& recorded, const QString& title,
+                     const DirectoryCallParts::Save& save) {
+                bool saved = false;
+                EntryDialog dialog(
+                    recorded, title,
+                    [&saved, &save](const DirectoryEntry& changed) {
+                      QString why = save(changed);
+                      saved = why.isEmpty();
+                      return why;
+                    },
+                    services_.dialogs, services_.secrets, this);
+                placeCentred(dialog);
+                services_.modal(dialog);
+                return saved;
+              },
+          .showRecording =
+              [this, recordEnd](bool recording) {
+                recordEnd->setVisible(recording);
+                controls_.menus[QStringLiteral("M_recEnd")]->setVisible(recording);
+              },
+          .showDialing = [this] { ShowDialingState(controls_); },
+          .showLineState = [this] { session_->showLineState(); },
+          .whenLineSettles = [this](std::function<void()> work) { session_->afterHangUp(std::move(work)); }},
       this);
   connect(recordEnd, &QPushButton::clicked, directoryCall_, &DirectoryCall::finishRecording);
+  connect(session_, &LineSession::hangUpConfirmed, directoryCall_, &DirectoryCall::abort);
 }
 
 // "中止" stands beside the progress area while lrzsz has the line.
@@ -390,13 +414,17 @@ void Mainx::wireFileTransfers() {
   cancel->setFocusPolicy(Qt::NoFocus);
   StatusBar1->addAfterProgress(cancel);
   connect(cancel, &QPushButton::clicked, Comm1, &Comm::CancelFileTransfer);
+  // While the tool has the line the window is busy as for B Plus: only the
+  // hang-up and 中止 work.
   connect(Comm1, &Comm::fileTransferStarted, this, [this, cancel] {
     transferRate_.restart();
+    ShowDialingState(controls_);
     cancel->show();
   });
   connect(Comm1, &Comm::fileTransferEnded, this, [this, cancel] {
     cancel->hide();
     StatusBar1->hideTransferProgress();
+    session_->showLineState();
   });
   // After the above: the word on the outcome takes the place the progress leaves.
   fileTransfers_ = new FileTransferCommands(
@@ -410,10 +438,23 @@ void Mainx::wireFileTransfers() {
       this);
 }
 
+// The terminal has the focus while a command runs (a button the command
+// disables does not pass it on to its neighbours) and when it is done (its
+// window closed, its dial ended), wherever the command was started from.
 void Mainx::runCommand(const QString& menuItem) {
   if (closing_) return;
   const auto it = commands_.constFind(menuItem);
-  if (it != commands_.cend()) it.value()();
+  if (it == commands_.cend()) return;
+  // Its window waits for the line to settle rather than hold the hang-up open.
+  if (session_->hangingUp()) return session_->afterHangUp([this, menuItem] { runCommand(menuItem); });
+  const QPointer<Mainx> alive(this);
+  focusTerminal();
+  it.value()();
+  if (alive) focusTerminal();
+}
+
+void Mainx::focusTerminal() {
+  if (QWidget* screen = Comm1->view()) screen->setFocus(Qt::OtherFocusReason);
 }
 
 void Mainx::sendTenKey(int index) {
@@ -440,7 +481,7 @@ void Mainx::wireConnection() {
                        .window = this,
                        .logFolder = services_.home.logFolder(),
                        .setPanel = setPanel,
-                       .announce = [this](const QString& text) { StatusBar1->announcer()->announce(text); },
+                       .announce = [this](const QString& text) { StatusBar1->announce(text); },
                        .showDialing = [this] { ShowDialingState(controls_); },
                        .showOnline = [this] { ShowOnlineState(controls_); },
                        .showOffline = [this] { ShowOfflineState(controls_); },
@@ -450,7 +491,8 @@ void Mainx::wireConnection() {
                        .stopClock = [this] { connectionClock_->stop(); },
                        .openAccountSettings = [this] { accountSettingsCommand(); },
                        .openGo = [this] { runCommand(QStringLiteral("M_gogo")); },
-                       .showClosing = [this] { showClosing(); }},
+                       .showClosing = [this] { showClosing(); },
+                       .beforeQuit = [this] { directoryCall_->finishRecording(); }},
       this);
   bplus_ =
       new BPlusCommands(BPlusParts{.comm = *Comm1,
@@ -467,6 +509,7 @@ void Mainx::wireConnection() {
                         this);
   waitFeedback_ = new WaitFeedback(*StatusBar1, services_.clock, this);
   connect(wait_, &LineWait::waitStarted, waitFeedback_, &WaitFeedback::begin);
+  connect(wait_, &LineWait::waitLengthened, waitFeedback_, &WaitFeedback::lengthened);
   connect(wait_, &LineWait::waitEnded, waitFeedback_, &WaitFeedback::end);
   wireDirectoryCall();
   wireFileTransfers();
@@ -509,6 +552,7 @@ void Mainx::openDialog(QPointer<QDialog>& slot, QDialog* dialog) {
   }
   slot = dialog;
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::finished, this, &Mainx::focusTerminal);
   dialog->open();
 }
 
@@ -689,9 +733,7 @@ void Mainx::showOnScreen() {
 
 void Mainx::dialCommand() {
   if (closing_) return;
-  // The focus leaves the button before the dial disables it: a screen reader
-  // hears it land in the terminal once, not on every button switched off on the way.
-  Comm1->view()->setFocus(Qt::OtherFocusReason);
+  focusTerminal();
   Q_EMIT dialRequested();
   session_->DialAndLogin();
 }

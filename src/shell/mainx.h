@@ -1,11 +1,11 @@
 #pragma once
 
+#include "connection/directory_call.h"
 #include "core/line.h"
 #include "core/run_flags.h"
 #include "core/settings.h"
 #include "platform/program_home.h"
 #include "platform/window_placement.h"
-#include "shell/directory_call.h"
 #include "shell/main_controls.h"
 #include "shell/transfer_progress.h"
 
@@ -123,6 +123,7 @@ class Mainx : public QMainWindow {
   void wireConnection();
   void defineCommands();
   void sendTenKey(int index);
+  void focusTerminal();
   void openMonitor(const QString& monitorUserId);
   bool dialEntry(const DirectoryEntry& entry, DirectoryCall::Mode mode);
   void wireDirectoryCall();

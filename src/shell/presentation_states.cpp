@@ -62,7 +62,7 @@ const Row kMenus[] = {
     {"M_service", {kOff, kOff, kOn, kOff}},   {"M_comm", {kOff, kOff, kOn, kOff}},
     {"m_top", {kOff, kOff, kOn, kOff}},       {"M_load", {kOff, kOn, kKeep, kOff}},
     {"M_etc", {kOff, kOn, kOn, kOn}},         {"m_set", {kOff, kOn, kOff, kOff}},
-    {"m_help", {kOff, kOn, kOn, kOn}},
+    {"m_help", {kOff, kOn, kOn, kOn}},        {"M_xfer", {kKeep, kOff, kOn, kOn}},
 };
 
 struct Icon {

@@ -1,6 +1,7 @@
 #include "shell/settings_store.h"
 
 #include "core/password_code.h"
+#include "core/regular_file.h"
 #include "core/settings_log.h"
 #include "core/whole_file.h"
 #include "platform/secret_store.h"
@@ -26,9 +27,9 @@ struct Inspected {
 
 Inspected inspect(const QString& path) {
   Inspected result;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    result.problem = file.errorString();
+  QFile file;
+  if (const QString why = openRegularFile(file, path); !why.isEmpty()) {
+    result.problem = why;
     return result;
   }
   const QByteArray bytes = file.read(kReadLimit + 1);

@@ -33,6 +33,9 @@ class StatusPanels : public QObject {
 
   QString text(int panel) const;
   void setText(int panel, const QString& text);
+  // Tells a screen reader what the panels do not show (the end of a call, text missed elsewhere), as it
+  // is told the messages.
+  void announce(const QString& text);
   QLabel* panel(int index) const { return panels_.at(static_cast<size_t>(index)); }
 
   // Refreshes the date, time and Caps Lock panels now.
@@ -48,7 +51,6 @@ class StatusPanels : public QObject {
   // Another activity in the same place: `text` on a bar at `value` of `maximum`.
   void showActivity(const QString& text, int value, int maximum);
   ActivityBar* transferProgress() const { return progress_; }
-  StatusAnnouncer* announcer() const { return announcer_; }
   // A control that belongs to the activity shown (hidden until then), placed just after it.
   void addAfterProgress(QWidget* control);
 

@@ -28,14 +28,14 @@ WaitFeedback::WaitFeedback(StatusPanels& panels, Clock& clock, QObject* parent)
   connect(noticeEnd_, &ClockTimer::timeout, &panels_, &StatusPanels::hideTransferProgress);
 }
 
-QString WaitFeedback::waitText(const QString& expected, qint64 elapsedMs, qint64 limitMs) {
+QString WaitFeedback::waitText(const QString& expected, qint64 elapsedMs, qint64 limitMs, bool lengthened) {
   const QString what = expected.trimmed().isEmpty() ? QStringLiteral("待機中")
                                                     : QStringLiteral("「%1」を待っています").arg(expected);
-  // Whole seconds passed. Past the limit the wait goes on only because text
-  // keeps arriving, which the user is told rather than seeing the count stop.
+  // Whole seconds passed. Past the limit because text keeps arriving, the
+  // user is told so rather than seeing the count stop.
   const qint64 passed = elapsedMs / 1000 * 1000;
   const QString count = QStringLiteral("%1  %2 / %3 秒").arg(what, seconds(passed), seconds(limitMs));
-  return passed > limitMs ? count + QStringLiteral("（受信が続くため延長中）") : count;
+  return lengthened && passed > limitMs ? count + QStringLiteral("（受信が続くため延長中）") : count;
 }
 
 void WaitFeedback::begin(const QString& expected, qint64 limitMs) {
@@ -43,8 +43,11 @@ void WaitFeedback::begin(const QString& expected, qint64 limitMs) {
   limitMs_ = limitMs;
   startedMs_ = clock_.elapsedMs();
   shown_ = false;
+  lengthened_ = false;
   ticks_->start(kTickMs);
 }
+
+void WaitFeedback::lengthened() { lengthened_ = true; }
 
 void WaitFeedback::end() {
   ticks_->stop();
@@ -63,6 +66,7 @@ void WaitFeedback::tick() {
   noticeEnd_->stop();
   shown_ = true;
   const qint64 elapsed = clock_.elapsedMs() - startedMs_;
-  panels_.showActivity(waitText(expected_, elapsed, limitMs_), static_cast<int>(std::min(elapsed, limitMs_)),
+  panels_.showActivity(waitText(expected_, elapsed, limitMs_, lengthened_),
+                       static_cast<int>(std::min(elapsed, limitMs_)),
                        static_cast<int>(std::max<qint64>(limitMs_, 1)));
 }

@@ -20,12 +20,14 @@ class WaitFeedback : public QObject {
   // Shown from the first second on, so waits the host answers at once do
   // not flash and leave a notice standing; an empty `expected` is a pause.
   void begin(const QString& expected, qint64 limitMs);
+  // Text arriving has lengthened the running wait beyond its limit.
+  void lengthened();
   void end();
   // `text` for `programMs`, unless a long wait or a transfer takes the place first.
   void notice(const QString& text, int programMs);
 
-  // The text a wait shows after `elapsedMs` of its `limitMs`.
-  static QString waitText(const QString& expected, qint64 elapsedMs, qint64 limitMs);
+  // The text a wait shows after `elapsedMs` of its `limitMs`, which arriving text may have lengthened.
+  static QString waitText(const QString& expected, qint64 elapsedMs, qint64 limitMs, bool lengthened);
 
  private:
   void tick();
@@ -38,4 +40,5 @@ class WaitFeedback : public QObject {
   qint64 startedMs_ = 0;
   qint64 limitMs_ = 0;
   bool shown_ = false;  // the running wait has replaced whatever stood there
+  bool lengthened_ = false;
 };

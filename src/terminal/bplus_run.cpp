@@ -3,6 +3,7 @@
 #include "core/bplus/bplus_log.h"
 #include "core/bplus/file_names.h"
 #include "core/clock.h"
+#include "core/regular_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -182,16 +183,16 @@ QString BPlusRun::inFolder(const QString& name) const { return QDir(setup_.folde
 
 // Only a regular file holds a partial download: reading a device of that name would never end.
 QByteArray BPlusRun::partialDownload(const QString& name) {
-  const QString path = inFolder(bplus::partialFileName(name));
-  if (setup_.folder.isEmpty() || !QFileInfo(path).isFile()) return {};
-  QFile partial(path);
-  return partial.open(QIODevice::ReadOnly) ? partial.readAll() : QByteArray();
+  QFile partial;
+  if (setup_.folder.isEmpty() || !openRegularFile(partial, inFolder(bplus::partialFileName(name))).isEmpty())
+    return {};
+  return partial.readAll();
 }
 
+// A named pipe or a device would hold the program in its open, or never end.
 std::optional<qint64> BPlusRun::openUpload(const QString& path) {
   if (path != setup_.chosenUpload) return std::nullopt;
-  upload_.setFileName(path);
-  if (!upload_.open(QIODevice::ReadOnly)) return std::nullopt;
+  if (!openRegularFile(upload_, path).isEmpty()) return std::nullopt;
   return upload_.size();
 }
 

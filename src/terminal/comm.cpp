@@ -109,7 +109,7 @@ CommResult Comm::OpenPort() {
 void Comm::ClosePort() {
   if (openLine()) qCDebug(lcLine) << "closing" << line_->deviceName();
   if (bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
-  stopFileTransfer(QStringLiteral("回線を閉じたため、転送が終わりました。"));
+  stopFileTransfer(TransferEnd::PortClosed);
   flushCapture();
   if (line_) line_->close();
   if (escape_.running()) endEscape(false);
@@ -138,6 +138,7 @@ void Comm::retireLine() {
 }
 
 bool Comm::SendText(const QString& text) {
+  if (FileTransferRunning()) return false;
   bool ok = true;
   write(encodeForCall(text, &ok));
   return ok;
@@ -155,7 +156,14 @@ void Comm::setServiceCall(bool on) {
 // Bytes that came before the change keep the decoding of their time; the
 // decoder's half-read character is the old call's and goes with it.
 void Comm::followCallText() {
-  const CallText now = !serviceCall_ && lastDcd_ && openLine() ? line_->callText() : CallText();
+  const bool lineSays = !serviceCall_ && lastDcd_ && openLine();
+  const TerminalProfile profile = lineSays ? line_->terminalProfile() : TerminalProfile();
+  if (profile != terminal_->state().profile()) {
+    showAll();
+    terminal_->setProfile(profile);
+    if (view_) view_->screenChanged();
+  }
+  const CallText now = lineSays ? line_->callText() : CallText();
   if (now == callText_) return;
   qCDebug(lcLine) << "call text:" << textEncodingName(now.encoding) << (now.ambiguousWide ? "wide" : "");
   decodedText_ += decoder_->decode(received_.mid(decodedBytes_));
@@ -167,7 +175,9 @@ void Comm::followCallText() {
   if (view_) view_->screenChanged();
 }
 
-void Comm::SendBytes(const QByteArray& bytes) { write(bytes); }
+void Comm::SendBytes(const QByteArray& bytes) {
+  if (!FileTransferRunning()) write(bytes);
+}
 
 void Comm::write(const QByteArray& bytes) {
   Line* line = openLine();
@@ -399,7 +409,7 @@ void Comm::onModemLinesChanged() {
     }
     followCallText();
     if (!lastDcd_ && bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
-    if (!lastDcd_) stopFileTransfer(QStringLiteral("キャリアが切れたため、転送が終わりました。"));
+    if (!lastDcd_) stopFileTransfer(TransferEnd::CarrierLost);
     if (!alive) return;
     raise(CarrierChanged);
   }
@@ -418,7 +428,7 @@ std::optional<bplus::Failed> Comm::TransferFailure() const {
 }
 
 void Comm::startBPlus(const QString& downloadFolder, const QString& chosenUpload) {
-  if (bplus_ && bplus_->running()) return;
+  if (lineTransferring()) return;
   if (bplus_) xferSource_ = bplus_->fileName();
   bplus_ = std::make_unique<BPlusRun>(BPlusRun::Setup{.folder = downloadFolder, .chosenUpload = chosenUpload},
                                       clock_, [this](const QByteArray& bytes) { write(bytes); });
@@ -445,7 +455,12 @@ void Comm::StartFileTransfer(const FileTransferJob& job) {
   if (lineTransferring()) return;
   // The last run may be the sender of the signal whose handler starts this one.
   if (lrzsz_) lrzsz_.release()->deleteLater();
-  lrzsz_ = std::make_unique<LrzszRun>(job, [this](const QByteArray& bytes) { write(bytes); });
+  lrzsz_ = std::make_unique<LrzszRun>(
+      job, clock_,
+      LrzszLine{.write = [this](const QByteArray& bytes) { write(bytes); },
+                .waitingToSend = [this] { return openLine() ? line_->waitingToSend() : 0; },
+                .bytesPerSecond = std::max(parameters_.speed / bitsPerCharacter(parameters_), 1),
+                .hostText = callText_.encoding});
   connect(lrzsz_.get(), &LrzszRun::progress, this, &Comm::transferProgress);
   connect(lrzsz_.get(), &LrzszRun::afterEnd, this, &Comm::keepReceived);
   // Host output that came with the end is told of after it, as any received data.
@@ -467,7 +482,7 @@ void Comm::CancelFileTransfer() {
   if (FileTransferRunning()) lrzsz_->cancel();
 }
 
-void Comm::stopFileTransfer(const QString& why) {
+void Comm::stopFileTransfer(TransferEnd why) {
   if (FileTransferRunning()) lrzsz_->stop(why);
 }
 

@@ -63,7 +63,9 @@ class Comm : public QObject {
   QString DeviceName() const;  // the device behind the current port number
 
   // In the call's encoding (see callText), unchanged, no line end added. A
-  // character the encoding cannot hold is left out; false then.
+  // character the encoding cannot hold is left out; false then. Nothing is
+  // sent while a ZMODEM, YMODEM or XMODEM tool has the line (false): it
+  // would land in the tool's stream.
   bool SendText(const QString& text);
   void SendBytes(const QByteArray& bytes);
 
@@ -86,6 +88,9 @@ class Comm : public QObject {
   // line's own (a phone book entry's encoding) while a carrier is up, code
   // page 932 otherwise and on a service call.
   CallText callText() const { return callText_; }
+  // The terminal the call gets, followed as callText is: a host's
+  // xterm-class one while the line says so and no service call is up.
+  TerminalProfile terminalProfile() const { return terminal_->state().profile(); }
   // The program's own service login and the session after it speak code
   // page 932 whatever the line says of the number dialled; set before the
   // dial, cleared at hang-up.
@@ -239,7 +244,7 @@ class Comm : public QObject {
   void keepReceived(const QByteArray& bytes);
   bool lineTransferring() const;
   bool heardZmodem(const QByteArray& bytes);
-  void stopFileTransfer(const QString& why);
+  void stopFileTransfer(TransferEnd why);
   void followCallText();
   void typedOnScreen(const QByteArray& bytes);
   void capture(const QByteArray& bytes);

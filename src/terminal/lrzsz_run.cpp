@@ -1,56 +1,54 @@
 #include "terminal/lrzsz_run.h"
 
 #include "terminal/line_log.h"
+#include "terminal/receiving_folder.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QTimer>
 
-#include <algorithm>
 #include <csignal>
 #include <utility>
 
 namespace {
 
 constexpr int kQuitWaitMs = 2000;
+// How often progress held back behind the line is looked at again.
+constexpr qint64 kGonePollMs = 200;
 
 bool isDownload(const FileTransferJob& job) { return job.direction == FileDirection::Download; }
 
-QSet<QString> filesIn(const QString& folder) {
-  const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-  return {names.cbegin(), names.cend()};
-}
-
-// The first of "name", "name.1", "name.2" ... that is free in `folder`.
-QString freeName(const QDir& folder, const QString& name) {
-  QString candidate = name;
-  for (int n = 1; folder.exists(candidate); ++n) candidate = QStringLiteral("%1.%2").arg(name).arg(n);
-  return candidate;
-}
-
-// A name the host chose may hold control characters, which the tool writes
-// as they came; the user gets the file under a name that can be typed and shown.
-QString printableName(const QString& name) {
-  QString printable = name;
-  std::replace_if(
-      printable.begin(), printable.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; },
-      QLatin1Char('_'));
-  return printable;
-}
-
 }  // namespace
 
-LrzszRun::LrzszRun(FileTransferJob job, std::function<void(const QByteArray&)> write, QObject* parent)
-    : QObject(parent), job_(std::move(job)), write_(std::move(write)) {
-  if (job_.protocol == FileProtocol::Zmodem) sessionEnd_.emplace(job_.direction);
+LrzszRun::LrzszRun(FileTransferJob job, Clock& clock, LrzszLine line, QObject* parent)
+    : QObject(parent),
+      job_(std::move(job)),
+      clock_(clock),
+      line_(std::move(line)),
+      tally_(job_),
+      gonePoll_(clock),
+      silence_(clock),
+      tailTimer_(clock) {
+  tailTimer_.setSingleShot(true);
+  connect(&tailTimer_, &ClockTimer::timeout, this, [this] {
+    if (!tail_) return;
+    if (tail_->over(clock_.elapsedMs())) return tailEnded(tail_->textAtTheEnd());
+    tailTimer_.startAt(tail_->nextDeadline());
+  });
+  if (job_.protocol == FileProtocol::Zmodem) {
+    sessionEnd_.emplace(job_.direction);
+    hostCancel_.emplace();
+  }
   process_.setProcessChannelMode(QProcess::SeparateChannels);
-  connect(&process_, &QProcess::readyReadStandardOutput, this,
-          [this] { write_(process_.readAllStandardOutput()); });
+  connect(&process_, &QProcess::readyReadStandardOutput, this, &LrzszRun::forwardOutput);
   connect(&process_, &QProcess::readyReadStandardError, this, &LrzszRun::onStderr);
   connect(&process_, &QProcess::finished, this, &LrzszRun::onFinished);
   connect(&process_, &QProcess::errorOccurred, this, &LrzszRun::onError);
+  gonePoll_.setSingleShot(true);
+  connect(&gonePoll_, &ClockTimer::timeout, this, &LrzszRun::showGone);
+  silence_.setSingleShot(true);
+  connect(&silence_, &ClockTimer::timeout, this, &LrzszRun::checkSilence);
 }
 
 LrzszRun::~LrzszRun() {
@@ -60,7 +58,7 @@ LrzszRun::~LrzszRun() {
   process_.waitForFinished(kQuitWaitMs);
   running_ = false;
   FileTransferOutcome outcome;
-  if (isDownload(job_)) settleDownload(outcome, false);
+  if (folder_) folder_->settle(false, outcome);
 }
 
 QByteArray LrzszRun::cancelSequence() { return QByteArray(8, '\x18') + QByteArray(8, '\b'); }
@@ -70,11 +68,21 @@ void LrzszRun::start() {
   // program with SIGPIPE; the write fails instead, and the tool's end is reported.
   static const bool pipesQuiet = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
   Q_UNUSED(pipesQuiet);
-  const ToolCommand command = lrzszCommand(job_);
+  const ToolCommand command = lrzszCommand(job_, line_.bytesPerSecond);
+  // The tool's report is read for names, counts and the system's words, whatever the user's language.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+  environment.remove(QStringLiteral("LANGUAGE"));
+  process_.setProcessEnvironment(environment);
   if (isDownload(job_)) {
     process_.setWorkingDirectory(job_.folder);
-    before_ = filesIn(job_.folder);
-    if (job_.protocol == FileProtocol::Xmodem && !job_.files.isEmpty()) current_ = job_.files.first();
+    folder_ = std::make_unique<ReceivingFolder>(job_.folder);
+    if (job_.protocol == FileProtocol::Xmodem && !job_.files.isEmpty()) {
+      current_ = job_.files.first();
+      folder_->fileStarted(current_);
+    }
+    heardAt_ = clock_.elapsedMs();
+    silence_.start(kHostSilenceMs);
   }
   qCDebug(lcLine) << "file transfer starts:" << command.program << command.arguments;
   running_ = true;
@@ -83,114 +91,210 @@ void LrzszRun::start() {
 
 void LrzszRun::feed(const QByteArray& bytes) {
   if (!running_) return;
+  heardAt_ = clock_.elapsedMs();
+  if (tail_) {
+    if (const std::optional<QByteArray> hosts = tail_->feed(bytes, clock_.elapsedMs()))
+      return tailEnded(*hosts);
+    tailTimer_.startAt(tail_->nextDeadline());
+    return;
+  }
+  if (folder_) folder_->keepPart();
   if (sessionOver_) {
     after_ += bytes;
     return;
   }
-  qsizetype toTool = bytes.size();
+  if (hostCancel_ && hostCancel_->feed(bytes)) hostCancelled_ = true;
+  qsizetype given = bytes.size();
   if (sessionEnd_) {
     if (const std::optional<qsizetype> over = sessionEnd_->feed(bytes)) {
-      toTool = *over;
+      given = *over;
       sessionOver_ = true;
-      after_ += bytes.mid(toTool);
+      after_ += bytes.mid(given);
     }
   }
-  if (process_.state() == QProcess::Running) process_.write(bytes.left(toTool));
+  toTool(bytes.left(given));
+  // The sender's "OO" may have gone astray; without it rz would wait for it
+  // through its timeouts while the host's prompt waits behind.
+  if (sessionOver_ && isDownload(job_)) toTool("OO");
+}
+
+void LrzszRun::toTool(const QByteArray& bytes) {
+  if (process_.state() == QProcess::Running && !bytes.isEmpty()) process_.write(bytes);
 }
 
 void LrzszRun::cancel() {
-  if (!running_) return;
-  write_(cancelSequence());
-  kill(QStringLiteral("転送を中止しました。"));
+  if (!running_ || stopped_) return;
+  line_.write(cancelSequence());
+  startTail();
+  kill(TransferEnd::Cancelled);
+}
+
+// What the far end had sent before it noticed the end belongs to the transfer
+// still; the tail says when the host's own text is back. After the host's
+// own cancel there is none left.
+void LrzszRun::startTail() {
+  if (tail_ || sessionOver_ || hostCancelled_) return;
+  tail_.emplace(clock_.elapsedMs(), line_.hostText);
+  tailTimer_.startAt(tail_->nextDeadline());
+}
+
+void LrzszRun::tailEnded(const QByteArray& hosts) {
+  tailTimer_.stop();
+  tail_.reset();
+  after_ += hosts;
+  sessionOver_ = true;
+  endWhenSettled();
+}
+
+void LrzszRun::endWhenSettled() {
+  if (toolEnded_ && !tail_) end(*std::exchange(toolEnded_, std::nullopt));
 }
 
 // A line that goes after the host ended its ZMODEM session takes nothing the
 // tool still needs: it finishes what it holds, and only one that does not
 // end in time is stopped.
-void LrzszRun::stop(const QString& why) {
+void LrzszRun::stop(TransferEnd why) {
+  if (tail_) {
+    tailTimer_.stop();
+    tail_.reset();
+    if (toolEnded_) return endWhenSettled();
+  }
   if (!sessionOver_) return kill(why);
-  if (!running_ || !lineGone_.isEmpty()) return;
+  if (!running_ || lineGone_) return;
   lineGone_ = why;
-  QTimer::singleShot(kQuitWaitMs, this, [this] { kill(lineGone_); });
+  QTimer::singleShot(kQuitWaitMs, this, [this] { kill(*lineGone_); });
 }
 
-void LrzszRun::kill(const QString& why) {
-  if (!running_ || !stopReason_.isEmpty()) return;
-  stopReason_ = why;
+void LrzszRun::kill(TransferEnd why) {
+  if (!running_ || stopped_) return;
+  stopped_ = why;
   process_.kill();
 }
 
+// Once the tool is being stopped, nothing more of it reaches the host.
+void LrzszRun::forwardOutput() {
+  const QByteArray output = process_.readAllStandardOutput();
+  if (output.isEmpty() || stopped_) return;
+  lineProgress_.handed(output.size());
+  line_.write(output);
+}
+
+// What the tool wrote before its report goes to the line first: a file's
+// counts are measured from what the tool had handed over when it began it.
 void LrzszRun::onStderr() {
+  forwardOutput();
   for (const tool_report::Event& event : report_.feed(process_.readAllStandardError())) {
+    if (!isDownload(job_)) tally_.feed(event);
     if (const auto* started = std::get_if<tool_report::FileStarted>(&event)) {
       current_ = started->name;
       currentTotal_ = -1;
-      Q_EMIT progress(QFileInfo(current_).fileName(), 0, -1);
+      if (folder_) folder_->fileStarted(current_);
+      lineProgress_.fileStarted();
+      toldProgress(current_, 0);
     } else if (const auto* counted = std::get_if<tool_report::Bytes>(&event)) {
       if (counted->total >= 0) currentTotal_ = counted->total;
-      Q_EMIT progress(QFileInfo(current_).fileName(), counted->bytes, currentTotal_);
+      toldProgress(current_, counted->bytes);
     }
   }
+  if (folder_) folder_->keepPart();
+}
+
+// A receiving tool counts what has come; a sending one what it has handed over.
+void LrzszRun::toldProgress(const QString& name, qint64 bytes) {
+  const QString shown = QFileInfo(name).fileName();
+  if (isDownload(job_)) return Q_EMIT progress(shown, bytes, currentTotal_);
+  lineProgress_.report({.name = shown, .bytes = bytes, .total = currentTotal_});
+  showGone();
+}
+
+void LrzszRun::showGone() {
+  if (const std::optional<ToolProgress> gone = lineProgress_.caughtUp(line_.waitingToSend()))
+    Q_EMIT progress(gone->name, gone->bytes, gone->total);
+  if (!lineProgress_.behind() || !running_)
+    gonePoll_.stop();
+  else if (!gonePoll_.isActive())
+    gonePoll_.start(kGonePollMs);
+}
+
+// The protocol's cancel goes to a host that may only be stuck, as rz itself
+// sends it when it gives up.
+void LrzszRun::checkSilence() {
+  if (!running_ || sessionOver_ || stopped_) return;
+  const qint64 quiet = clock_.elapsedMs() - heardAt_;
+  if (quiet < kHostSilenceMs) return silence_.start(kHostSilenceMs - quiet);
+  qCDebug(lcLine) << "file transfer: the host sent nothing for" << quiet << "ms";
+  line_.write(cancelSequence());
+  startTail();
+  kill(TransferEnd::HostStopped);
 }
 
 void LrzszRun::onError(QProcess::ProcessError error) {
   if (error != QProcess::FailedToStart || !running_) return;
-  end(QStringLiteral("%1 を起動できません: %2").arg(process_.program(), process_.errorString()));
+  FileTransferOutcome outcome;
+  outcome.end = TransferEnd::NoTool;
+  outcome.reason = process_.errorString();
+  end(std::move(outcome));
 }
 
-// What the tool wrote last still goes to the host: its final "OO" closes the session there.
+// What the tool wrote last still goes to the host: its final "OO" closes the
+// session there. A tool that ended well has sent only what it reports sent.
 void LrzszRun::onFinished(int exitCode, QProcess::ExitStatus status) {
-  const QByteArray rest = process_.readAllStandardOutput();
-  if (!rest.isEmpty() && stopReason_.isEmpty()) write_(rest);
   onStderr();
-  if (!stopReason_.isEmpty()) return end(stopReason_);
-  if (status == QProcess::NormalExit && exitCode == 0) return end(QString());
-  if (!lineGone_.isEmpty()) return end(lineGone_);
-  const QString words = report_.lastWords();
-  const QString exit = status == QProcess::CrashExit
-                           ? QStringLiteral("%1 が異常終了しました").arg(process_.program())
-                           : QStringLiteral("%1 の終了コード %2").arg(process_.program()).arg(exitCode);
-  end(words.isEmpty() ? exit + QStringLiteral("。") : QStringLiteral("%1\n（%2）").arg(words, exit));
+  FileTransferOutcome outcome;
+  if (stopped_)
+    outcome.end = *stopped_;
+  else if (status == QProcess::NormalExit && exitCode == 0)
+    outcome.end = isDownload(job_) || tally_.allSent() ? TransferEnd::Done : TransferEnd::NotAllSent;
+  else if (lineGone_)
+    outcome.end = *lineGone_;
+  else
+    outcome = failedTool(exitCode, status);
+  // A tool that gave up mid-transfer has sent the far end its cancel.
+  if (!outcome.ok() && !stopped_ && !lineGone_) startTail();
+  toolEnded_ = std::move(outcome);
+  endWhenSettled();
 }
 
-void LrzszRun::end(QString reason) {
+// rz aborts on a full disk after it has removed the file it could not write,
+// and gives up at the host's cancel saying it removed its file (which
+// ReceivingFolder has kept): what it said of the disk, and the host's cancel,
+// tell the user more than its end does.
+FileTransferOutcome LrzszRun::failedTool(int exitCode, QProcess::ExitStatus status) const {
+  FileTransferOutcome outcome;
+  switch (report_.diskTrouble()) {
+    case tool_report::DiskTrouble::Full:
+      outcome.end = TransferEnd::DiskFull;
+      break;
+    case tool_report::DiskTrouble::FileTooLarge:
+      outcome.end = TransferEnd::FileTooLarge;
+      break;
+    case tool_report::DiskTrouble::None:
+      outcome.end = hostCancelled_ ? TransferEnd::HostCancelled : TransferEnd::ToolFailed;
+      break;
+  }
+  outcome.reason = report_.lastWords();
+  if (status == QProcess::NormalExit) outcome.exitCode = exitCode;
+  return outcome;
+}
+
+void LrzszRun::end(FileTransferOutcome outcome) {
   if (!running_) return;
   running_ = false;
-  FileTransferOutcome outcome;
-  outcome.ok = reason.isEmpty();
+  gonePoll_.stop();
+  silence_.stop();
+  tailTimer_.stop();
+  tail_.reset();
   outcome.job = job_;
-  outcome.reason = std::move(reason);
-  if (isDownload(job_)) settleDownload(outcome, outcome.ok);
+  outcome.program = process_.program();
+  if (!isDownload(job_)) {
+    outcome.sent = tally_.sent();
+    outcome.skipped = tally_.skipped();
+  }
+  if (folder_) folder_->settle(outcome.ok(), outcome);
   const QPointer<LrzszRun> alive(this);
   if (!after_.isEmpty()) Q_EMIT afterEnd(std::exchange(after_, {}));
   if (!alive) return;
-  qCDebug(lcLine) << "file transfer ended:" << (outcome.ok ? "well" : "failed") << outcome.saved.size()
-                  << "saved";
+  qCDebug(lcLine) << "file transfer ended:" << static_cast<int>(outcome.end) << outcome.saved.size()
+                  << "saved" << outcome.sent.size() << "sent" << outcome.skipped.size() << "skipped";
   Q_EMIT finished(outcome);
-}
-
-QSet<QString> LrzszRun::newFiles() const { return filesIn(job_.folder) - before_; }
-
-// Only files that appeared in the folder during the run are the host's; the
-// one under way when a transfer failed is its part, not the file.
-void LrzszRun::settleDownload(FileTransferOutcome& outcome, bool whole) {
-  const QDir folder(job_.folder);
-  QStringList names = newFiles().values();
-  names.sort();
-  const QString unfinished = whole ? QString() : QFileInfo(current_).fileName();
-  for (const QString& name : std::as_const(names)) {
-    if (name == unfinished) {
-      const QString part = freeName(folder, printableName(name) + QStringLiteral(".part"));
-      outcome.partial = QFile::rename(folder.filePath(name), folder.filePath(part)) ? folder.filePath(part)
-                                                                                    : folder.filePath(name);
-      continue;
-    }
-    QString kept = name;
-    const QString printable = printableName(name);
-    if (printable != name) {
-      const QString free = freeName(folder, printable);
-      if (QFile::rename(folder.filePath(name), folder.filePath(free))) kept = free;
-    }
-    outcome.saved << folder.filePath(kept);
-  }
 }

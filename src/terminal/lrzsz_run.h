@@ -1,27 +1,47 @@
 #pragma once
 
+#include "core/clock.h"
+#include "core/line_progress.h"
 #include "core/lrzsz.h"
+#include "core/transfer_tail.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
-#include <QSet>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class ReceivingFolder;
+
+// What a run reaches of the line the component gives it.
+struct LrzszLine {
+  std::function<void(const QByteArray&)> write;
+  // What was written and has not left the line yet (Line::waitingToSend).
+  std::function<qint64()> waitingToSend;
+  int bytesPerSecond = 960;  // at the port's speed
+  // The encoding the host writes its own text in, which comes back after a cancel.
+  TextEncoding hostText = TextEncoding::Cp932;
+};
 
 // One run of an lrzsz tool on the line: bytes from the line go to its
 // standard input, its standard output goes to the line, its standard error
-// becomes progress. A download runs in its folder, and whatever the host
-// named, only files that appeared there count as received; one left by a
-// failure is renamed "name.part".
+// becomes progress, told as the tool's bytes leave the line. A download runs
+// in its folder (see ReceivingFolder), and one the host sends nothing of for
+// kHostSilenceMs ends: the host has stopped sending. After a cancel or a
+// failure the run keeps the line while the far end's rest of the transfer
+// comes (TransferTail), so none of it reaches the screen.
 class LrzszRun : public QObject {
   Q_OBJECT
 
  public:
-  LrzszRun(FileTransferJob job, std::function<void(const QByteArray&)> write, QObject* parent = nullptr);
+  // Longer than rz's own wait for a sender that went quiet (ten seconds, then
+  // it asks again): the host has let two such calls go unanswered.
+  static constexpr qint64 kHostSilenceMs = 30000;
+
+  LrzszRun(FileTransferJob job, Clock& clock, LrzszLine line, QObject* parent = nullptr);
   // A tool still running is killed: the program is quitting.
   ~LrzszRun() override;
 
@@ -30,8 +50,8 @@ class LrzszRun : public QObject {
   void feed(const QByteArray& bytes);
   // The user's cancel: the protocol's cancel to the host, then the tool ends.
   void cancel();
-  // The line went (carrier lost, port closed): the tool ends, with `why` as the reason.
-  void stop(const QString& why);
+  // The line went (TransferEnd::CarrierLost, PortClosed): the tool ends, and `why` is the outcome.
+  void stop(TransferEnd why);
 
   // The cancel lrzsz itself sends: eight CAN, then as many backspaces to wipe them from a shell's line.
   static QByteArray cancelSequence();
@@ -43,25 +63,44 @@ class LrzszRun : public QObject {
   void finished(const FileTransferOutcome& outcome);
 
  private:
+  void forwardOutput();
   void onStderr();
+  void toldProgress(const QString& name, qint64 bytes);
+  void showGone();
+  void checkSilence();
   void onFinished(int exitCode, QProcess::ExitStatus status);
   void onError(QProcess::ProcessError error);
-  void end(QString reason);
-  QSet<QString> newFiles() const;
-  void settleDownload(FileTransferOutcome& outcome, bool whole);
-  void kill(const QString& why);
+  void end(FileTransferOutcome outcome);
+  void toTool(const QByteArray& bytes);
+  void startTail();
+  void tailEnded(const QByteArray& hosts);
+  void endWhenSettled();
+  void kill(TransferEnd why);
+  FileTransferOutcome failedTool(int exitCode, QProcess::ExitStatus status) const;
 
   FileTransferJob job_;
-  std::function<void(const QByteArray&)> write_;
+  Clock& clock_;
+  LrzszLine line_;
   QProcess process_;
   ToolReport report_;
+  UploadTally tally_;
+  std::unique_ptr<ReceivingFolder> folder_;
+  LineProgress lineProgress_;
+  ClockTimer gonePoll_;
+  ClockTimer silence_;
+  qint64 heardAt_ = 0;
   std::optional<ZmodemEnd> sessionEnd_;
+  std::optional<ZmodemCancel> hostCancel_;
+  bool hostCancelled_ = false;
   bool sessionOver_ = false;
   QByteArray after_;
-  QSet<QString> before_;
   QString current_;
   qint64 currentTotal_ = -1;
-  QString stopReason_;
-  QString lineGone_;
+  std::optional<TransferEnd> stopped_;
+  std::optional<TransferEnd> lineGone_;
   bool running_ = false;
+  std::optional<TransferTail> tail_;
+  ClockTimer tailTimer_;
+  // The tool has ended so; the run ends once the tail has too.
+  std::optional<FileTransferOutcome> toolEnded_;
 };

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -239,6 +240,13 @@ void SerialLine::write(const QByteArray& bytes) {
   if (!open_ || bytes.isEmpty()) return;
   port_.write(bytes);
   if (!hasModemLines_) words_.toModem(bytes);
+}
+
+qint64 SerialLine::waitingToSend() const {
+  if (!open_) return 0;
+  int queued = 0;
+  if (::ioctl(port_.handle(), TIOCOUTQ, &queued) != 0) queued = 0;
+  return port_.bytesToWrite() + queued;
 }
 
 QByteArray SerialLine::readAll() { return std::exchange(pending_, {}); }

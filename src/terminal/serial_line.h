@@ -38,6 +38,8 @@ class SerialLine final : public Line {
 
   void write(const QByteArray& bytes) override;
   QByteArray readAll() override;
+  // The port's own buffer and the driver's output queue.
+  qint64 waitingToSend() const override;
 
   bool hasModemLines() const override { return hasModemLines_; }
   void setDtr(bool on) override;

@@ -2,12 +2,14 @@
 
 #include "connection/wait_for.h"
 #include "core/cp932.h"
+#include "core/regular_file.h"
 #include "core/run_flags.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "terminal/comm.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 
 namespace {
@@ -50,14 +52,19 @@ void BPlusCommands::send() {
   // would reach it changed.
   bool encodable = true;
   const QByteArray typed = encodeCp932(path + QLatin1Char('\r'), &encodable);
-  if (path.isEmpty() || !encodable) {
+  // Told before the host is asked for anything: a named pipe or a device
+  // would hold the program in its open, or never end.
+  QFile file;
+  const QString unreadable = chosen ? openRegularFile(file, *chosen) : QString();
+  if (path.isEmpty() || !encodable || !unreadable.isEmpty()) {
     // Nothing is being sent after all: a host's ENQ may start a receive again.
     if (run_flag::sendingBPlus(p_.transferMode)) p_.transferMode.clear();
-    if (!encodable)
-      p_.dialogs.message(
-          p_.window, Dialogs::Icon::Exclamation, QStringLiteral("ＢＰＬＵＳ エラー"),
-          QStringLiteral("%1 にはシフトJISで書けない文字があるため、送信できません。").arg(path),
-          Dialogs::Buttons::Ok);
+    const QString why =
+        !encodable ? QStringLiteral("%1 にはシフトJISで書けない文字があるため、送信できません。").arg(path)
+                   : QStringLiteral("「%1」を開けませんでした。\n%2").arg(path, unreadable);
+    if (!path.isEmpty())
+      p_.dialogs.message(p_.window, Dialogs::Icon::Exclamation, QStringLiteral("ＢＰＬＵＳ エラー"), why,
+                         Dialogs::Buttons::Ok);
     return;
   }
   p_.comm.SendBytes(typed);

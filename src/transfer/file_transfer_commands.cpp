@@ -3,8 +3,8 @@
 #include "platform/dialogs.h"
 #include "terminal/lrzsz_run.h"
 #include "transfer/file_transfer_dialog.h"
+#include "transfer/file_transfer_text.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -13,18 +13,6 @@
 namespace {
 
 const QString kTitle = QStringLiteral("ZMODEM/YMODEM/XMODEM");
-
-QString protocolName(FileProtocol protocol) {
-  switch (protocol) {
-    case FileProtocol::Zmodem:
-      return QStringLiteral("ZMODEM");
-    case FileProtocol::Ymodem:
-      return QStringLiteral("YMODEM");
-    case FileProtocol::Xmodem:
-      return QStringLiteral("XMODEM");
-  }
-  return {};
-}
 
 QStringList fileNames(const QStringList& paths) {
   QStringList names;
@@ -110,9 +98,9 @@ bool FileTransferCommands::run(FileProtocol protocol, FileDirection direction) {
 
 // Downloads by ZMODEM and YMODEM carry their names; XMODEM's needs one.
 std::optional<QStringList> FileTransferCommands::files(FileProtocol protocol, FileDirection direction) {
-  const QString title = QStringLiteral("%1 %2").arg(protocolName(protocol), direction == FileDirection::Upload
-                                                                                ? QStringLiteral("送信")
-                                                                                : QStringLiteral("受信"));
+  const QString title = QStringLiteral("%1 %2").arg(
+      fileProtocolName(protocol),
+      direction == FileDirection::Upload ? QStringLiteral("送信") : QStringLiteral("受信"));
   if (direction == FileDirection::Upload) {
     const Dialogs::FileRequest request{.title = title, .folder = p_.upFolder, .fileName = {}, .filters = {}};
     if (protocol == FileProtocol::Xmodem) {
@@ -128,30 +116,9 @@ std::optional<QStringList> FileTransferCommands::files(FileProtocol protocol, Fi
   return name ? std::optional<QStringList>(QStringList{*name}) : std::nullopt;
 }
 
-QString FileTransferCommands::outcomeText(const FileTransferOutcome& outcome) {
-  const QString protocol = protocolName(outcome.job.protocol);
-  if (outcome.ok) {
-    if (outcome.job.direction == FileDirection::Upload)
-      return QStringLiteral("%1 で %2 を送信しました")
-          .arg(protocol, fileNames(outcome.job.files).join(QStringLiteral("、")));
-    if (outcome.saved.isEmpty()) return QStringLiteral("%1: 受信したファイルはありません").arg(protocol);
-    return QStringLiteral("%1 で %2 を %3 に保存しました")
-        .arg(protocol, fileNames(outcome.saved).join(QStringLiteral("、")),
-             QDir::toNativeSeparators(QFileInfo(outcome.saved.first()).absolutePath()));
-  }
-  QString text = QStringLiteral("%1 の転送が失敗しました。\n%2").arg(protocol, outcome.reason);
-  if (!outcome.saved.isEmpty())
-    text += QStringLiteral("\n受信を終えたファイル: %1")
-                .arg(QDir::toNativeSeparators(outcome.saved.join(QStringLiteral("、"))));
-  if (!outcome.partial.isEmpty())
-    text += QStringLiteral("\n途中まで受信したデータは %1 にあります。")
-                .arg(QDir::toNativeSeparators(outcome.partial));
-  return text;
-}
-
 void FileTransferCommands::ended(const FileTransferOutcome& outcome) {
-  const QString text = outcomeText(outcome);
-  if (outcome.ok) return p_.notice(text);
+  const QString text = fileTransferText(outcome);
+  if (outcome.ok()) return p_.notice(text);
   p_.notice(text.section(QLatin1Char('\n'), 0, 0));
   tell(text);
 }

@@ -32,8 +32,6 @@ class FileTransferCommands : public QObject {
 
   // The menu item: protocol and direction, then the files.
   void choose();
-  // What the main window tells the user at the end.
-  static QString outcomeText(const FileTransferOutcome& outcome);
 
  private:
   void heard(ZmodemDetector::Header header);

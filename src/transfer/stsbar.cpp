@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/cp932.h"
+#include "core/regular_file.h"
 #include "platform/dialogs.h"
 #include "platform/window_placement.h"
 #include "terminal/comm.h"
@@ -200,12 +201,12 @@ void runTextUpload(const TextUploadParts& parts) {
   const QFileInfo info(*path);
   // A name typed into the dialog that names nothing is the user's slip, not a failure to report.
   if (!info.exists()) return;
-  auto file = std::make_unique<QFile>(*path);
-  if (info.isDir() || !file->open(QIODevice::ReadOnly)) {
-    parts.dialogs.message(parts.parent, Dialogs::Icon::Exclamation, uploadTitle(),
-                          QStringLiteral("「%1」を開けませんでした。\n%2")
-                              .arg(QDir::toNativeSeparators(*path), file->errorString()),
-                          Dialogs::Buttons::Ok);
+  auto file = std::make_unique<QFile>();
+  if (const QString why = openRegularFile(*file, *path); !why.isEmpty()) {
+    parts.dialogs.message(
+        parts.parent, Dialogs::Icon::Exclamation, uploadTitle(),
+        QStringLiteral("「%1」を開けませんでした。\n%2").arg(QDir::toNativeSeparators(*path), why),
+        Dialogs::Buttons::Ok);
     return;
   }
   const UploadPlan plan = planUpload(*file, parts.comm.callText().encoding);

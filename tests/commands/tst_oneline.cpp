@@ -1,5 +1,6 @@
 #include "commands/monitor_settings.h"
 #include "commands/oneline.h"
+#include "common/named_pipe.h"
 #include "common/recorded_comm.h"
 #include "common/test_registry.h"
 #include "platform/twips.h"
@@ -64,6 +65,7 @@ class TestOneline : public QObject {
   void placement();
   void monitorSettings_data();
   void monitorSettings();
+  void monitorFileThatIsANamedPipe();
 };
 
 void TestOneline::window() {
@@ -227,6 +229,21 @@ void TestOneline::monitorSettings() {
   QCOMPARE(settings.codeWord, codeWord);
   QCOMPARE(settings.userId, userId);
   QCOMPARE(QFile::exists(dir.filePath(u"monitor.ini"_s)), !file.isEmpty());
+}
+
+// The defaults, and a word of why: the open of a named pipe would hold the
+// program until a writer came.
+void TestOneline::monitorFileThatIsANamedPipe() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"monitor.ini"_s);
+  const NamedPipe pipe(path);
+  QVERIFY(pipe.made());
+  const MonitorSettings settings = loadMonitorSettings(dir.path());
+  QVERIFY(!pipe.opened());
+  QCOMPARE(settings.codeWord, u"KWTRA"_s);
+  QCOMPARE(settings.userId, u"QZH46027"_s);
+  QVERIFY2(settings.problem.contains(path) && settings.problem.contains(u"名前付きパイプ"_s),
+           qPrintable(settings.problem));
 }
 
 QUORRIN_TEST(TestOneline);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/line.h"
+#include "test_line.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -57,11 +57,11 @@ class FarProcess : public QObject {
   QByteArray fromFar_;
 };
 
-class FarProcessLine final : public Line {
+class FarProcessLine final : public TestLine {
  public:
   // `chunk`: at most this many bytes of the far end's reach the program each `everyMs`.
   explicit FarProcessLine(FarProcess& far, qsizetype chunk = 1 << 30, int everyMs = 10)
-      : far_(&far), chunk_(chunk) {
+      : TestLine(QStringLiteral("far-process")), far_(&far), chunk_(chunk) {
     pace_.setInterval(everyMs);
     pace_.setSingleShot(true);
     connect(&pace_, &QTimer::timeout, this, &FarProcessLine::deliver);
@@ -70,24 +70,12 @@ class FarProcessLine final : public Line {
     });
   }
 
-  QString deviceName() const override { return QStringLiteral("far-process"); }
-  CommResult open(const LineParameters&) override {
-    open_ = true;
-    return std::nullopt;
-  }
-  CommResult setParameters(const LineParameters&) override { return std::nullopt; }
-  void close() override { open_ = false; }
-  bool isOpen() const override { return open_; }
   void write(const QByteArray& bytes) override {
     written += bytes;
     if (far_) far_->toFar(bytes);
   }
   QByteArray readAll() override { return std::exchange(ready_, {}); }
-  bool hasModemLines() const override { return true; }
-  void setDtr(bool) override {}
-  void setBreak(bool) override {}
-  bool clearToSend() const override { return open_; }
-  bool carrierDetect() const override { return open_ && carrier_; }
+  bool carrierDetect() const override { return isOpen() && carrier_; }
 
   void setCarrier(bool on) {
     carrier_ = on;
@@ -98,7 +86,7 @@ class FarProcessLine final : public Line {
 
  private:
   void deliver() {
-    if (!far_ || !open_ || !far_->waiting()) return;
+    if (!far_ || !isOpen() || !far_->waiting()) return;
     ready_ += far_->take(chunk_);
     Q_EMIT readyRead();
     if (far_ && far_->waiting()) pace_.start();
@@ -108,6 +96,5 @@ class FarProcessLine final : public Line {
   qsizetype chunk_;
   QTimer pace_;
   QByteArray ready_;
-  bool open_ = false;
   bool carrier_ = true;
 };

@@ -84,8 +84,12 @@ struct MainxFixture {
 
   // The program on the wall clock, for a test against real processes (an SSH
   // server, a tool): its waits take real time, and the test waits with QTRY.
-  struct WallClock {};
-  MainxFixture(const LineMaker& makeLine, WallClock) : programClock_(&wallClock) {
+  // With a speed above 1 the program's own waits pass that much faster while
+  // the processes keep their time.
+  struct WallClock {
+    double speed = 1.0;
+  };
+  MainxFixture(const LineMaker& makeLine, WallClock wall) : wallClock(wall.speed), programClock_(&wallClock) {
     start({}, LineKind::ModemLines, makeLine);
   }
 

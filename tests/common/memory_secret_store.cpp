@@ -14,7 +14,7 @@ bool MemorySecretStore::write(const QString& key, const QString& secret) {
 }
 
 bool MemorySecretStore::remove(const QString& key) {
-  if (!available_) return false;
+  if (!available_ || removesFail_) return false;
   secrets_.remove(key);
   return true;
 }

@@ -7,13 +7,15 @@
 
 // A secret store in memory. Switched off it behaves as a desktop without one:
 // unavailable, and every call fails. With failing writes it is available but
-// refuses to keep anything, as a locked keyring that the user will not open.
+// refuses to keep anything, as a locked keyring that the user will not open;
+// with failing removals it keeps what it has.
 class MemorySecretStore final : public SecretStore {
  public:
   explicit MemorySecretStore(bool available = true) : available_(available) {}
 
   void setAvailable(bool available) { available_ = available; }
   void setWritesFail(bool fail) { writesFail_ = fail; }
+  void setRemovesFail(bool fail) { removesFail_ = fail; }
   // What is kept, whether or not the store is switched on.
   const QHash<QString, QString>& secrets() const { return secrets_; }
 
@@ -25,5 +27,6 @@ class MemorySecretStore final : public SecretStore {
  private:
   bool available_;
   bool writesFail_ = false;
+  bool removesFail_ = false;
   QHash<QString, QString> secrets_;
 };

@@ -22,10 +22,8 @@ struct NetCall {
   qint64 captured = 0;
   CommEventHandler events{comm, {transferMode, captured, [](int, const QString&) {}, {}, {}, {}}};
 
-  explicit NetCall(VirtualClock& c) : clock(c) {
-    QObject::connect(&comm, &Comm::commEvent, &events, &CommEventHandler::onCommEvent);
-    comm.setReceiveNotify(true);
-  }
+  // The handler is connected to the comm event by its own constructor.
+  explicit NetCall(VirtualClock& c) : clock(c) { comm.setReceiveNotify(true); }
   // Dials `target` as the user types it after ATDT; true once the carrier is up.
   bool dial(const QString& target) {
     if (comm.OpenPort()) return false;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/line.h"
 #include "terminal/comm.h"
+#include "test_line.h"
 
 #include <QByteArray>
 
@@ -10,8 +10,10 @@
 
 // A line that keeps every byte the program writes and hands the program
 // whatever a test delivers as if the far side had sent it.
-class RecordingLine final : public Line {
+class RecordingLine final : public TestLine {
  public:
+  RecordingLine() : TestLine(QStringLiteral("recording-line")) {}
+
   // Makes Comm's line and leaves it in `made`, for the caller to feed and read.
   static LineFactory makerInto(RecordingLine*& made) {
     return [&made](int) {
@@ -21,23 +23,11 @@ class RecordingLine final : public Line {
     };
   }
 
-  QString deviceName() const override { return QStringLiteral("recording-line"); }
-  CommResult open(const LineParameters&) override {
-    open_ = true;
-    return std::nullopt;
-  }
-  CommResult setParameters(const LineParameters&) override { return std::nullopt; }
-  void close() override { open_ = false; }
-  bool isOpen() const override { return open_; }
-
   void write(const QByteArray& bytes) override { written += bytes; }
   QByteArray readAll() override { return std::exchange(incoming_, {}); }
 
-  bool hasModemLines() const override { return true; }
-  void setDtr(bool) override {}
   void setBreak(bool on) override { breakOn = on; }
-  bool clearToSend() const override { return open_; }
-  bool carrierDetect() const override { return open_; }
+  bool carrierDetect() const override { return isOpen(); }
 
   void deliver(const QByteArray& bytes) {
     incoming_ += bytes;
@@ -51,5 +41,4 @@ class RecordingLine final : public Line {
 
  private:
   QByteArray incoming_;
-  bool open_ = false;
 };

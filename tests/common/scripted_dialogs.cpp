@@ -50,9 +50,12 @@ std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const FileRequest& re
 
 std::optional<Dialogs::SecretAnswer> ScriptedDialogs::askSecret(QWidget*, const SecretRequest& request) {
   records_.push_back(Record{Record::Kind::Secret, Icon::None, request.title, request.text, Buttons::OkCancel,
-                            secrets_.empty()});
+                            secrets_.empty(), QString(), request.keep});
   if (secrets_.empty()) return std::nullopt;
   auto answer = secrets_.front();
   secrets_.pop_front();
+  // As the box answers: kept only where it could be ticked, always where it is not offered.
+  if (answer && request.keep != SecretRequest::Keep::Offered)
+    answer->keep = request.keep == SecretRequest::Keep::Always;
   return answer;
 }

@@ -20,14 +20,15 @@ class ScriptedDialogs final : public Dialogs {
     QString text;  // the message, the file dialog's initial folder and name, or what a secret is for
     Buttons buttons = Buttons::Ok;
     bool unscripted = false;
-    QString filter{};  // the file dialog's filter shown first
+    QString filter{};                                         // the file dialog's filter shown first
+    SecretRequest::Keep keep = SecretRequest::Keep::Offered;  // a secret's box to keep it
   };
 
   void answerNext(Answer answer) { answers_.push_back(answer); }
   void chooseNextFile(std::optional<QString> path) { files_.push_back(std::move(path)); }
   // Answers the next box that chooses several files (recorded as OpenFile).
   void chooseNextFiles(std::optional<QStringList> paths) { fileLists_.push_back(std::move(paths)); }
-  // Nothing: the user cancels the box.
+  // Nothing: the user cancels the box. The answer's `keep` holds only where the box offers it.
   void typeNextSecret(std::optional<SecretAnswer> answer) { secrets_.push_back(std::move(answer)); }
 
   const QList<Record>& records() const { return records_; }

@@ -19,6 +19,7 @@ class TestHangUp : public QObject {
   void quitLeavesTheModemOnHook();
   void hangUpCommandWithASilentModem();
   void quittingShowsProgressAndTakesNoCommands();
+  void aWindowOpenedMeanwhileWaitsForTheHangUp();
 };
 
 namespace {
@@ -150,6 +151,29 @@ void TestHangUp::quittingShowsProgressAndTakesNoCommands() {
   QVERIFY2(shown.startsWith(QStringLiteral("終了中: モデムの応答を待っています（")), qPrintable(shown));
   QVERIFY2(!f.written.contains("AT"), f.written.constData());
   QVERIFY(f.modalWindows.isEmpty());
+}
+
+// The directory opened a moment after 回線断 (F2 at once) opens once the line
+// has been hung up, instead of holding the hang-up's pauses open.
+void TestHangUp::aWindowOpenedMeanwhileWaitsForTheHangUp() {
+  MainxFixture f;
+  f.w().dialCommand();
+  QVERIFY(f.w().flags().online());
+  bool settledWhenOpened = false;
+  f.drive = [&](QDialog&) {
+    settledWhenOpened =
+        !f.w().session().hangingUp() && f.offline() && !f.w().comm().CarrierDetect() && f.panel(1).isEmpty();
+  };
+  ClockTimer soon(f.clock);
+  soon.setSingleShot(true);
+  QObject::connect(&soon, &ClockTimer::timeout, f.window.get(),
+                   [&f] { f.w().runCommand(QStringLiteral("M_dir")); });
+  f.dialogs.answerNext(Dialogs::Answer::Ok);
+  soon.start(500);
+  f.w().runCommand(QStringLiteral("M_close"));
+  QVERIFY(f.modalWindows.isEmpty());
+  VTRY_COMPARE(f.modalWindows, QStringList{QStringLiteral("DirectoryWindow")});
+  QVERIFY(settledWhenOpened);
 }
 
 QUORRIN_TEST(TestHangUp);

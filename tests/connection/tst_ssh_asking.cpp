@@ -37,21 +37,25 @@ class TestSshAsking : public QObject {
   }
 
   // A stored secret is used without asking; a missing one is asked for and
-  // kept only when the box is ticked; a refused one is forgotten.
+  // kept only when the box is ticked; a refused one is forgotten. Without a
+  // store the box is offered off, so nobody is told afterwards that it failed.
   void secrets_data() {
     QTest::addColumn<bool>("stored");
     QTest::addColumn<bool>("keep");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("keptAfter");
-    QTest::newRow("from the store") << true << false << false << true;
-    QTest::newRow("asked, kept") << false << true << true << true;
-    QTest::newRow("asked, not kept") << false << false << true << false;
+    QTest::addColumn<bool>("storeUp");
+    QTest::newRow("from the store") << true << false << false << true << true;
+    QTest::newRow("asked, kept") << false << true << true << true << true;
+    QTest::newRow("asked, not kept") << false << false << true << false << true;
+    QTest::newRow("no store, the box off") << false << true << true << false << false;
   }
   void secrets() {
     QFETCH(bool, stored);
     QFETCH(bool, keep);
     QFETCH(bool, asked);
     QFETCH(bool, keptAfter);
+    QFETCH(bool, storeUp);
     ScriptedDialogs dialogs;
     MemorySecretStore store;
     SshAsking asking(dialogs, store);
@@ -59,9 +63,13 @@ class TestSshAsking : public QObject {
                                       .about = QStringLiteral("taro@shell.example.org:22"),
                                       .key = QStringLiteral("ssh/taro@shell.example.org:22")};
     if (stored) store.write(secret.key, QStringLiteral("hiraite"));
+    store.setAvailable(storeUp);
     dialogs.typeNextSecret(Dialogs::SecretAnswer{QStringLiteral("hiraite"), keep});
     QCOMPARE(asking.secret(secret), std::optional<QString>(QStringLiteral("hiraite")));
     QCOMPARE(dialogs.count(), asked ? 1 : 0);
+    if (asked)
+      QCOMPARE(dialogs.records().first().keep,
+               storeUp ? Dialogs::SecretRequest::Keep::Offered : Dialogs::SecretRequest::Keep::NoStore);
     QCOMPARE(store.secrets().contains(secret.key), keptAfter);
     asking.refused(secret);
     QVERIFY(!store.secrets().contains(secret.key));

@@ -33,6 +33,9 @@ void TestCp932::encode_data() {
       << QStringLiteral("ﾆﾌﾃｨｰ") << QByteArray("\xc6\xcc\xc3\xa8\xb0") << true;
   QTest::newRow("circled digit, box drawing")
       << QStringLiteral("①─") << QByteArray("\x87\x40\x84\x9f") << true;
+  // The system's codec trades these three among themselves; the host gets each as its own byte.
+  QTest::newRow("SUB, FS and DEL") << QStringLiteral("\x1a\x1c\x7f 表\x1a")
+                                   << QByteArray("\x1a\x1c\x7f \x95\x5c\x1a") << true;
   QTest::newRow("emoji left out") << QStringLiteral("a\U0001F600b") << QByteArray("ab") << false;
   QTest::newRow("accented letter left out") << QStringLiteral("caf\u00E9!") << QByteArray("caf!") << false;
   QTest::newRow("hangul left out, kanji kept")

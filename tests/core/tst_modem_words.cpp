@@ -4,6 +4,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<bool>)
+Q_DECLARE_METATYPE(std::optional<ModemResult>)
 
 class TestModemWords : public QObject {
   Q_OBJECT
@@ -11,9 +12,13 @@ class TestModemWords : public QObject {
  private Q_SLOTS:
   void splitter_data();
   void splitter();
+  void results_data();
+  void results();
+  void everyResultReadBack();
   void carrier_data();
   void carrier();
   void hangUpCommand();
+  void dialCommand();
   void carrierOfALineWithoutModemLines_data();
   void carrierOfALineWithoutModemLines();
 };
@@ -39,6 +44,53 @@ void TestModemWords::splitter() {
   QList<QByteArray> got;
   for (const QByteArray& chunk : chunks) got += splitter.feed(chunk);
   QCOMPARE(got, lines);
+}
+
+// What a line from the modem says, in words or (with numbers) as after ATV0,
+// and whether it ends a dial.
+void TestModemWords::results_data() {
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<bool>("numbers");
+  QTest::addColumn<std::optional<ModemResult>>("result");
+  QTest::addColumn<bool>("dialFailed");
+  const auto row = [](const char* name, const char* line, bool numbers, std::optional<ModemResult> result,
+                      bool failed) {
+    QTest::newRow(name) << QByteArray(line) << numbers << result << failed;
+  };
+  row("connect with speed", "CONNECT 57600", false, ModemResult::Connect, false);
+  row("connect with protocol", "CONNECT/ARQ", false, ModemResult::Connect, false);
+  row("a longer word is host text", "CONNECTION CLOSED", false, std::nullopt, false);
+  row("no carrier, padded", "  NO CARRIER\r", false, ModemResult::NoCarrier, true);
+  row("no dial tone", "NO DIAL TONE", false, ModemResult::NoDialTone, true);
+  row("no dialtone, as other modems write it", "NO DIALTONE", false, ModemResult::NoDialTone, true);
+  row("no answer", "NO ANSWER", false, ModemResult::NoAnswer, true);
+  row("busy", "BUSY", false, ModemResult::Busy, true);
+  row("error", "ERROR", false, ModemResult::Error, true);
+  row("ok", "OK", false, ModemResult::Ok, false);
+  row("a number is host text in words", "3", false, std::nullopt, false);
+  row("a number after ATV0", "3", true, ModemResult::NoCarrier, true);
+  row("a number no result has", "5", true, std::nullopt, false);
+  row("lower case is not the modem's", "ok", false, std::nullopt, false);
+}
+
+void TestModemWords::results() {
+  QFETCH(QByteArray, line);
+  QFETCH(bool, numbers);
+  QFETCH(std::optional<ModemResult>, result);
+  QFETCH(bool, dialFailed);
+  QCOMPARE(resultOf(line, numbers), result);
+  QCOMPARE(result && resultWord(*result).dialFailed, dialFailed);
+}
+
+// Each word and number of the table reads back as its result, and a
+// result's own word is the first the table gives it.
+void TestModemWords::everyResultReadBack() {
+  for (const ResultWord& word : resultWords()) {
+    QCOMPARE(resultOf(word.word), word.result);
+    QCOMPARE(resultOf(QByteArray::number(word.number), true), word.result);
+    QCOMPARE(resultWord(word.result).number, word.number);
+  }
+  QCOMPARE(QByteArray(resultWord(ModemResult::NoDialTone).word), QByteArray("NO DIAL TONE"));
 }
 
 void TestModemWords::carrier_data() {
@@ -68,6 +120,13 @@ void TestModemWords::hangUpCommand() {
   QVERIFY(!isHangUpCommand("ATH1"));
   QVERIFY(!isHangUpCommand("ATDT0120"));
   QVERIFY(!isHangUpCommand("WHATH0"));
+}
+
+void TestModemWords::dialCommand() {
+  for (const char* dial : {"ATDT0120-00-0003", "atd host:23", "AT&D2DP123", "  ATX4 DT 1 "})
+    QVERIFY2(isDialCommand(dial), dial);
+  for (const char* other : {"AT&D2", "AT\\D1", "ATE1V1", "AT+IFC=2,2", "DIAL", "ATH0", ""})
+    QVERIFY2(!isDialCommand(other), other);
 }
 
 // What goes each way, in order: "<" from the modem, ">" to it.

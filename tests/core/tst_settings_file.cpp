@@ -22,6 +22,7 @@ class TestSettingsFile : public QObject {
   void refusals_data();
   void refusals();
   void jisCodePointsAreWrittenAsCp932();
+  void asciiControlsAreTheirOwnBytes();
   void listCountAndItems();
   void untouchedFieldsKeepTheirBytes();
 };
@@ -175,6 +176,16 @@ void TestSettingsFile::jisCodePointsAreWrittenAsCp932() {
   QVERIFY(written.bytes.contains("\r\n\"1\"\r\n\"\x81\x60\x81\x7C\\\"\r\n"));
   QCOMPARE(parseSettingsFile(written.bytes).settings.GoList.used(),
            QStringList{QStringLiteral("\uFF5E\uFF0D\\")});
+}
+
+// As code page 932 has them, though the system's codec trades them among themselves.
+void TestSettingsFile::asciiControlsAreTheirOwnBytes() {
+  Settings s = Settings::defaults();
+  s.GoList.assign({QStringLiteral("a\x1a\x1c\x7f")});
+  const SerializedSettings written = serializeSettingsFile(s);
+  QVERIFY(written.ok());
+  QVERIFY(written.bytes.contains("\r\n\"1\"\r\n\"a\x1a\x1c\x7f\"\r\n"));
+  QCOMPARE(parseSettingsFile(written.bytes).settings.GoList.used(), s.GoList.used());
 }
 
 void TestSettingsFile::listCountAndItems() {

@@ -23,6 +23,13 @@ class TestDialText : public QObject {
                                           << u"ATDTssh://alice@h.example:22,term=vt100,utf-8,wide"_s;
     QTest::newRow("telnet host in EUC-JP")
         << u"@address=h.example:2323,euc-jp"_s << u"ATDTh.example:2323,euc-jp"_s;
+    // Options not understood go along for the modem to refuse, never as a command of their own.
+    QTest::newRow("option not understood")
+        << u"@address=h.example:2323,fast,fsat"_s << u"ATDTh.example:2323,fast,fsat"_s;
+    QTest::newRow("option not understood, with other signs")
+        << u"@address=h.example,x;ATZ,sh ift_jis"_s << u"ATDTh.example:23,x?ATZ,sh?ift_jis"_s;
+    QTest::newRow("number with an option not understood")
+        << u"0120-00-0003=h.example,fsat"_s << u"ATDT0120-00-0003"_s;
   }
   void dialText() {
     QFETCH(QString, line);
@@ -32,8 +39,15 @@ class TestDialText : public QObject {
     QVERIFY2(directory && directory->entries().size() == 1, qPrintable(problem));
     const DirectoryEntry& entry = directory->entries().first();
     QCOMPARE(::dialText(entry), dial);
-    // What is dialled by address names the same host again.
-    if (entry.number.isEmpty()) QCOMPARE(parseDialString(dial.mid(4).toLatin1()).host, entry.target);
+    // What is dialled by address names the same host again, or is refused for the same options.
+    if (!entry.number.isEmpty()) return;
+    const DialTarget dialled = parseDialString(dial.mid(4).toLatin1());
+    if (entry.unknownOptions.isEmpty()) {
+      QCOMPARE(dialled.host, entry.target);
+    } else {
+      QVERIFY(!dialled.host);
+      QCOMPARE(dialled.unknownOptions.size(), entry.unknownOptions.size());
+    }
   }
 };
 

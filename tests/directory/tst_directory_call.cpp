@@ -4,8 +4,9 @@
 #include "common/mainx_fixture.h"
 #include "common/tcp_host.h"
 #include "common/test_registry.h"
+#include "connection/line_session.h"
 #include "directory/entry_dialog.h"
-#include "netmodem/directory.h"
+#include "login/directory.h"
 #include "netmodem/net_line.h"
 #include "shell/elided_widgets.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -235,6 +237,87 @@ class TestDirectoryCall : public QObject {
     QVERIFY(f.secrets.secrets().isEmpty());
   }
 
+  // Quitting while a login is recorded offers the recorded steps first, while
+  // the call is still up: the table does not open inside the quit's hang-up.
+  void quittingOffersTheRecordingFirst() {
+    NetFixture f;
+    LoginHost host(f.clock);
+    QVERIFY(writeAll(f.book(), entryLine(host.port())));
+    Comm& comm = f.w().comm();
+    f.drive = pressInDirectory(u"record"_s);
+    f.w().runCommand(u"M_dir"_s);
+    VTRY_VERIFY(cursorLine(comm).contains(u"login:"_s));
+    QVERIFY(typeLine(comm, f.clock, host.heard, u"guest"_s, true));
+    bool upWhenOffered = false;
+    f.drive = [&](QDialog& dialog) {
+      upWhenOffered = comm.CarrierDetect() && !f.w().session().hangingUp();
+      dialog.accept();
+    };
+    f.dialogs.answerNext(Dialogs::Answer::Ok);
+    f.w().show();
+    QVERIFY(f.w().close());
+    QCOMPARE(f.modalWindows.last(), u"DirectoryEntry"_s);
+    QVERIFY(upWhenOffered);
+    QVERIFY(fileBytes(f.book()).contains("@send=guest"));
+  }
+
+  // From the dial until the carrier comes up the window is busy, as for the
+  // service's own dial: only the hang-up works. A dial that fails, or that
+  // the user stops, leaves the window offline again.
+  void aDialHoldsTheWindowUntilItEnds() {
+    NetFixture f;
+    f.window->showOnScreen();
+    auto enabled = [&](const char* name) {
+      return f.w().findChild<QAction*>(QString::fromLatin1(name))->isEnabled();
+    };
+    auto dialling = [&] {
+      return !enabled("M_tel") && !enabled("Toolbar1_2") && !enabled("M_load") && !enabled("m_set") &&
+             enabled("Toolbar1_3");
+    };
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    VTRY_VERIFY(f.w().firstLayoutDone());
+    QVERIFY(f.offline());
+    f.drive = pressInDirectory(u"dial"_s);
+
+    // A host that takes the connection and never answers SSH's greeting.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QVERIFY(writeAll(f.book(), "@address=ssh://guest@127.0.0.1:" + QByteArray::number(silent.serverPort()) +
+                                   "\n@name=Test host\n"));
+    f.w().runCommand(u"M_dir"_s);
+    QVERIFY(dialling());
+    f.clock.runFor(2'000);
+    QVERIFY(dialling());
+    f.dialogs.answerNext(Dialogs::Answer::Ok);
+    f.w().runCommand(u"M_close"_s);
+    VTRY_VERIFY(f.offline());
+
+    quint16 closedPort = 0;
+    {
+      QTcpServer gone;
+      QVERIFY(gone.listen(QHostAddress::LocalHost));
+      closedPort = gone.serverPort();
+    }
+    QVERIFY(writeAll(f.book(), entryLine(closedPort)));
+    f.w().runCommand(u"M_dir"_s);
+    QVERIFY(dialling());
+    VTRY_VERIFY(f.offline());
+    QCOMPARE(f.panel(1), u"接続できませんでした（BUSY）"_s);
+
+    LoginHost host(f.clock);
+    QVERIFY(writeAll(f.book(), entryLine(host.port())));
+    f.w().runCommand(u"M_dir"_s);
+    VTRY_VERIFY(f.w().comm().CarrierDetect());
+    QVERIFY(!enabled("M_tel"));
+    QVERIFY(enabled("M_close") && enabled("M_com"));
+    QCOMPARE(f.panel(1), u"回線がつながりました"_s);
+    // Logged as every call of the run is, from its dial on.
+    const QString log = f.w().comm().CaptureFileName();
+    QCOMPARE(QFileInfo(log).dir(), QDir(f.w().home().logFolder()));
+    VTRY_VERIFY(fileBytes(log).contains("login:"));
+    QVERIFY(fileBytes(log).contains("BUSY"));
+  }
+
   // The login runs on the call its dial brought, never on one that came up after the dial failed,
   // and stops at the user's first key.
   void loginRunsOnItsOwnCallOnly_data() {
@@ -285,6 +368,51 @@ class TestDirectoryCall : public QObject {
     QCOMPARE(host.heard, "guest\rx"_ba);
     QCOMPARE(f.dialogs.count(), 0);
     QVERIFY(f.w().findChild<ActivityBar*>(u"TransferProgress"_s)->isHidden());
+  }
+
+  // An entry whose options the program does not understand is dialled like
+  // any other, and the modem says why it does not call.
+  void entryNotUnderstoodSaysSoWhenDialled_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("by its number") << "0120-00-0005=127.0.0.1:%1,raw,fsat"_ba
+                                   << u"電話帳の番号 0120000005 の行の「,fsat」"_s;
+    QTest::newRow("by its address") << "@address=127.0.0.1:%1,raw,fsat"_ba
+                                    << u"ダイヤルした接続先の「,fsat」"_s;
+  }
+  void entryNotUnderstoodSaysSoWhenDialled() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, told);
+    NetFixture f;
+    LoginHost host(f.clock);
+    QVERIFY(writeAll(f.book(), line.replace("%1", QByteArray::number(host.port())) + "\n" + kLoginSteps));
+    Comm& comm = f.w().comm();
+    f.drive = pressInDirectory(u"dial"_s);
+    f.w().runCommand(u"M_dir"_s);
+    VTRY_VERIFY(screenHasText(comm, u"NO CARRIER"_s));
+    f.clock.settle();
+    QStringList shown;
+    for (const ScriptedDialogs::Record& r : f.dialogs.records()) shown << r.text;
+    QVERIFY2(shown.size() == 1 && shown.first().contains(told), qPrintable(shown.join(u'\n')));
+    QCOMPARE(host.calls, 0);
+    QVERIFY(!comm.CarrierDetect());
+  }
+
+  // A wrong password ends the recorded login at the host's refusal, not at the step's limit.
+  void refusedLoginEndsAtOnce() {
+    NetFixture f;
+    LoginHost host(f.clock);
+    f.secrets.write(u"phonebook/test-2"_s, u"wrong"_s);
+    QVERIFY(writeAll(f.book(), entryLine(host.port()) + kLoginSteps));
+    f.drive = pressInDirectory(u"dial"_s);
+    f.w().runCommand(u"M_dir"_s);
+    const qint64 dialled = f.clock.elapsedMs();
+    VTRY_VERIFY(!f.dialogs.records().isEmpty());
+    QVERIFY(f.clock.elapsedMs() - dialled < LoginStep::kDefaultLimitMs);
+    QCOMPARE(
+        f.dialogs.records().first().text,
+        u"ログイン 3/3 で止まりました: 「Select [1-2]:」を待つうちに、ホストがログインを断る「Login incorrect」が来ました"_s);
+    QVERIFY(f.w().comm().CarrierDetect());
   }
 };
 

@@ -5,6 +5,7 @@
 #include "common/test_registry.h"
 #include "directory/directory_window.h"
 #include "directory/entry_dialog.h"
+#include "login/login_replay.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -363,6 +365,260 @@ class TestDirectoryWindow : public QObject {
       QVERIFY(rig.secrets.secrets().isEmpty());
       QCOMPARE(rig.dialogs.count(), 1);
     }
+  }
+
+  // An entry with an option the program does not understand is listed, marked,
+  // dialled for the modem to refuse, and keeps the option until it is taken out.
+  void optionsNotUnderstoodAreShown() {
+    const QByteArray typo = "0120-00-0005=h.example,fsat\n@name=Typo\n"_ba;
+    Rig rig(kBook + typo);
+    rig.open();
+    QCOMPARE(rig.rows().last(), u"Typo|0120-00-0005|h.example:23|自動（わからないオプション ,fsat）"_s);
+    QVERIFY(rig.list()->topLevelItem(2)->toolTip(0).contains(u"NO CARRIER"_s));
+    QVERIFY(!rig.list()->topLevelItem(2)->icon(3).isNull());
+    QVERIFY(rig.list()->topLevelItem(0)->icon(3).isNull());
+
+    rig.select(2);
+    rig.child<QPushButton>(u"dial"_s)->click();
+    QCOMPARE(rig.dialled.size(), 1);
+    QCOMPARE(rig.dialled.first().unknownOptions, QStringList{u"fsat"_s});
+
+    rig.driveEntry = [](EntryDialog& d) {
+      QCOMPARE(d.findChild<QLineEdit*>(u"unknownOptions"_s)->text(), u",fsat"_s);
+      setField(d, u"name"_s, u"Typo 2"_s);
+      pressOk(d);
+    };
+    rig.open();
+    rig.select(2);
+    rig.child<QPushButton>(u"change"_s)->click();
+    QCOMPARE(fileBytes(rig.path), kBook + "0120-00-0005=h.example,fsat\n@name=Typo 2\n"_ba);
+
+    rig.driveEntry = [](EntryDialog& d) {
+      d.findChild<QPushButton*>(u"dropUnknownOptions"_s)->click();
+      pressOk(d);
+    };
+    rig.child<QPushButton>(u"change"_s)->click();
+    QCOMPARE(fileBytes(rig.path), kBook + "0120-00-0005=h.example\n@name=Typo 2\n"_ba);
+    QCOMPARE(rig.rows().last(), u"Typo 2|0120-00-0005|h.example:23|自動"_s);
+    // The other entries' dialogs have nothing to show of it.
+    rig.driveEntry = [](EntryDialog& d) {
+      QVERIFY(!d.findChild<QLineEdit*>(u"unknownOptions"_s));
+      d.reject();
+    };
+    rig.select(0);
+    rig.child<QPushButton>(u"change"_s)->click();
+  }
+
+  // A secret the saved file no longer names leaves the store; one it still
+  // names, because the save failed or another entry uses it, stays.
+  void oldSecretsLeaveTheStore_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("gone");
+    QTest::newRow("typed in clear instead") << u"unticked"_s << true;
+    QTest::newRow("its step deleted") << u"step deleted"_s << true;
+    QTest::newRow("its entry deleted") << u"entry deleted"_s << true;
+    QTest::newRow("the save failed") << u"save fails"_s << false;
+    QTest::newRow("another entry names it too") << u"shared"_s << false;
+    QTest::newRow("the store will not remove it") << u"removal fails"_s << false;
+  }
+  void oldSecretsLeaveTheStore() {
+    QFETCH(QString, edit);
+    QFETCH(bool, gone);
+    const QString key = u"phonebook/abc-2"_s;
+    Rig rig(edit == u"shared"_s ? kBook + "@address=h.example\n@wait=pw:\n@secret=phonebook/abc-2\n"_ba
+                                : kBook);
+    rig.secrets.write(key, u"old"_s);
+    rig.secrets.setRemovesFail(edit == u"removal fails"_s);
+    rig.open();
+    if (edit == u"save fails"_s) {
+      QVERIFY(QFile::remove(rig.path));
+      QVERIFY(QDir(rig.dir.path()).mkpath(u"phonebook.ini/keep"_s));
+    }
+    rig.driveEntry = [&](EntryDialog& d) {
+      auto* table = d.findChild<QTableWidget*>(u"steps"_s);
+      if (edit == u"step deleted"_s) {
+        table->setCurrentCell(1, 0);
+        d.findChild<QPushButton*>(u"removeStep"_s)->click();
+      } else {
+        table->item(1, EntryDialog::Secret)->setCheckState(Qt::Unchecked);
+        table->item(1, EntryDialog::Send)->setText(u"typed"_s);
+      }
+      pressOk(d);
+      if (edit == u"save fails"_s) d.reject();
+    };
+    rig.select(0);
+    if (edit == u"entry deleted"_s || edit == u"shared"_s) {
+      rig.dialogs.answerNext(Dialogs::Answer::Yes);
+      rig.child<QPushButton>(u"remove"_s)->click();
+    } else {
+      rig.child<QPushButton>(u"change"_s)->click();
+    }
+    QCOMPARE(rig.secrets.secrets().contains(key), !gone);
+    QStringList told;
+    for (const ScriptedDialogs::Record& r : rig.dialogs.records())
+      if (r.kind == ScriptedDialogs::Record::Kind::Message && r.icon == Dialogs::Icon::Exclamation)
+        told << r.text;
+    if (edit == u"removal fails"_s) {
+      QCOMPARE(told.size(), 1);
+      QVERIFY2(told.first().contains(key), qPrintable(told.first()));
+    } else {
+      QCOMPARE(told.size(), edit == u"save fails"_s ? 1 : 0);
+    }
+  }
+
+  // "パスワードの変更" takes a new secret typed unseen; it replaces the old in
+  // the store once the entry is saved, and is never shown in the table.
+  void secretIsReplacedUnseen_data() {
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("saved") << true;
+    QTest::newRow("dialog cancelled") << false;
+  }
+  void secretIsReplacedUnseen() {
+    QFETCH(bool, saved);
+    Rig rig;
+    rig.secrets.write(u"phonebook/abc-2"_s, u"old"_s);
+    rig.open();
+    rig.dialogs.typeNextSecret(Dialogs::SecretAnswer{u"n3w-secret"_s, false});
+    rig.driveEntry = [&](EntryDialog& d) {
+      auto* table = d.findChild<QTableWidget*>(u"steps"_s);
+      auto* change = d.findChild<QPushButton*>(u"changeSecret"_s);
+      table->setCurrentCell(0, 0);
+      QVERIFY(!change->isEnabled());
+      table->setCurrentCell(1, 0);
+      QVERIFY(change->isEnabled());
+      change->click();
+      for (int c = 0; c < table->columnCount(); ++c) QVERIFY(!table->item(1, c)->text().contains(u"n3w"_s));
+      QCOMPARE(table->item(1, EntryDialog::Send)->text(), u"●●●"_s);
+      QVERIFY(rig.secrets.secrets().size() == 1);
+      if (saved) {
+        pressOk(d);
+      } else {
+        d.reject();
+      }
+    };
+    rig.select(0);
+    rig.child<QPushButton>(u"change"_s)->click();
+    QCOMPARE(rig.dialogs.count(), 1);
+    const ScriptedDialogs::Record& asked = rig.dialogs.records().first();
+    QCOMPARE(asked.kind, ScriptedDialogs::Record::Kind::Secret);
+    QVERIFY2(asked.text.contains(u"Password:"_s), qPrintable(asked.text));
+    QCOMPARE(asked.keep, Dialogs::SecretRequest::Keep::Always);
+    const std::optional<Directory> book = Directory::read(rig.path, nullptr);
+    const QString key = book->entries().first().steps.at(1).secretKey;
+    if (!saved) {
+      QCOMPARE(key, u"phonebook/abc-2"_s);
+      QCOMPARE(rig.secrets.secrets(), (QHash<QString, QString>{{key, u"old"_s}}));
+      return;
+    }
+    QVERIFY(key.startsWith(u"phonebook/"_s) && key != u"phonebook/abc-2"_s);
+    QCOMPARE(rig.secrets.secrets(), (QHash<QString, QString>{{key, u"n3w-secret"_s}}));
+    QVERIFY(!fileBytes(rig.path).contains("n3w"));
+  }
+
+  // Without a store there is nothing to replace: the login asks each time.
+  void noSecretToReplaceWithoutAStore() {
+    Rig rig;
+    rig.secrets.setAvailable(false);
+    rig.open();
+    rig.driveEntry = [](EntryDialog& d) {
+      d.findChild<QTableWidget*>(u"steps"_s)->setCurrentCell(1, 0);
+      auto* change = d.findChild<QPushButton*>(u"changeSecret"_s);
+      QVERIFY(!change->isEnabled());
+      QVERIFY(change->toolTip().contains(u"たずねます"_s));
+      d.reject();
+    };
+    rig.select(0);
+    rig.child<QPushButton>(u"change"_s)->click();
+    QCOMPARE(rig.entryDialogs, 1);
+  }
+
+  // Each line made a secret here gets a key of its own, however often 秘密 is ticked and cleared.
+  void newSecretsKeepTheirOwnKeys() {
+    Rig rig;
+    rig.open();
+    rig.driveEntry = [](EntryDialog& d) {
+      auto* table = d.findChild<QTableWidget*>(u"steps"_s);
+      for (const QString& text : {u"a"_s, u"b"_s}) {
+        d.findChild<QPushButton*>(u"addStep"_s)->click();
+        const int row = table->currentRow();
+        table->item(row, EntryDialog::WaitFor)->setText(text + u':');
+        table->item(row, EntryDialog::Send)->setText(text);
+      }
+      table->item(0, EntryDialog::Secret)->setCheckState(Qt::Checked);
+      table->item(1, EntryDialog::Secret)->setCheckState(Qt::Checked);
+      table->item(0, EntryDialog::Secret)->setCheckState(Qt::Unchecked);
+      table->item(0, EntryDialog::Send)->setText(u"a2"_s);
+      table->item(0, EntryDialog::Secret)->setCheckState(Qt::Checked);
+      pressOk(d);
+    };
+    rig.select(1);
+    rig.child<QPushButton>(u"change"_s)->click();
+    const QList<LoginStep> steps = Directory::read(rig.path, nullptr)->entries().at(1).steps;
+    QCOMPARE(steps.size(), 2);
+    QVERIFY(steps[0].isSecret() && steps[1].isSecret());
+    QVERIFY(steps[0].secretKey != steps[1].secretKey);
+    QCOMPARE(rig.secrets.secrets().value(steps[0].secretKey), u"a2"_s);
+    QCOMPARE(rig.secrets.secrets().value(steps[1].secretKey), u"b"_s);
+  }
+
+  // The host's refusal texts: the usual ones shown for an entry that has none
+  // of its own and written only when changed; emptied, the entry watches none.
+  void refusalTextsInTheDialog_data() {
+    QTest::addColumn<QString>("typed");  // null: left as shown
+    QTest::addColumn<QByteArray>("lines");
+    QTest::newRow("left as shown") << QString() << QByteArray();
+    QTest::newRow("texts of its own")
+        << u"Go away\n\nWrong PIN"_s << "@refusal=Go away\n@refusal=Wrong PIN\n"_ba;
+    QTest::newRow("none") << u""_s << "@refusal=\n"_ba;
+  }
+  void refusalTextsInTheDialog() {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, lines);
+    Rig rig;
+    rig.open();
+    rig.driveEntry = [&](EntryDialog& d) {
+      auto* field = d.findChild<QPlainTextEdit*>(u"refusals"_s);
+      QCOMPARE(field->toPlainText().split(u'\n'), usualRefusalTexts());
+      if (!typed.isNull()) field->setPlainText(typed);
+      pressOk(d);
+    };
+    rig.select(1);
+    rig.child<QPushButton>(u"change"_s)->click();
+    QCOMPARE(fileBytes(rig.path), kBook + lines);
+  }
+
+  // The step table shows several steps at the start and more, with wider cells, as the dialog grows.
+  void stepTableGrowsWithTheDialog() {
+    QByteArray book = "@address=h.example\n"_ba;
+    for (int i = 1; i <= 12; ++i)
+      book += "@wait=The host's prompt number " + QByteArray::number(i) + ":\n@send=line " +
+              QByteArray::number(i) + "\n";
+    Rig rig(book);
+    rig.open();
+    rig.driveEntry = [](EntryDialog& d) {
+      d.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&d));
+      QVERIFY(d.minimumSize() != d.maximumSize());
+      auto* table = d.findChild<QTableWidget*>(u"steps"_s);
+      const auto rowsInSight = [table] {
+        int rows = 0;
+        while (rows < table->rowCount() &&
+               table->rowViewportPosition(rows) + table->rowHeight(rows) <= table->viewport()->height())
+          ++rows;
+        return rows;
+      };
+      const int rowsAtStart = rowsInSight();
+      QVERIFY2(rowsAtStart >= 5, qPrintable(QString::number(rowsAtStart)));
+      const int waitWidth = table->columnWidth(EntryDialog::WaitFor);
+      d.resize(d.width() + 200, d.height() + 150);
+      QTest::qWait(0);
+      QVERIFY2(rowsInSight() > rowsAtStart, qPrintable(QString::number(rowsInSight())));
+      QVERIFY(table->columnWidth(EntryDialog::WaitFor) > waitWidth);
+      d.reject();
+    };
+    rig.select(0);
+    rig.child<QPushButton>(u"change"_s)->click();
+    QCOMPARE(rig.entryDialogs, 1);
   }
 
   void dialRequests_data() {

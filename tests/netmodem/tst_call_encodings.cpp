@@ -138,6 +138,7 @@ class TestCallEncodings : public QObject {
     t.transferMode = run_flag::kCapturing.toString();
     QVERIFY(t.dial(target));
     VTRY_VERIFY(t.screen().contains(shown));
+    QVERIFY(t.comm.terminalProfile().xterm());
     QVERIFY(capture.bytes.endsWith(host.greeting));
     t.events.setRunningCapture(nullptr);
     t.transferMode.clear();
@@ -154,6 +155,7 @@ class TestCallEncodings : public QObject {
 
     QVERIFY(t.hangUp());
     QCOMPARE(t.comm.callText().encoding, TextEncoding::Cp932);
+    QCOMPARE(t.comm.terminalProfile().kind, TerminalKind::Service);
     QVERIFY(fileBytes(log).contains(host.greeting));
 
     // The next call to a host that names no encoding is code page 932 again.
@@ -185,6 +187,7 @@ class TestCallEncodings : public QObject {
     QCOMPARE(f.w().flags().OnlineFlag, QStringLiteral("YES"));
     QVERIFY(f.dialogs.records().isEmpty());
     QCOMPARE(f.w().comm().callText().encoding, TextEncoding::Cp932);
+    QCOMPARE(f.w().comm().terminalProfile().kind, TerminalKind::Service);
     QVERIFY(f.w().comm().terminal().screen().rows() > 0);
     f.w().comm().SendText(QStringLiteral("日本\r"));
     VTRY_VERIFY(service.heard.endsWith(encodeCp932(QStringLiteral("日本\r"))));

@@ -9,7 +9,7 @@
 #include "connection/login_recording.h"
 #include "connection/login_replay_run.h"
 #include "core/emulation/screen_text.h"
-#include "netmodem/directory.h"
+#include "login/directory.h"
 #include "netmodem/net_line.h"
 #include "terminal/comm.h"
 
@@ -21,6 +21,8 @@
 
 #include <memory>
 #include <optional>
+
+Q_DECLARE_METATYPE(Dialogs::SecretRequest::Keep)
 
 namespace {
 
@@ -99,7 +101,7 @@ class TestLoginRun : public QObject {
     QVERIFY(t.dial(host.port()));
     QStringList progress;
     LoginReplayRun run({t.comm, store, dialogs, nullptr, [&](const QString& text) { progress << text; }},
-                       steps, entry.name);
+                       steps, {}, entry.name);
     std::optional<bool> loggedIn;
     connect(&run, &LoginReplayRun::finished, this, [&](bool ok) { loggedIn = ok; });
     VTRY_VERIFY(loggedIn.has_value());
@@ -125,31 +127,40 @@ class TestLoginRun : public QObject {
     QTest::addColumn<QString>("typed");        // the user's answer when asked; empty: cancels
     QTest::addColumn<QString>("failureText");  // the last step's
     QTest::addColumn<QString>("message");      // empty: logged in
+    QTest::addColumn<bool>("usualRefusals");   // the login watches the usual refusal texts
     const QString password = QString::fromLatin1(kPassword);
     QTest::newRow("each prompt in one write with the text before it")
-        << 0 << 0 << true << false << password << QString() << QString() << QString();
+        << 0 << 0 << true << false << password << QString() << QString() << QString() << false;
     QTest::newRow("prompts split across reads")
-        << 300 << 0 << true << false << password << QString() << QString() << QString();
+        << 300 << 0 << true << false << password << QString() << QString() << QString() << false;
     QTest::newRow("prompts close to the limit")
-        << 0 << 28'000 << true << false << password << QString() << QString() << QString();
+        << 0 << 28'000 << true << false << password << QString() << QString() << QString() << false;
     QTest::newRow("missing secret, asked once and kept")
-        << 0 << 0 << true << false << QString() << password << QString() << QString();
+        << 0 << 0 << true << false << QString() << password << QString() << QString() << false;
     QTest::newRow("missing secret, the user cancels")
-        << 0 << 0 << true << false << QString() << QString() << QString() << QString();
+        << 0 << 0 << true << false << QString() << QString() << QString() << QString() << false;
     QTest::newRow("wrong secret, at the limit")
         << 0 << 0 << true << false << QStringLiteral("wrong") << QString() << QString()
-        << QStringLiteral("ログイン 3/3 で止まりました: 「Select [1-2]:」が 30 秒のうちに来ませんでした");
+        << QStringLiteral("ログイン 3/3 で止まりました: 「Select [1-2]:」が 30 秒のうちに来ませんでした")
+        << false;
     QTest::newRow("wrong secret, by the failure text")
         << 0 << 0 << true << false << QStringLiteral("wrong") << QString()
         << QStringLiteral("Login incorrect")
         << QStringLiteral(
-               "ログイン 3/3 で止まりました: 「Select [1-2]:」を待つうちに「Login incorrect」が来ました");
+               "ログイン 3/3 で止まりました: 「Select [1-2]:」を待つうちに「Login incorrect」が来ました")
+        << false;
+    QTest::newRow("wrong secret, by the host's usual refusal")
+        << 0 << 0 << true << false << QStringLiteral("wrong") << QString() << QString()
+        << QStringLiteral(
+               "ログイン 3/3 で止まりました: 「Select [1-2]:」を待つうちに、"
+               "ホストがログインを断る「Login incorrect」が来ました")
+        << true;
     QTest::newRow("host never prompts")
         << 0 << 0 << false << false << password << QString() << QString()
-        << QStringLiteral("ログイン 1/3 で止まりました: 「login:」が 30 秒のうちに来ませんでした");
+        << QStringLiteral("ログイン 1/3 で止まりました: 「login:」が 30 秒のうちに来ませんでした") << false;
     QTest::newRow("carrier lost")
         << 0 << 0 << true << true << password << QString() << QString()
-        << QStringLiteral("ログイン 2/3 で止まりました: 「Password:」を待つうちに回線が切れました");
+        << QStringLiteral("ログイン 2/3 で止まりました: 「Password:」を待つうちに回線が切れました") << false;
   }
   void replay() {
     QFETCH(int, pieceMs);
@@ -160,6 +171,7 @@ class TestLoginRun : public QObject {
     QFETCH(QString, typed);
     QFETCH(QString, failureText);
     QFETCH(QString, message);
+    QFETCH(bool, usualRefusals);
     VirtualClock clock;
     LoginHost host(clock);
     host.pieceMs = pieceMs;
@@ -177,7 +189,7 @@ class TestLoginRun : public QObject {
     QVERIFY(t.dial(host.port()));
     const qint64 start = clock.elapsedMs();
     LoginReplayRun run({t.comm, store, dialogs, nullptr, [](const QString&) {}}, steps,
-                       QStringLiteral("test host"));
+                       usualRefusals ? usualRefusalTexts() : QStringList(), QStringLiteral("test host"));
     std::optional<bool> loggedIn;
     connect(&run, &LoginReplayRun::finished, this, [&](bool ok) { loggedIn = ok; });
     VTRY_VERIFY(loggedIn.has_value());
@@ -198,12 +210,51 @@ class TestLoginRun : public QObject {
     if (!message.isEmpty()) {
       QCOMPARE(boxes.first().text, message);
       if (message.contains(QStringLiteral("30 秒"))) QVERIFY(clock.elapsedMs() - start >= 30'000);
+      // A refusal ends the login as it comes, not at the step's limit.
+      if (usualRefusals) QVERIFY(clock.elapsedMs() - start < LoginStep::kDefaultLimitMs);
     }
     // The user goes on by hand from where the login stopped.
     t.clock.runFor(1'000);
     QCOMPARE(t.comm.CarrierDetect(), !drops);
     QCOMPARE(host.callerGone(), drops);
     QCOMPARE(host.inside, *loggedIn);
+  }
+
+  // A secret asked for where it cannot be kept: the box says so when there is
+  // no store, and a store that refuses it is told; the login goes on either way.
+  void secretThatCannotBeKept_data() {
+    QTest::addColumn<bool>("storeUp");
+    QTest::addColumn<Dialogs::SecretRequest::Keep>("offered");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("no secret store") << false << Dialogs::SecretRequest::Keep::NoStore << QString();
+    QTest::newRow("the store refuses it")
+        << true << Dialogs::SecretRequest::Keep::Offered
+        << QStringLiteral("パスワードをデスクトップの鍵束に保存できませんでした。今回だけ使います。");
+  }
+  void secretThatCannotBeKept() {
+    QFETCH(bool, storeUp);
+    QFETCH(Dialogs::SecretRequest::Keep, offered);
+    QFETCH(QString, told);
+    VirtualClock clock;
+    LoginHost host(clock);
+    MemorySecretStore store(storeUp);
+    store.setWritesFail(true);
+    ScriptedDialogs dialogs;
+    dialogs.typeNextSecret(Dialogs::SecretAnswer{QString::fromLatin1(kPassword), true});
+    NetCall t(clock);
+    QVERIFY(t.dial(host.port()));
+    LoginReplayRun run({t.comm, store, dialogs, nullptr, [](const QString&) {}}, recordedLogin(), {},
+                       QStringLiteral("test host"));
+    std::optional<bool> loggedIn;
+    connect(&run, &LoginReplayRun::finished, this, [&](bool ok) { loggedIn = ok; });
+    VTRY_VERIFY(loggedIn.has_value());
+    QVERIFY(*loggedIn);
+    QVERIFY(!dialogs.records().isEmpty());
+    QCOMPARE(dialogs.records().first().kind, ScriptedDialogs::Record::Kind::Secret);
+    QCOMPARE(dialogs.records().first().keep, offered);
+    QCOMPARE(dialogs.count(), told.isEmpty() ? 1 : 2);
+    if (!told.isEmpty()) QCOMPARE(dialogs.records().last().text, told);
+    QVERIFY(store.secrets().isEmpty());
   }
 };
 

@@ -1,6 +1,8 @@
 #include "common/test_registry.h"
+#include "common/virtual_clock.h"
 #include "core/clock.h"
 #include "modem/telnet_engine.h"
+#include "netmodem/call_transport.h"
 #include "netmodem/net_line.h"
 
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 #include <QTest>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,29 +24,9 @@
 #include <memory>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-
-// The network modem on the wall clock, with what it hands the terminal kept.
-struct Rig {
-  SystemClock clock;
-  QTemporaryDir dir;
-  NetLine line{clock, dir.filePath(QStringLiteral("phonebook.ini"))};
-  QByteArray got;
-  bool reading = true;  // as the terminal does; off, the modem's bytes wait for it
-
-  Rig() {
-    QObject::connect(&line, &Line::readyRead, &line, [this] {
-      if (reading) got += line.readAll();
-    });
-    LineParameters parameters;
-    parameters.speed = 57600;
-    line.open(parameters);
-  }
-  bool book(const QByteArray& text) {
-    QFile file(dir.filePath(QStringLiteral("phonebook.ini")));
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-  }
-};
 
 // A host on a loopback port that takes one caller; with `telnet` it speaks
 // telnet as a server does, and `received` is the data without the protocol.
@@ -53,6 +36,7 @@ struct Host {
   std::unique_ptr<TelnetEngine> telnet;
   QByteArray received;
   QByteArray wire;
+  int breaks = 0;
 
   explicit Host(bool speaksTelnet) {
     server.listen(QHostAddress::LocalHost);
@@ -71,14 +55,54 @@ struct Host {
         telnet->fromPeer(bytes);
         caller->write(telnet->takeToPeer());
         received += telnet->takeData();
+        if (telnet->takeBreak()) ++breaks;
       });
     });
   }
   QByteArray address() const { return "127.0.0.1:" + QByteArray::number(server.serverPort()); }
+  // The network takes more from the host now: it is not full.
+  bool canWrite() const {
+    pollfd socket{.fd = static_cast<int>(caller->socketDescriptor()), .events = POLLOUT, .revents = 0};
+    return ::poll(&socket, 1, 0) > 0;
+  }
   void send(const QByteArray& data) {
     if (!telnet) return void(caller->write(data));
     telnet->send(data);
     caller->write(telnet->takeToPeer());
+  }
+};
+
+// The network modem on the wall clock, with what it hands the terminal kept.
+struct Rig {
+  SystemClock clock;
+  QTemporaryDir dir;
+  NetLine line{clock, dir.filePath(QStringLiteral("phonebook.ini"))};
+  QByteArray got;
+  bool reading = true;  // as the terminal does; off, the modem's bytes wait for it
+
+  Rig() {
+    QObject::connect(&line, &Line::readyRead, &line, [this] {
+      if (reading) got += line.readAll();
+    });
+    LineParameters parameters;
+    parameters.speed = 57600;
+    line.open(parameters);
+  }
+  // Dials `address` (with options) and waits for the modem's word: true when it is CONNECT.
+  bool dial(const QByteArray& address) {
+    line.write("ATDT" + address + "\r");
+    return QTest::qWaitFor([this] { return got.contains("CONNECT") || got.contains("NO CARRIER"); },
+                           20'000) &&
+           got.contains("CONNECT 57600\r\n");
+  }
+  // Calls `host` and waits until it has its caller.
+  bool call(const Host& host, const QByteArray& options = {}) {
+    return dial(host.address() + options) &&
+           QTest::qWaitFor([&host] { return !host.caller.isNull(); }, 20'000);
+  }
+  bool book(const QByteArray& text) {
+    QFile file(dir.filePath(QStringLiteral("phonebook.ini")));
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
   }
 };
 
@@ -149,12 +173,44 @@ class TestNetLine : public QObject {
     QVERIFY(rig.line.clearToSend());
   }
 
+  // An option the modem does not understand is no host to call: the dial
+  // gives NO CARRIER with a notice that names it, as other failed dials do.
+  void dialNotUnderstoodSaysWhy_data() {
+    QTest::addColumn<QByteArray>("dial");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("number whose line has one")
+        << QByteArray("ATDT0120-55-6666\r") << QStringLiteral("電話帳の番号 0120556666 の行の「,fsat」");
+    QTest::newRow("host dialled with one")
+        << QByteArray("ATDT127.0.0.1:%1,raw,foo\r") << QStringLiteral("ダイヤルした接続先の「,foo」");
+  }
+  void dialNotUnderstoodSaysWhy() {
+    QFETCH(QByteArray, dial);
+    QFETCH(QString, told);
+    VirtualClock clock;
+    QTemporaryDir dir;
+    NetLine line(clock, dir.filePath(QStringLiteral("phonebook.ini")));
+    Host host(false);
+    QFile book(dir.filePath(QStringLiteral("phonebook.ini")));
+    QVERIFY(book.open(QIODevice::WriteOnly));
+    book.write("0120556666=" + host.address() + ",fsat\n");
+    book.close();
+    QByteArray got;
+    QObject::connect(&line, &Line::readyRead, &line, [&] { got += line.readAll(); });
+    QSignalSpy notices(&line, &Line::notice);
+    line.open(LineParameters{});
+    dial.replace("%1", QByteArray::number(host.server.serverPort()));
+    line.write(dial);
+    VTRY_VERIFY(got.endsWith("\r\nNO CARRIER\r\n"));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.at(0).at(0).toString().contains(told), qPrintable(notices.at(0).at(0).toString()));
+    QVERIFY(!line.carrierDetect());
+    QVERIFY(!host.caller);
+  }
+
   void remoteCloseDropsTheCarrier() {
     Rig rig;
     Host host(false);
-    rig.line.write("ATDT" + host.address() + "\r");
-    QTRY_VERIFY(rig.got.contains("CONNECT 57600"));
-    QTRY_VERIFY(host.caller);
+    QVERIFY2(rig.call(host), rig.got.constData());
     QVERIFY(rig.line.carrierDetect());
     QSignalSpy lines(&rig.line, &Line::modemLinesChanged);
     host.send("bye\r\n");
@@ -184,9 +240,7 @@ class TestNetLine : public QObject {
     QFETCH(QByteArray, dialled);
     Rig rig;
     Host host(telnet);
-    rig.line.write("ATDT" + host.address() + dialled + "\r");
-    QTRY_VERIFY(rig.got.contains("CONNECT 57600\r\n"));
-    QTRY_VERIFY(host.caller);
+    QVERIFY2(rig.call(host, dialled), rig.got.constData());
     if (telnet) QTRY_VERIFY(host.telnet->binaryIn() && host.telnet->binaryOut());
     rig.got.clear();
     host.send("Welcome\r\n");
@@ -222,8 +276,7 @@ class TestNetLine : public QObject {
     QFETCH(QByteArray, dialled);
     Rig rig;
     Host host(telnet);
-    rig.line.write("ATDT" + host.address() + dialled + "\r");
-    QTRY_VERIFY(rig.got.contains("CONNECT 57600\r\n"));
+    QVERIFY2(rig.call(host, dialled), rig.got.constData());
     rig.line.write(QByteArray("typed\xFF\r", 7));
     if (telnet) {
       // The host's own requests, shown as they came.
@@ -238,21 +291,49 @@ class TestNetLine : public QObject {
     QVERIFY(rig.line.carrierDetect());
   }
 
+  // The break key reaches a telnet host as its break command, once a press;
+  // raw TCP has no break, and the host gets nothing of it.
+  void breakKey_data() {
+    QTest::addColumn<bool>("telnet");
+    QTest::newRow("telnet host") << true;
+    QTest::newRow("raw host") << false;
+  }
+  void breakKey() {
+    QFETCH(bool, telnet);
+    Rig rig;
+    Host host(telnet);
+    QVERIFY2(rig.call(host), rig.got.constData());
+    if (telnet) QTRY_VERIFY(host.telnet->binaryIn() && host.telnet->binaryOut());
+    const QByteArray before = host.wire;
+    rig.line.setBreak(true);
+    rig.line.setBreak(false);
+    rig.line.write("after\r");
+    QTRY_VERIFY(host.received.endsWith("after\r"));
+    QCOMPARE(host.breaks, telnet ? 1 : 0);
+    if (!telnet) QCOMPARE(host.wire.mid(before.size()), QByteArray("after\r"));
+  }
+
   // Bytes are read from the host no faster than the terminal takes them: the
   // rest waits in the network, and all of it arrives once the terminal reads.
+  // The bound is looked at once the line has read all it may and the network
+  // is full, so the host can hand it nothing more.
   void readsNoFasterThanTheTerminalTakes() {
     Rig rig;
     Host host(false);
-    rig.line.write("ATDT" + host.address() + "\r");
-    QTRY_VERIFY(rig.got.contains("CONNECT 57600\r\n"));
-    QTRY_VERIFY(host.caller);
+    QVERIFY2(rig.call(host), rig.got.constData());
     rig.got.clear();
     rig.reading = false;
     QByteArray burst;
     for (int i = 0; burst.size() < 8 * 1024 * 1024; ++i) burst += QByteArray::number(i) + "\r\n";
     host.send(burst);
-    QTRY_VERIFY(rig.line.waitingForTerminal() > 0);
-    QTest::qWait(200);
+    const qint64 full = NetLine::kMostWaitingForTerminal + CallTransport::kMostReadAhead;
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        rig.line.readAhead() >= full && !host.canWrite(),
+        qPrintable(QStringLiteral("read ahead of the terminal: %1 bytes; the network %2")
+                       .arg(rig.line.readAhead())
+                       .arg(host.canWrite() ? u"still takes more"_s : u"is full"_s)),
+        20000);
+    QCOMPARE(rig.line.readAhead(), full);
     QVERIFY(rig.line.waitingForTerminal() <= NetLine::kMostWaitingForTerminal);
     QVERIFY(host.caller->bytesToWrite() > 0);
     rig.reading = true;
@@ -305,8 +386,7 @@ class TestNetLine : public QObject {
       QObject::connect(caller, &QTcpSocket::bytesWritten, caller, top);
       top();
     });
-    rig.line.write("ATDT127.0.0.1:" + QByteArray::number(server.serverPort()) + "\r");
-    QTRY_VERIFY(rig.got.contains("CONNECT 57600\r\n"));
+    QVERIFY2(rig.dial("127.0.0.1:" + QByteArray::number(server.serverPort())), rig.got.constData());
     if (reads) {
       QTRY_VERIFY_WITH_TIMEOUT(rig.got.endsWith("END"), 60000);
       // One answer a change, give or take the modem's own requests for binary mode and suppress-go-ahead.

@@ -110,6 +110,44 @@ class TestPhoneBook : public QObject {
     if (host) QVERIFY2(parseBookTarget(formatBookTarget(*host)) == host, qPrintable(formatBookTarget(*host)));
   }
 
+  // An option this program does not understand is named, not a reason to lose
+  // the whole host; a dial of it names it too, and dials nothing.
+  void optionsNotUnderstood_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("address");  // the address itself parses
+    QTest::addColumn<QStringList>("unknown");
+    QTest::newRow("a slip of the hand")
+        << QStringLiteral("bbs.example.org:2323,fsat") << true << QStringList{QStringLiteral("fsat")};
+    QTest::newRow("known and unknown together")
+        << QStringLiteral("host, fast ,Foo,raw,bar=1") << true
+        << QStringList{QStringLiteral("Foo"), QStringLiteral("bar=1")};
+    QTest::newRow("telnet's option on SSH")
+        << QStringLiteral("ssh://host,telnet") << true << QStringList{QStringLiteral("telnet")};
+    QTest::newRow("SSH's option on telnet")
+        << QStringLiteral("host,term=vt100") << true << QStringList{QStringLiteral("term=vt100")};
+    QTest::newRow("empty option") << QStringLiteral("host:23,") << true << QStringList{QString()};
+    QTest::newRow("all understood") << QStringLiteral("host,raw,fast,euc-jp,wide") << true << QStringList();
+    QTest::newRow("address that does not parse") << QStringLiteral("bad host,foo") << false << QStringList();
+  }
+  void optionsNotUnderstood() {
+    QFETCH(QString, text);
+    QFETCH(bool, address);
+    QFETCH(QStringList, unknown);
+    const std::optional<BookTarget> read = readBookTarget(text);
+    QCOMPARE(read.has_value(), address);
+    if (!read) return;
+    QCOMPARE(read->unknownOptions, unknown);
+    QCOMPARE(parseBookTarget(text).has_value(), unknown.isEmpty());
+    const DialTarget dialled = parseDialString("T" + text.toLatin1());
+    QCOMPARE(dialled.host.has_value(), unknown.isEmpty());
+    QCOMPARE(dialled.unknownOptions, unknown);
+    if (unknown.isEmpty()) return;
+    const QString told = unknownOptionsText(QStringLiteral("ダイヤルした接続先"), unknown);
+    QVERIFY2(told.contains(QStringLiteral("「,%1」").arg(unknown.first())) &&
+                 told.contains(QStringLiteral("NO CARRIER")),
+             qPrintable(told));
+  }
+
   void phoneBookFile_data() {
     QTest::addColumn<QByteArray>("file");
     const QByteArray lines =
@@ -135,6 +173,11 @@ class TestPhoneBook : public QObject {
     QVERIFY(book.find("0120000005") == target("127.0.0.1", 2000, NetTarget::Telnet::Off, true));
     QVERIFY(!book.find("0120000006"));
     QVERIFY(!book.find("0120000007"));
+    // The number whose line holds an option not understood is told why it is not dialled.
+    QVERIFY2(book.refusal("0120000006").contains(QStringLiteral("電話帳の番号 0120000006 の行の「,shell」")),
+             qPrintable(book.refusal("0120000006")));
+    QCOMPARE(book.refusal("0120000007"), QString());
+    QCOMPARE(book.refusal("0120000003"), QString());
     QString problem;
     QVERIFY(!PhoneBook::read(QStringLiteral("/nonexistent/phonebook.ini"), &problem).find("0120000003"));
     QVERIFY(problem.isEmpty());

@@ -1,5 +1,7 @@
 #include "common/test_registry.h"
 #include "core/clock.h"
+#include "netmodem/call_transport.h"
+#include "netmodem/hostile_ssh_host.h"
 #include "netmodem/net_line.h"
 #include "netmodem/ssh_questions.h"
 #include "netmodem/sshd_host.h"
@@ -49,8 +51,9 @@ struct Answers : SshQuestions {
   }
 };
 
-// The network modem on the wall clock, its SSH folder the server's client
-// folder, with what it hands the terminal and the notices it gives kept.
+// The network modem on the wall clock, its SSH folder `sshFolder` (an empty
+// one of its own when none is given), with what it hands the terminal and the
+// notices it gives kept.
 struct Rig {
   SystemClock clock;
   QTemporaryDir dir;
@@ -60,9 +63,9 @@ struct Rig {
   bool reading = true;  // as the terminal does; off, the host's bytes wait for it
   QStringList notices;
 
-  explicit Rig(const SshdHost& host, bool withQuestions = true)
+  explicit Rig(const QString& sshFolder = {}, bool withQuestions = true)
       : line(clock, dir.filePath(QStringLiteral("phonebook.ini")), withQuestions ? &answers : nullptr) {
-    line.setSshFolder(host.clientFolder());
+    line.setSshFolder(sshFolder.isEmpty() ? dir.filePath(QStringLiteral("ssh")) : sshFolder);
     QObject::connect(&line, &Line::readyRead, &line, [this] {
       if (reading) got += line.readAll();
     });
@@ -72,11 +75,40 @@ struct Rig {
     line.open(parameters);
   }
   void dial(const QByteArray& address) { line.write("ATDT" + address + "\r"); }
+  // Dials and waits for the modem's word on the call: true when it is CONNECT.
+  bool call(const QByteArray& address) {
+    dial(address);
+    return QTest::qWaitFor([this] { return got.contains("CONNECT") || ended(); }, kCallMs) &&
+           got.contains("CONNECT 57600");
+  }
+  bool ended() const { return got.contains("NO CARRIER") || got.contains("BUSY"); }
   bool book(const QByteArray& text) {
     QFile file(dir.filePath(QStringLiteral("phonebook.ini")));
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
   }
   QString allNotices() const { return notices.join(u'\n'); }
+};
+
+// Debian's OpenSSH server of the test's own, and the network modem calling
+// it from the server's client folder; the host's key is trusted this time
+// unless the test says otherwise.
+struct SshCall {
+  SshdHost host;
+  Rig rig;
+
+  explicit SshCall(const SshdHost::Setup& setup, bool withQuestions = true)
+      : host(setup), rig(host.clientFolder(), withQuestions) {
+    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+  }
+  // Why the test cannot run here: no server, or, for a call that reaches
+  // the shell, no pseudo-terminal the server may hand the session; empty when it can.
+  QString unavailable(bool shell) const {
+    if (!host.problem().isEmpty()) return host.problem();
+    return shell ? host.terminalsProblem() : QString();
+  }
+  bool connect() { return rig.call(host.address()); }
+  // What the modem said and the notices, for a failure's message.
+  QByteArray said() const { return rig.got + "\n" + rig.allNotices().toUtf8(); }
 };
 
 // The far end of most tests: the terminal's size at the start and after each
@@ -95,15 +127,10 @@ bool knownHostsHas(const SshdHost& host) {
 
 }  // namespace
 
-#define START_SSHD(host)                 \
-  if (!(host).problem().isEmpty()) {     \
-    QSKIP(qPrintable((host).problem())); \
-  }
-
-// For a call that reaches the shell.
-#define NEEDS_TERMINALS(host)                     \
-  if (!(host).terminalsProblem().isEmpty()) {     \
-    QSKIP(qPrintable((host).terminalsProblem())); \
+// Skips the test where the server cannot run, or cannot give a call that reaches the shell its terminal.
+#define SKIP_UNLESS_SSHD(call, shell)                                  \
+  if (const QString why = (call).unavailable(shell); !why.isEmpty()) { \
+    QSKIP(qPrintable(why));                                            \
   }
 
 // The network modem's SSH calls against Debian's OpenSSH server, started by
@@ -134,12 +161,13 @@ class TestSshLine : public QObject {
     QFETCH(int, answer);
     QFETCH(bool, connects);
     QFETCH(bool, remembered);
-    SshdHost host({.command = sizeShell(QStringLiteral("/nonexistent"))});
-    START_SSHD(host);
-    Rig rig(host, answer >= 0);
+    SshCall call({.command = sizeShell(QStringLiteral("/nonexistent"))}, answer >= 0);
+    SKIP_UNLESS_SSHD(call, connects);
+    SshdHost& host = call.host;
+    Rig& rig = call.rig;
     if (answer >= 0) rig.answers.keyAnswer = SshQuestions::HostKeyAnswer(answer);
-    rig.dial(host.address());
     if (!connects) {
+      rig.dial(host.address());
       QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("NO CARRIER"), kCallMs);
       QVERIFY2(!host.log().contains("Accepted"), host.log().constData());
       QVERIFY(rig.allNotices().contains(QStringLiteral("信用しなかった")));
@@ -147,8 +175,7 @@ class TestSshLine : public QObject {
       QCOMPARE(rig.answers.keysAsked.size(), answer >= 0 ? 1 : 0);
       return;
     }
-    NEEDS_TERMINALS(host);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("CONNECT 57600"), kCallMs);
+    QVERIFY2(call.connect(), call.said().constData());
     QCOMPARE(rig.answers.keysAsked.size(), 1);
     QCOMPARE(rig.answers.keysAsked[0].fingerprint, host.fingerprint());
     QCOMPARE(rig.answers.keysAsked[0].keyType, QStringLiteral("ssh-ed25519"));
@@ -160,8 +187,7 @@ class TestSshLine : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!rig.line.carrierDetect(), kCallMs);
     rig.line.setDtr(true);
     rig.got.clear();
-    rig.dial(host.address());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("CONNECT 57600"), kCallMs);
+    QVERIFY2(call.connect(), call.said().constData());
     QCOMPARE(rig.answers.keysAsked.size(), remembered ? 1 : 2);
   }
 
@@ -169,13 +195,14 @@ class TestSshLine : public QObject {
   // a plain message saying how to remove the old one; nothing is asked and
   // nothing reaches the host.
   void changedHostKeyRefused() {
-    SshdHost host({.command = sizeShell(QStringLiteral("/nonexistent"))});
-    START_SSHD(host);
+    SshCall call({.command = sizeShell(QStringLiteral("/nonexistent"))});
+    SKIP_UNLESS_SSHD(call, false);
+    SshdHost& host = call.host;
+    Rig& rig = call.rig;
     const QByteArray line = host.otherKeyLine();
     QFile known(QDir(host.clientFolder()).filePath(QStringLiteral("known_hosts")));
     QVERIFY(known.open(QIODevice::WriteOnly) && known.write(line) == line.size());
     known.close();
-    Rig rig(host);
     rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::Remember;
     rig.dial(host.address());
     QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("NO CARRIER"), kCallMs);
@@ -196,31 +223,23 @@ class TestSshLine : public QObject {
   // the host ending the shell drops the carrier.
   // The modem's wait for the carrier (S7, here 2 s) does not count while the user reads the key.
   void answerTakesLongerThanTheModemWaits() {
-    SshdHost host({});
-    START_SSHD(host);
-    NEEDS_TERMINALS(host);
-    Rig rig(host);
-    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    SshCall call({});
+    SKIP_UNLESS_SSHD(call, true);
+    Rig& rig = call.rig;
     rig.answers.thinkMs = 4'000;
     rig.line.write("ATS7=2\r");
     QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("OK"), kCallMs);
-    rig.dial(host.address());
-    QTRY_VERIFY2_WITH_TIMEOUT(rig.got.contains("CONNECT") || rig.got.contains("NO CARRIER"),
-                              rig.got.constData(), kCallMs);
-    QVERIFY2(rig.got.contains("CONNECT"), qPrintable(rig.allNotices()));
+    QVERIFY2(call.connect(), call.said().constData());
     QCOMPARE(rig.answers.keysAsked.size(), 1);
   }
 
   void windowSizeAndHostClosing() {
     QTemporaryDir far;
-    SshdHost host({.command = sizeShell(far.path())});
-    START_SSHD(host);
-    NEEDS_TERMINALS(host);
-    Rig rig(host);
-    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    SshCall call({.command = sizeShell(far.path())});
+    SKIP_UNLESS_SSHD(call, true);
+    Rig& rig = call.rig;
     rig.line.setWindowSize(80, 24);
-    rig.dial(host.address());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("CONNECT 57600"), kCallMs);
+    QVERIFY2(call.connect(), call.said().constData());
     QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("24 80"), kCallMs);
     rig.line.setWindowSize(100, 40);
     rig.line.write("resized\r");
@@ -240,22 +259,22 @@ class TestSshLine : public QObject {
   }
 
   // A host sending faster than the terminal takes is held back by SSH's own
-  // window: no more than the modem's share waits for the terminal, and
-  // nothing is lost once it reads again.
+  // window: no more than the modem's share waits for the terminal, no more
+  // than the transport's is read ahead of it, and nothing is lost once it
+  // reads again. The host sends far more than both: the bound is looked at
+  // once all it allows has come.
   void readOnlyAsFastAsTheTerminal() {
     constexpr int kFlood = 3'000'000;
-    SshdHost host(
+    SshCall call(
         {.command =
              QStringLiteral("/bin/sh -c 'head -c %1 /dev/zero | tr \"\\\\0\" x; echo END'").arg(kFlood)});
-    START_SSHD(host);
-    NEEDS_TERMINALS(host);
-    Rig rig(host);
-    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
-    rig.dial(host.address());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("CONNECT 57600"), kCallMs);
+    SKIP_UNLESS_SSHD(call, true);
+    Rig& rig = call.rig;
+    QVERIFY2(call.connect(), call.said().constData());
     rig.reading = false;
-    QTRY_VERIFY_WITH_TIMEOUT(rig.line.waitingForTerminal() >= NetLine::kMostWaitingForTerminal / 2, kCallMs);
-    QTest::qWait(1000);
+    const qint64 full = NetLine::kMostWaitingForTerminal + CallTransport::kMostReadAhead;
+    QTRY_VERIFY_WITH_TIMEOUT(rig.line.readAhead() >= full, kCallMs);
+    QCOMPARE(rig.line.readAhead(), full);
     QVERIFY(rig.line.waitingForTerminal() <= NetLine::kMostWaitingForTerminal);
     rig.reading = true;
     rig.got += rig.line.readAll();
@@ -265,13 +284,11 @@ class TestSshLine : public QObject {
 
   // Dropping DTR ends the session and the connection.
   void hangUpClosesTheConnection() {
-    SshdHost host({.command = sizeShell(QStringLiteral("/nonexistent"))});
-    START_SSHD(host);
-    NEEDS_TERMINALS(host);
-    Rig rig(host);
-    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
-    rig.dial(host.address());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("CONNECT 57600"), kCallMs);
+    SshCall call({.command = sizeShell(QStringLiteral("/nonexistent"))});
+    SKIP_UNLESS_SSHD(call, true);
+    SshdHost& host = call.host;
+    Rig& rig = call.rig;
+    QVERIFY2(call.connect(), call.said().constData());
     QTRY_VERIFY_WITH_TIMEOUT(host.log().contains("Accepted publickey"), kCallMs);
     QCOMPARE(host.connections(), 1);
     rig.line.setDtr(false);
@@ -282,9 +299,10 @@ class TestSshLine : public QObject {
 
   // The user's agent logs in first: here it alone holds the key.
   void agentLogsIn() {
-    SshdHost host({.command = sizeShell(QStringLiteral("/nonexistent"))});
-    START_SSHD(host);
-    NEEDS_TERMINALS(host);
+    SshCall call({.command = sizeShell(QStringLiteral("/nonexistent"))});
+    SKIP_UNLESS_SSHD(call, true);
+    SshdHost& host = call.host;
+    Rig& rig = call.rig;
     const QString key = QDir(host.clientFolder()).filePath(QStringLiteral("id_ed25519"));
     const QString socket = QDir(host.folder()).filePath(QStringLiteral("agent.sock"));
     QProcess agent;
@@ -300,10 +318,7 @@ class TestSshLine : public QObject {
     QVERIFY(QFile::remove(key) && QFile::remove(key + QStringLiteral(".pub")));
 
     qputenv("SSH_AUTH_SOCK", QFile::encodeName(socket));
-    Rig rig(host);
-    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
-    rig.dial(host.address());
-    const bool connected = QTest::qWaitFor([&] { return rig.got.contains("CONNECT 57600"); }, kCallMs);
+    const bool connected = call.connect();
     qunsetenv("SSH_AUTH_SOCK");
     agent.kill();
     agent.waitForFinished(kCallMs);
@@ -323,14 +338,11 @@ class TestSshLine : public QObject {
   void lockedKey() {
     QFETCH(QString, given);
     QFETCH(bool, connects);
-    SshdHost host({.command = sizeShell(QStringLiteral("/nonexistent")),
-                   .passphrase = QStringLiteral("kagi no aikotoba")});
-    START_SSHD(host);
-    if (connects) {
-      NEEDS_TERMINALS(host);
-    }
-    Rig rig(host);
-    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    SshCall call({.command = sizeShell(QStringLiteral("/nonexistent")),
+                  .passphrase = QStringLiteral("kagi no aikotoba")});
+    SKIP_UNLESS_SSHD(call, connects);
+    SshdHost& host = call.host;
+    Rig& rig = call.rig;
     const QString keyFile = QDir(host.clientFolder()).filePath(QStringLiteral("id_ed25519"));
     rig.answers.store[QStringLiteral("ssh/passphrase:") + keyFile] = given;
     rig.dial(host.address());
@@ -353,11 +365,11 @@ class TestSshLine : public QObject {
   }
   void passwordRefused() {
     QFETCH(bool, stored);
-    SshdHost host(
+    SshCall call(
         {.command = sizeShell(QStringLiteral("/nonexistent")), .method = QStringLiteral("password")});
-    START_SSHD(host);
-    Rig rig(host);
-    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    SKIP_UNLESS_SSHD(call, false);
+    SshdHost& host = call.host;
+    Rig& rig = call.rig;
     const QByteArray address = host.address();
     const QString key = QStringLiteral("ssh/") + QString::fromLatin1(address.mid(6));
     if (stored) {
@@ -380,15 +392,13 @@ class TestSshLine : public QObject {
 
   // Without a password, nothing is tried and the call ends.
   void noPassword() {
-    SshdHost host(
+    SshCall call(
         {.command = sizeShell(QStringLiteral("/nonexistent")), .method = QStringLiteral("password")});
-    START_SSHD(host);
-    Rig rig(host);
-    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
-    rig.dial(host.address());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("NO CARRIER"), kCallMs);
-    QCOMPARE(rig.answers.secretsAsked.size(), 1);
-    QVERIFY(!host.log().contains("Failed password"));
+    SKIP_UNLESS_SSHD(call, false);
+    QVERIFY(!call.connect());
+    QVERIFY(call.rig.got.contains("NO CARRIER"));
+    QCOMPARE(call.rig.answers.secretsAsked.size(), 1);
+    QVERIFY(!call.host.log().contains("Failed password"));
   }
 
   // The simulated service as the user's forced command, reached by a number
@@ -396,14 +406,12 @@ class TestSshLine : public QObject {
   // answers in code page 932, byte for byte; hanging up ends the tool's session.
   void simulatedServiceThroughSsh() {
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../quorrin-hostsim");
-    SshdHost host({.command = tool + QStringLiteral(" --stdio")});
-    START_SSHD(host);
-    NEEDS_TERMINALS(host);
-    Rig rig(host);
-    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    SshCall call({.command = tool + QStringLiteral(" --stdio")});
+    SKIP_UNLESS_SSHD(call, true);
+    SshdHost& host = call.host;
+    Rig& rig = call.rig;
     QVERIFY(rig.book("0120-00-0003=" + host.address() + ",cp932\n"));
-    rig.dial("0120-00-0003");
-    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("CONNECT 57600"), kCallMs);
+    QVERIFY2(rig.call("0120-00-0003"), call.said().constData());
     QCOMPARE(rig.line.callText().encoding, TextEncoding::Cp932);
     QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("FENICS-ROAD3"), kCallMs);
     rig.line.write("C NIF\r");
@@ -414,6 +422,39 @@ class TestSshLine : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(host.connections(), 0, kCallMs);
   }
 
+  // A host that stops in the middle of the key exchange: the modem gives up
+  // at S7 and says what did not end.
+  void stallInTheKeyExchangeIsNamed() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, &server,
+                     [&server] { server.nextPendingConnection()->write("SSH-2.0-OpenSSH_9.2p1\r\n"); });
+    Rig rig;
+    rig.line.write("ATS7=2\r");
+    QVERIFY(!rig.call("ssh://someone@127.0.0.1:" + QByteArray::number(server.serverPort())));
+    QVERIFY2(rig.got.endsWith("\r\nNO CARRIER\r\n"), rig.got.constData());
+    QTRY_COMPARE(rig.notices.size(), 1);
+    QVERIFY2(rig.notices.at(0).contains(
+                 QStringLiteral("SSH の鍵交換が、モデムの待つ時間（S7）のうちに終わりませんでした")),
+             qPrintable(rig.notices.at(0)));
+  }
+
+  // A question of a megabyte is more than libssh takes in one packet, and
+  // all it says of it is "again": the call ends there, naming the login and
+  // libssh's reason, rather than waiting for S7 and saying nothing.
+  void hugeLoginQuestionIsNamed() {
+    PromptingSshHost host(1024 * 1024);
+    if (!host.problem().isEmpty()) QSKIP(qPrintable(host.problem()));
+    Rig rig;
+    rig.answers.keyAnswer = SshQuestions::HostKeyAnswer::ThisTime;
+    rig.answers.typed = QStringLiteral("a password");
+    QVERIFY(!rig.call(host.address()));
+    QVERIFY(host.asked());
+    QTRY_COMPARE(rig.notices.size(), 1);
+    QVERIFY2(rig.notices.at(0).contains(QStringLiteral("との認証を続けられませんでした（")),
+             qPrintable(rig.notices.at(0)));
+  }
+
   // A port nobody listens on is engaged, as on the TCP path.
   void refusedIsBusy() {
     quint16 port = 0;
@@ -422,16 +463,9 @@ class TestSshLine : public QObject {
       QVERIFY(probe.listen(QHostAddress::LocalHost));
       port = probe.serverPort();
     }
-    SystemClock clock;
-    QTemporaryDir dir;
-    NetLine line(clock, dir.filePath(QStringLiteral("phonebook.ini")));
-    QByteArray got;
-    QObject::connect(&line, &Line::readyRead, &line, [&] { got += line.readAll(); });
-    LineParameters parameters;
-    parameters.speed = 57600;
-    line.open(parameters);
-    line.write("ATDTssh://someone@127.0.0.1:" + QByteArray::number(port) + "\r");
-    QTRY_VERIFY_WITH_TIMEOUT(got.contains("BUSY"), kCallMs);
+    Rig rig({}, false);
+    rig.dial("ssh://someone@127.0.0.1:" + QByteArray::number(port));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("BUSY"), kCallMs);
   }
 };
 

@@ -48,7 +48,7 @@ run() {
   local name=$1 installed=$2; shift 2
   checkout=$work/$name
   mkdir -p "$checkout/scripts"
-  cp "$source_dir"/scripts/{deps,demo,test,build-user,check-format}.sh "$checkout/scripts/"
+  cp "$source_dir"/scripts/{deps,demo,test,build-user,check-format,fuzz}.sh "$checkout/scripts/"
   printf '%s\n' $installed >"$checkout/installed"
   export SETUP_LOG=$checkout/log SETUP_INSTALLED=$checkout/installed
   : >"$SETUP_LOG"
@@ -95,8 +95,9 @@ logged "[uid=0] runuser -u alice -- bash $checkout/scripts/demo.sh --port COM2=s
 ! logged "[uid=0] cmake" || fail through-sudo "built as root"
 logged "[uid=1000] quorrin --demo --port COM2=sim" || fail through-sudo "demo not started as the user"
 
-# CI: root in its own checkout, no terminal: apt-get installs the tests' packages; root builds.
-run ci "" FAKE_UID=0 CI=true bash scripts/test.sh
+# Root in a checkout of its own, no terminal: apt-get installs the tests' packages; root builds.
+# (The checkout's owner is faked too: the copy made here belongs to whoever runs this test.)
+run ci "" FAKE_UID=0 FAKE_OWNER=root CI=true bash scripts/test.sh
 [ $status -eq 0 ] || fail ci "status $status"
 for p in "${test_only[@]}"; do grep -q "\[uid=0\] apt-get install.* $p\b" "$SETUP_LOG" || fail ci "$p not installed"; done
 ! logged "] sudo " && ! logged "] runuser " || fail ci "changed user"

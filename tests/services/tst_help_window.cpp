@@ -1,4 +1,5 @@
 #include "common/mainx_fixture.h"
+#include "common/named_pipe.h"
 #include "common/test_registry.h"
 #include "services/help_index.h"
 #include "services/help_window.h"
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -298,6 +300,33 @@ class TestHelpWindow : public QObject {
     QCOMPARE(
         widths.value(QStringLiteral("images/set_modem.png")),
         qreal(QImage(QFileInfo(kRealManual).dir().filePath(QStringLiteral("images/set_modem.png"))).width()));
+  }
+
+  // Neither the manual nor a picture beside it is read from a named pipe, whose
+  // open would hold the program until a writer came; the rest of the manual shows.
+  void namedPipesAreNotRead() {
+    QTemporaryDir dir;
+    HelpWindow help;
+    const NamedPipe manualPipe(dir.filePath(QStringLiteral("pipe.html")));
+    QVERIFY(manualPipe.made());
+    QVERIFY(!help.load(dir.filePath(QStringLiteral("pipe.html"))));
+    QVERIFY(!manualPipe.opened());
+
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("images")));
+    const NamedPipe picturePipe(dir.filePath(QStringLiteral("images/pipe.png")));
+    QVERIFY(picturePipe.made());
+    const QString manual = dir.filePath(QStringLiteral("quorrin23.html"));
+    QFile page(manual);
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write(
+        "<html><body><h2 id=\"a\">Picture</h2><p><img "
+        "src=\"images/pipe.png\"></p><p>after</p></body></html>");
+    page.close();
+    QVERIFY(help.load(manual));
+    help.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&help));
+    QVERIFY(text(&help)->toPlainText().contains(QStringLiteral("after")));
+    QVERIFY(!picturePipe.opened());
   }
 
   // At its usual size the window is wider than a small screen.

@@ -1,5 +1,7 @@
+#include "common/file_bytes.h"
 #include "common/mainx_fixture.h"
 #include "common/test_registry.h"
+#include "connection/line_session.h"
 #include "core/emulation/screen_text.h"
 #include "core/emulation/terminal.h"
 #include "shell/presentation_states.h"
@@ -136,6 +138,38 @@ class TestHandCall : public QObject {
     const QPoint corner(list->viewport()->width() - 2, list->viewport()->height() - 2);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, corner);
     QCOMPARE(f.written, QByteArray());
+  }
+
+  // A call typed in the terminal, and one nobody dialled, are kept in the
+  // day's log as the service's call is; いいえ at quit takes them out again.
+  void everyCallIsLogged_data() {
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("ATDT typed in the terminal") << true;
+    QTest::newRow("a carrier nobody dialled") << false;
+  }
+  void everyCallIsLogged() {
+    QFETCH(bool, typed);
+    MainxFixture f([](Settings& s) { s.LogSave = u"L_Yes"_s; });
+    const QString log = LineSession::logFileName(f.w().home().logFolder(), f.clock.now().date());
+    Comm& comm = f.w().comm();
+    if (typed) {
+      QTest::keyClicks(comm.view(), u"ATDT0120-00-0003\r"_s);
+    } else {
+      f.sim->setCarrier(true);
+    }
+    VTRY_VERIFY(comm.CarrierDetect());
+    QCOMPARE(comm.CaptureFileName(), log);
+    if (typed) {
+      VTRY_VERIFY(screenText(comm).contains(u"*"_s));
+      f.clock.runFor(2'000);
+      QVERIFY2(fileBytes(log).contains("CONNECT"), fileBytes(log).constData());
+    }
+    f.dialogs.answerNext(Dialogs::Answer::Ok);
+    f.dialogs.answerNext(Dialogs::Answer::No);
+    f.w().show();
+    QVERIFY(f.w().close());
+    QCOMPARE(f.dialogs.records().at(1).text, u"今回の通信記録をログに保存しますか"_s);
+    QVERIFY(!QFile::exists(log));
   }
 
   void hangUpFromTheWindowEndsTheCall() {

@@ -109,6 +109,44 @@ class TestKeyboardReach : public QObject {
     QCOMPARE(f.modalWindows, QStringList{u"Oneline"_s});
   }
 
+  // The window starts with the focus in the terminal, so the first thing typed
+  // reaches the line; it comes back there after a button used from the
+  // keyboard, a dial, and a window closing, whatever held it before.
+  void focusStaysInTheTerminal() {
+    MainxFixture f;
+    f.window->showOnScreen();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.clock.settle();
+    auto* terminal = f.w().findChild<TerminalView*>();
+    auto focused = [] {
+      return QApplication::focusWidget() ? describe(QApplication::focusWidget()) : u"none"_s;
+    };
+    QVERIFY2(QApplication::focusWidget() == terminal, qPrintable(focused()));
+    QTest::keyClicks(QApplication::focusWidget(), u"AT"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    VTRY_VERIFY(f.written.endsWith("AT\r"));
+
+    QToolBar* bar = f.w().findChild<QToolBar*>(u"Toolbar1"_s);
+    auto button = [&](int index) {
+      return bar->widgetForAction(f.w().findChild<QAction*>(u"Toolbar1_%1"_s.arg(index)));
+    };
+    f.drive = [&](QDialog& dialog) {
+      dialog.show();
+      dialog.reject();
+    };
+    button(6)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button(6), Qt::Key_Space);
+    QCOMPARE(f.modalWindows, QStringList{u"Gogo"_s});
+    // The window's own focus: the window system, not the test, makes it the active one again.
+    auto windowFocus = [&] { return f.w().focusWidget() ? describe(f.w().focusWidget()) : u"none"_s; };
+    QVERIFY2(f.w().focusWidget() == terminal, qPrintable(u"after the GO window: "_s + windowFocus()));
+
+    button(2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button(2), Qt::Key_Space);
+    VTRY_VERIFY(f.w().flags().online());
+    QVERIFY2(f.w().focusWidget() == terminal, qPrintable(u"after the dial: "_s + windowFocus()));
+  }
+
   void secondaryWindowsAreWalked_data() {
     QTest::addColumn<QString>("command");
     QTest::newRow("GO command list") << u"M_gogo"_s;

@@ -1,4 +1,5 @@
 #include "common/mainx_fixture.h"
+#include "common/named_pipe.h"
 #include "common/pseudo_terminal.h"
 #include "common/scripted_dialogs.h"
 #include "common/test_registry.h"
@@ -27,6 +28,7 @@
 #include <QToolBar>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -116,6 +118,23 @@ class TestMainx : public QObject {
     QCOMPARE(w.comm().FontSize(), 12.0);
     QCOMPARE(w.statusPanels().text(2), QStringLiteral("CS"));
     QVERIFY(f.dialogs.records().isEmpty());
+  }
+
+  // The window comes up and says why; nothing waits for a writer to the pipe.
+  void settingsFileThatIsANamedPipe() {
+    std::optional<NamedPipe> pipe;
+    MainxFixture f(MainxFixture::Home([](Settings&) {},
+                                      [&pipe](const QDir& dir) {
+                                        const QString file = dir.filePath(QStringLiteral("quorrin.ini"));
+                                        if (!QFile::remove(file) || !pipe.emplace(file).made())
+                                          qFatal("no named pipe made");
+                                      }));
+    QVERIFY(!pipe->opened());
+    QCOMPARE(f.dialogs.count(), 1);
+    const QString text = f.dialogs.records().first().text;
+    QVERIFY2(text.contains(QStringLiteral("quorrin.ini")) && text.contains(QStringLiteral("名前付きパイプ")),
+             qPrintable(text));
+    QCOMPARE(f.w().settings().PortSettings, Settings::defaults().PortSettings);
   }
 
   void modemSwitchedOffLeavesTheLampDarkAndDoesNotDial() {

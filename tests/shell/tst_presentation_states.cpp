@@ -53,6 +53,7 @@ class TestPresentationStates : public QObject {
         {"M_brk", "=011"},    {"M_textsend", "=011"}, {"M_textrec", "=011"}, {"M_bplussend", "=011"},
         {"M_NifBye", "0010"}, {"M_service", "0010"},  {"M_comm", "0010"},    {"m_top", "0010"},
         {"M_load", "01=0"},   {"M_etc", "0111"},      {"m_set", "0100"},     {"m_help", "0111"},
+        {"M_xfer", "=011"},
     };
     for (const auto& row : rows)
       QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);

@@ -224,22 +224,26 @@ class TestProgramTexts : public QObject {
     QTest::addColumn<QString>("expected");
     QTest::addColumn<qint64>("elapsedMs");
     QTest::addColumn<qint64>("limitMs");
+    QTest::addColumn<bool>("lengthened");
     QTest::addColumn<QString>("text");
-    QTest::newRow("dial") << u"CONNECT"_s << qint64{12900} << qint64{60000}
+    QTest::newRow("dial") << u"CONNECT"_s << qint64{12900} << qint64{60000} << false
                           << u"「CONNECT」を待っています  12 / 60 秒"_s;
-    QTest::newRow("at the limit") << u">"_s << qint64{8000} << qint64{8000}
+    QTest::newRow("at the limit") << u">"_s << qint64{8000} << qint64{8000} << true
                                   << u"「>」を待っています  8 / 8 秒"_s;
     QTest::newRow("lengthened by arriving text")
-        << u">"_s << qint64{11200} << qint64{8000}
+        << u">"_s << qint64{11200} << qint64{8000} << true
         << u"「>」を待っています  11 / 8 秒（受信が続くため延長中）"_s;
-    QTest::newRow("pause") << QString() << qint64{2500} << qint64{4500} << u"待機中  2 / 4.5 秒"_s;
+    QTest::newRow("past its limit with nothing arriving")
+        << u">"_s << qint64{11200} << qint64{8000} << false << u"「>」を待っています  11 / 8 秒"_s;
+    QTest::newRow("pause") << QString() << qint64{2500} << qint64{4500} << false << u"待機中  2 / 4.5 秒"_s;
   }
   void waitTexts() {
     QFETCH(QString, expected);
     QFETCH(qint64, elapsedMs);
     QFETCH(qint64, limitMs);
+    QFETCH(bool, lengthened);
     QFETCH(QString, text);
-    QCOMPARE(WaitFeedback::waitText(expected, elapsedMs, limitMs), text);
+    QCOMPARE(WaitFeedback::waitText(expected, elapsedMs, limitMs, lengthened), text);
   }
 
   void hangUpQuestion() {

@@ -1,6 +1,7 @@
 #include "common/file_bytes.h"
 #include "common/file_size_limit.h"
 #include "common/memory_secret_store.h"
+#include "common/named_pipe.h"
 #include "common/settings_samples.h"
 #include "common/test_registry.h"
 #include "shell/settings_store.h"
@@ -11,7 +12,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
 
 Q_DECLARE_METATYPE(SettingsSaveResult::PasswordStorage)
 
@@ -51,6 +58,8 @@ class TestSettingsStore : public QObject {
   void malformedFile();
   void textAfterTheLastItem_data();
   void textAfterTheLastItem();
+  void notARegularFile_data();
+  void notARegularFile();
   void setAsideNeverOverwrites();
   void saveSetsAsideAFileItCannotRead();
   void refusedFieldLeavesFileAndSecretUntouched();
@@ -221,6 +230,55 @@ void TestSettingsStore::textAfterTheLastItem() {
   QVERIFY(!QFile::exists(path()));
   QCOMPARE(loaded.setAsidePath, path() + QStringLiteral(".bad-20240102-030405"));
   QCOMPARE(QFileInfo(loaded.setAsidePath).size(), sparseSize > 0 ? sparseSize : original.size());
+}
+
+// Neither a named pipe nor a device is opened: the pipe would hold the start
+// until a writer came, the device may never end or wait for its line.
+void TestSettingsStore::notARegularFile_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("named");  // what the message calls it
+  QTest::newRow("named pipe") << QStringLiteral("fifo") << QStringLiteral("名前付きパイプ");
+  QTest::newRow("link to /dev/zero") << QStringLiteral("device") << QStringLiteral("装置");
+  QTest::newRow("socket") << QStringLiteral("socket") << QStringLiteral("ソケット");
+  QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("フォルダ");
+}
+
+void TestSettingsStore::notARegularFile() {
+  QFETCH(QString, kind);
+  QFETCH(QString, named);
+  std::optional<NamedPipe> pipe;
+  int socketFd = -1;
+  if (kind == QStringLiteral("fifo")) {
+    QVERIFY(pipe.emplace(path()).made());
+  } else if (kind == QStringLiteral("device")) {
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path()));
+  } else if (kind == QStringLiteral("socket")) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path());
+    QVERIFY(name.size() < qsizetype(sizeof address.sun_path));
+    std::memcpy(address.sun_path, name.constData(), name.size());
+    socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(socketFd >= 0);
+    QCOMPARE(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  } else {
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("quorrin.ini")));
+  }
+  MemorySecretStore secrets;
+  SettingsStore store(path(), secrets, QString(), fixedNow);
+
+  Settings settings = sampleSettings(1);
+  const SettingsLoadResult result = store.load(settings);
+  if (socketFd >= 0) ::close(socketFd);
+  QCOMPARE(result.outcome, SettingsLoadResult::Outcome::Replaced);
+  QCOMPARE(settings, Settings::defaults());
+  QVERIFY2(result.message.contains(path()) && result.message.contains(named), qPrintable(result.message));
+  QCOMPARE(result.setAsidePath, path() + QStringLiteral(".bad-20240102-030405"));
+  QVERIFY(result.message.contains(result.setAsidePath));
+  QVERIFY(!QFileInfo::exists(path()));
+  if (pipe) QVERIFY2(!pipe->opened(), "the settings file was opened although it is a named pipe");
+  QVERIFY(store.save(settings).ok);
+  QCOMPARE(fileBytes(path()), serializeSettingsFile(Settings::defaults()).bytes);
 }
 
 void TestSettingsStore::setAsideNeverOverwrites() {

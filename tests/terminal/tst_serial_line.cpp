@@ -32,6 +32,7 @@ class TestSerialLine : public QObject {
   void hangUpByEscape();
   void vanishingDeviceClosesThePort();
   void streamArrivesWholeAndInOrder();
+  void whatWaitsToGoOutIsCounted();
 };
 
 void TestSerialLine::missingDevice() {
@@ -239,6 +240,21 @@ void TestSerialLine::streamArrivesWholeAndInOrder() {
   QTest::qWait(50);
   pty.send("after a pause");
   QTRY_VERIFY(received.endsWith("after a pause"));
+}
+
+// What the far end has not read yet waits in the port's buffer and the
+// driver's queue: counted until it has gone.
+void TestSerialLine::whatWaitsToGoOutIsCounted() {
+  PseudoTerminal pty;
+  QVERIFY(pty.isValid());
+  SerialLine line(pty.slavePath());
+  QVERIFY(!line.open(LineParameters{}));
+  const QByteArray bytes = QByteArray(256 * 1024, 'x') + "end";
+  line.write(bytes);
+  QCOMPARE(line.waitingToSend(), bytes.size());
+  QCOMPARE(pty.readUntil("end", 10000).size(), bytes.size());
+  QTRY_COMPARE(line.waitingToSend(), 0);
+  line.close();
 }
 
 QUORRIN_TEST(TestSerialLine);

@@ -1,5 +1,6 @@
 #include "common/file_bytes.h"
 #include "common/mainx_fixture.h"
+#include "common/named_pipe.h"
 #include "common/test_registry.h"
 #include "connection/wait_for.h"
 #include "core/emulation/screen_text.h"
@@ -236,6 +237,25 @@ class TestBPlusProgram : public QObject {
     QVERIFY(f.dialogs.records().back().kind == ScriptedDialogs::Record::Kind::Message);
     QCOMPARE(f.dialogs.records().back().title, QStringLiteral("ＢＰＬＵＳ エラー"));
     QVERIFY(f.dialogs.records().back().text.contains(QStringLiteral("日記😀.txt")));
+  }
+
+  // Nor a file that is a named pipe: its open would hold the program until a writer came.
+  void namedPipeIsNotSent() {
+    MainxFixture f;
+    logIn(f);
+    const QString path = QDir(f.w().home().upFolder()).filePath(QStringLiteral("pipe.lzh"));
+    const NamedPipe pipe(path);
+    QVERIFY(pipe.made());
+    f.dialogs.chooseNextFile(path);
+    f.written.clear();
+    f.w().runCommand(QStringLiteral("M_bplussend"));
+    QVERIFY(!pipe.opened());
+    QVERIFY(f.written.isEmpty());
+    QCOMPARE(f.w().flags().TransferMode, QString());
+    const ScriptedDialogs::Record& box = f.dialogs.records().back();
+    QCOMPARE(box.title, QStringLiteral("ＢＰＬＵＳ エラー"));
+    QVERIFY2(box.text.contains(path) && box.text.contains(QStringLiteral("名前付きパイプ")),
+             qPrintable(box.text));
   }
 
   // A download that cannot be written (a full disk) names the file in the error box.

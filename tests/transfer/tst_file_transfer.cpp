@@ -1,7 +1,10 @@
 #include "common/every_cp932_byte.h"
 #include "common/far_process_line.h"
 #include "common/file_bytes.h"
+#include "common/file_size_limit.h"
+#include "common/find_control.h"
 #include "common/mainx_fixture.h"
+#include "common/pty_far_side.h"
 #include "common/test_registry.h"
 #include "core/emulation/screen_text.h"
 #include "core/emulation/terminal.h"
@@ -10,7 +13,9 @@
 #include "sim/bplus/test_library.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
+#include "terminal/serial_line.h"
 #include "transfer/file_transfer_dialog.h"
+#include "transfer/file_transfer_text.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,6 +28,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <limits>
+#include <optional>
 
 // The far end is lrzsz itself, on the other side of the line; the program
 // runs its own lrzsz tools. Both keep real time.
@@ -77,7 +89,8 @@ struct FarSide {
   MainxFixture f;
   QString down, up;
 
-  explicit FarSide(qsizetype chunkBytes = 1 << 30)
+  // `clockSpeed`: how much faster than the far program's the program's own time passes.
+  explicit FarSide(qsizetype chunkBytes = 1 << 30, double clockSpeed = 1.0)
       : chunk(chunkBytes),
         f(
             [this](Clock&, const QString&) {
@@ -85,7 +98,7 @@ struct FarSide {
               line = made.get();
               return made;
             },
-            MainxFixture::WallClock{}),
+            MainxFixture::WallClock{.speed = clockSpeed}),
         down(ProgramHome(f.dir.path()).downFolder()),
         up(ProgramHome(f.dir.path()).upFolder()) {
     QDir().mkpath(down);
@@ -139,13 +152,19 @@ class TcpToolHost : public QObject {
     server_.listen(QHostAddress::LocalHost);
     connect(&server_, &QTcpServer::newConnection, this, [this] {
       caller_ = server_.nextPendingConnection();
-      connect(caller_, &QTcpSocket::readyRead, this, [this] { far_.toFar(caller_->readAll()); });
+      connect(caller_, &QTcpSocket::readyRead, this, [this] {
+        const QByteArray bytes = caller_->readAll();
+        received_ += bytes.size();
+        far_.toFar(bytes);
+      });
       connect(&far_, &FarProcess::arrived, this, [this] { caller_->write(far_.take(1 << 30)); });
       connect(&far_.process, &QProcess::finished, caller_, &QTcpSocket::disconnectFromHost);
       far_.start(directory_, program_, arguments_);
     });
   }
   quint16 port() const { return server_.serverPort(); }
+  // How many of the caller's bytes the host has taken from the network so far.
+  qint64 received() const { return received_; }
 
  private:
   QString directory_, program_;
@@ -153,7 +172,31 @@ class TcpToolHost : public QObject {
   QTcpServer server_;
   QPointer<QTcpSocket> caller_;
   FarProcess far_;
+  qint64 received_ = 0;
 };
+
+// A tmpfs of `bytes` over `path` while it lives, where mounting is allowed (root).
+class SmallDisk {
+ public:
+  SmallDisk(const QString& path, qint64 bytes) : path_(QFile::encodeName(path)) {
+    const QByteArray options = "size=" + QByteArray::number(bytes);
+    mounted_ = ::geteuid() == 0 && ::mount("tmpfs", path_.constData(), "tmpfs", 0, options.constData()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  QByteArray path_;
+  bool mounted_ = false;
+};
+
+FileTransferOutcome outcomeOf(const QSignalSpy& ended, qsizetype at = 0) {
+  return ended.at(at).first().value<FileTransferOutcome>();
+}
 
 bool haveLrzsz() { return !QStandardPaths::findExecutable(QStringLiteral("sz")).isEmpty(); }
 
@@ -257,7 +300,7 @@ class TestFileTransfer : public QObject {
     QVERIFY2(t.hostDone(), "the host's tool did not end");
     QCOMPARE(t.far.process.exitCode(), 0);
     const FileTransferOutcome outcome = ended.first().first().value<FileTransferOutcome>();
-    QVERIFY2(outcome.ok, qPrintable(outcome.reason));
+    QVERIFY2(outcome.ok(), qPrintable(fileTransferText(outcome)));
     const QString landed = upload ? t.host.path() : t.down;
     for (const QString& name : files)
       QCOMPARE(fileBytes(QDir(landed).filePath(arrivesAs.isEmpty() ? name : arrivesAs)), sent.value(name));
@@ -287,6 +330,93 @@ class TestFileTransfer : public QObject {
     QCOMPARE(QFileInfo::exists(t.hostPath(QStringLiteral("every-byte.bin"))), choose);
     if (choose) QCOMPARE(fileBytes(t.hostPath(QStringLiteral("every-byte.bin"))), everyByteValue());
     QCOMPARE(t.f.dialogs.count(), 1);
+  }
+
+  // The host's rz declines a file it has already, and sz still ends well:
+  // what went and what did not is read from sz's own report.
+  void anUploadTheHostDeclinesIsNotCalledSent_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("said");  // in the status bar
+    QTest::newRow("the host has the one file")
+        << QStringList{u"every-byte.bin"_s} << u"ZMODEM: ファイルを送信していません"_s;
+    QTest::newRow("the host has one of two")
+        << QStringList{u"every-byte.bin"_s, u"sjis.txt"_s} << u"ZMODEM で sjis.txt だけを送信しました"_s;
+  }
+  void anUploadTheHostDeclinesIsNotCalledSent() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, said);
+    FarSide t;
+    QHash<QString, QByteArray> sent;
+    for (const auto& [name, bytes] : samples()) sent.insert(name, bytes);
+    QStringList chosen;
+    for (const QString& name : files) {
+      chosen << QDir(t.up).filePath(name);
+      QVERIFY(put(chosen.last(), sent.value(name)));
+    }
+    QVERIFY(put(t.hostPath(files.first()), "theirs"));
+    t.f.dialogs.chooseNextFiles(chosen);
+    QSignalSpy ended(&t.comm(), &Comm::fileTransferEnded);
+    QVERIFY(t.open());
+    QVERIFY(t.chooseByMenu(FileProtocol::Zmodem, FileDirection::Upload));
+    t.runOnHost(QStringLiteral("rz"), {QStringLiteral("--binary")});
+
+    QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), "the program's sz did not end", kToolMs);
+    QVERIFY2(t.hostDone(), "the host's rz did not end");
+    QCOMPARE(t.far.process.exitCode(), 0);
+    const FileTransferOutcome outcome = outcomeOf(ended);
+    QCOMPARE(int(outcome.end), int(TransferEnd::NotAllSent));
+    QCOMPARE(outcome.skipped, QStringList{chosen.first()});
+    QCOMPARE(outcome.sent, chosen.mid(1));
+    QCOMPARE(fileBytes(t.hostPath(files.first())), QByteArray("theirs"));
+    for (const QString& name : files.mid(1)) QCOMPARE(fileBytes(t.hostPath(name)), sent.value(name));
+    QCOMPARE(t.f.w().statusPanels().transferProgress()->fullText(), said);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        t.boxTexts().join(u'\n').contains(QStringLiteral("ホストが受け取らなかったファイル: every-byte.bin")),
+        kToolMs);
+  }
+
+  // rz goes on receiving when it cannot write, then aborts and removes its
+  // file: the program says why in its own words, naming the folder, and
+  // keeps what had been written.
+  void aDownloadThatCannotBeWrittenSaysWhy_data() {
+    QTest::addColumn<bool>("smallDisk");  // a small tmpfs over DOWN; else a limit on the files rz may write
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a file size limit") << false << int(TransferEnd::FileTooLarge)
+                                       << u"受信したファイルが大きすぎて、%1 に書き込めませんでした。"_s;
+    QTest::newRow("a full disk") << true << int(TransferEnd::DiskFull)
+                                 << u"%1 のディスクがいっぱいで、受信したファイルを書き込めませんでした。"_s;
+  }
+  void aDownloadThatCannotBeWrittenSaysWhy() {
+    QFETCH(bool, smallDisk);
+    QFETCH(int, end);
+    QFETCH(QString, said);
+    constexpr qint64 kRoom = 64 * 1024;
+    FarSide t;
+    QVERIFY(put(t.hostPath(QStringLiteral("big.bin")), noise(1 << 20)));
+    std::optional<SmallDisk> disk;
+    if (smallDisk) {
+      disk.emplace(t.down, kRoom);
+      if (!disk->mounted()) QSKIP("a small disk is mounted only where root may mount a tmpfs");
+    }
+    QSignalSpy ended(&t.comm(), &Comm::fileTransferEnded);
+    QVERIFY(t.open());
+    {
+      std::optional<FileSizeLimit> limit;
+      if (!smallDisk) limit.emplace(kRoom);
+      t.runOnHost(QStringLiteral("sz"), {QStringLiteral("--binary"), QStringLiteral("big.bin")});
+      QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), "the program's rz did not end", kToolMs);
+    }
+    QCOMPARE(int(outcomeOf(ended).end), end);
+    const QString folder = QDir::toNativeSeparators(QFileInfo(t.down).absoluteFilePath());
+    QTRY_VERIFY_WITH_TIMEOUT(!t.boxTexts().isEmpty(), kToolMs);
+    const QString box = t.boxTexts().join(u'\n');
+    QVERIFY2(box.contains(said.arg(folder)), qPrintable(box));
+    QVERIFY2(!box.contains(QStringLiteral("free()")), qPrintable(box));
+    QVERIFY2(!QFileInfo::exists(QDir(t.down).filePath(QStringLiteral("big.bin"))),
+             "a half file has the whole name");
+    const QFileInfo part(QDir(t.down).filePath(QStringLiteral("big.bin.part")));
+    QVERIFY2(part.exists() && part.size() > 0 && part.size() <= kRoom, "what was written was not kept");
   }
 
   // Whatever name the host sends, nothing is written outside DOWN: the tool
@@ -328,7 +458,7 @@ class TestFileTransfer : public QObject {
     QStringList inDown = QDir(t.down).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     QCOMPARE(inDown, savedAs.isEmpty() ? QStringList() : QStringList{savedAs});
     if (!savedAs.isEmpty()) {
-      QVERIFY2(outcome.ok, qPrintable(outcome.reason));
+      QVERIFY2(outcome.ok(), qPrintable(fileTransferText(outcome)));
       QCOMPARE(fileBytes(QDir(t.down).filePath(savedAs)), QByteArray("hostile"));
     }
     QCOMPARE(fileBytes(QDir(sub).filePath(sent)), QByteArray("hostile"));
@@ -342,11 +472,18 @@ class TestFileTransfer : public QObject {
     QTest::newRow("the host's tool is killed, the host hangs up") << u"far killed"_s << u"キャリア"_s;
     QTest::newRow("the carrier drops") << u"carrier"_s << u"キャリア"_s;
     QTest::newRow("the program quits") << u"quit"_s << QString();
+    // The host's sz cancels as it ends, and rz removes what it had received.
+    QTest::newRow("the host's tool is stopped, the call stays")
+        << u"far stopped"_s << u"ホストが転送を中止しました"_s;
+    // rz would wait minutes for a sender that says nothing; the program's own time runs fast here.
+    QTest::newRow("the host's tool is killed, the call stays")
+        << u"far killed, call stays"_s << u"ホストからの送信が 30 秒途絶えた"_s;
   }
   void aDownloadEndedHalfwayLeavesOnlyAPart() {
     QFETCH(QString, fault);
     QFETCH(QString, said);
-    FarSide t(1024);
+    const bool waitsForTheHost = fault == QStringLiteral("far killed, call stays");
+    FarSide t(1024, waitsForTheHost ? 20.0 : 1.0);
     QVERIFY(put(t.hostPath(QStringLiteral("big.bin")), noise(1 << 20)));
     QSignalSpy progress(&t.comm(), &Comm::transferProgress);
     QSignalSpy ended(&t.comm(), &Comm::fileTransferEnded);
@@ -371,6 +508,14 @@ class TestFileTransfer : public QObject {
       t.line->setCarrier(false);
     } else if (fault == QStringLiteral("carrier")) {
       t.line->setCarrier(false);
+    } else if (fault == QStringLiteral("far stopped")) {
+      // What the host had sent and the line not yet delivered goes with it: the transfer stops halfway.
+      t.far.take(std::numeric_limits<qsizetype>::max());
+      t.far.process.terminate();
+    } else if (waitsForTheHost) {
+      t.far.process.kill();
+      QVERIFY(t.far.process.waitForFinished(kToolMs));
+      t.far.take(std::numeric_limits<qsizetype>::max());
     } else {
       t.f.window.reset();
     }
@@ -389,6 +534,89 @@ class TestFileTransfer : public QObject {
       QVERIFY2(t.hostDone(), "the host's sz did not end at the cancel");
       QVERIFY(t.far.process.exitCode() != 0);
     }
+  }
+
+  // While the tool has the line, the window is busy as for B Plus: only the
+  // hang-up and 中止 work, and nothing else reaches the tool's stream.
+  void aRunningToolHoldsTheWindowBusy() {
+    FarSide t(1024);
+    QVERIFY(put(t.hostPath(QStringLiteral("big.bin")), noise(1 << 20)));
+    QSignalSpy progress(&t.comm(), &Comm::transferProgress);
+    QSignalSpy ended(&t.comm(), &Comm::fileTransferEnded);
+    QVERIFY(t.open());
+    t.runOnHost(QStringLiteral("sz"), {QStringLiteral("--binary"), QStringLiteral("big.bin")});
+    QTRY_VERIFY2_WITH_TIMEOUT(!progress.isEmpty(), "no progress came from the program's rz", kToolMs);
+    auto enabled = [&](const char* name) {
+      return t.f.w().findChild<QAction*>(QString::fromLatin1(name))->isEnabled();
+    };
+    QVERIFY(!enabled("M_com"));
+    QVERIFY(!enabled("M_etc"));
+    QVERIFY(!enabled("Toolbar1_6"));
+    QVERIFY(enabled("Toolbar1_3"));
+    QVERIFY(!t.comm().SendText(u"ls\r"_s));
+    t.comm().StartBPlusSend(QDir(t.up).filePath(u"any"_s));
+    QCOMPARE(t.comm().TransferStatus(), Comm::TransferEnded);
+    QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), "the program's rz did not end", kToolMs);
+    QCOMPARE(fileBytes(QDir(t.down).filePath(QStringLiteral("big.bin"))).size(), 1 << 20);
+    QVERIFY(enabled("M_com"));
+  }
+
+  // On a serial line the host's sz has sent much more than the program has
+  // read when the user cancels: none of it reaches the screen or the log, or
+  // is taken for the start of a transfer; the host's shell comes back. A
+  // session that ends well hands what follows it to the screen at once.
+  void aSerialLineCarriesNoTraceOfTheTool_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("cancelled halfway") << true;
+    QTest::newRow("ended well") << false;
+  }
+  void aSerialLineCarriesNoTraceOfTheTool() {
+    QFETCH(bool, cancel);
+    PtyFarSide far;
+    QVERIFY(far.isValid());
+    QTemporaryDir host;
+    MainxFixture f([&](Clock&, const QString&) { return std::make_unique<SerialLine>(far.slavePath()); },
+                   MainxFixture::WallClock{});
+    Comm& comm = f.w().comm();
+    QVERIFY(comm.PortOpen());
+    const QString down = ProgramHome(f.dir.path()).downFolder();
+    QVERIFY(QDir().mkpath(down));
+    QByteArray file = noise(2 << 20);
+    // ENQ and ZMODEM's own start in the data, as a host's files may hold.
+    for (qsizetype at = 0; at < file.size(); at += 4096)
+      file.replace(at, 6,
+                   QByteArray("\x05**\x18"
+                              "B0"));
+    QVERIFY(put(QDir(host.path()).filePath(u"big.bin"_s), file));
+    QSignalSpy progress(&comm, &Comm::transferProgress);
+    QSignalSpy ended(&comm, &Comm::fileTransferEnded);
+    int transferEvents = 0;
+    QObject::connect(&comm, &Comm::commEvent, &comm, [&] {
+      if (comm.CommEvent() == Comm::TransferChanged) ++transferEvents;
+    });
+    far.start(host.path(), u"/bin/sh"_s,
+              {u"-c"_s,
+               u"printf 'CONNECT 57600\\r\\n'; sleep 1; printf 'before\\r\\n'; sz --binary big.bin; "
+               "printf 'after %s\\r\\n$ ' $?; sleep 60"_s});
+    QTRY_VERIFY2_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(1).toLongLong() > 0,
+                              "no progress came from the program's rz", kToolMs);
+    if (cancel) findControl<QPushButton>(&f.w(), u"xferCancel"_s)->click();
+    QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), "the program's rz did not end", 4 * kToolMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(screenText(comm).contains(u"after "_s), qPrintable(screenText(comm)), kToolMs);
+    QTest::qWait(1000);
+    QStringList rows = screenText(comm).split(u'\n');
+    rows.removeIf([](const QString& row) {
+      const QString r = row.trimmed();
+      return r.isEmpty() || r == u"CONNECT 57600"_s || r == u"before"_s || r.startsWith(u"after "_s) ||
+             r == u"$"_s;
+    });
+    QVERIFY2(rows.isEmpty(), qPrintable(rows.join(u'\n')));
+    QCOMPARE(transferEvents, 0);
+    QCOMPARE(comm.TransferStatus(), Comm::TransferEnded);
+    QVERIFY(!comm.FileTransferRunning());
+    const QByteArray log = fileBytes(comm.CaptureFileName());
+    QVERIFY2(log.contains("before") && log.contains("after ") && log.size() < 200, log.toHex().constData());
+    if (!cancel) QCOMPARE(fileBytes(QDir(down).filePath(u"big.bin"_s)), file);
   }
 
   // The network modem paces what the tool sends, as it does for B Plus; the
@@ -423,6 +651,58 @@ class TestFileTransfer : public QObject {
     QCOMPARE(fileBytes(QDir(upload ? hostFiles.path() : down).filePath(name)), everyByteAndPair());
   }
 
+  // The network modem sends at the port's speed what sz hands over at once.
+  // The progress counts what has left the line; and sz keeps no more than
+  // its window ahead of the host, for once it has handed its data over it
+  // waits a minute for the host's answer, which a longer queue would outlast.
+  void anUploadMovesAsTheNetworkModemSends() {
+    constexpr qint64 kSlack = 4096;  // what the network holds, and sz's own buffer
+    constexpr qint64 kWindow = 19200;
+    QTemporaryDir hostFiles;
+    TcpToolHost host(hostFiles.path(), QStringLiteral("rz"), {QStringLiteral("--binary")});
+    NetLine* line = nullptr;
+    MainxFixture f(
+        [&line](Clock& clock, const QString& dir) {
+          auto made = std::make_unique<NetLine>(clock, QDir(dir).filePath(QStringLiteral("phonebook.ini")));
+          line = made.get();
+          return made;
+        },
+        MainxFixture::WallClock{});
+    const QString up = ProgramHome(f.dir.path()).upFolder();
+    QVERIFY(QDir().mkpath(up));
+    const QString path = QDir(up).filePath(QStringLiteral("big.bin"));
+    QVERIFY(put(path, noise(64 * 1024)));
+    f.dialogs.chooseNextFiles(QStringList{path});
+    Comm& comm = f.w().comm();
+    QVERIFY(!comm.setLineSettings(QStringLiteral("19200,n,8,1")));
+    QVERIFY(!comm.OpenPort());
+    struct Shown {
+      qint64 bytes;
+      qint64 hostHad;
+    };
+    QList<Shown> shown;
+    connect(&comm, &Comm::transferProgress, this, [&](const QString&, qint64 bytes, qint64) {
+      shown << Shown{bytes, host.received()};
+    });
+    qint64 mostWaiting = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this,
+            [&] { mostWaiting = std::max(mostWaiting, line->waitingToSend()); });
+    watch.start(10);
+    comm.SendText(QStringLiteral("ATDT127.0.0.1:%1\r").arg(host.port()));
+
+    // Long enough for sz, ahead of the line, to have counted far beyond what has gone.
+    QTRY_VERIFY2_WITH_TIMEOUT(host.received() >= 12 * 1024, "the upload did not reach the host", kToolMs);
+    QVERIFY2(!shown.isEmpty() && shown.last().bytes > 0, "the progress did not move");
+    comm.CancelFileTransfer();
+    QTRY_VERIFY_WITH_TIMEOUT(!comm.FileTransferRunning(), kToolMs);
+    for (const Shown& s : std::as_const(shown))
+      QVERIFY2(s.bytes <= s.hostHad + kSlack,
+               qPrintable(QStringLiteral("%1 bytes shown when the host had %2").arg(s.bytes).arg(s.hostHad)));
+    QVERIFY2(mostWaiting <= 2 * kWindow,
+             qPrintable(QStringLiteral("%1 bytes waited for the line").arg(mostWaiting)));
+  }
+
   // The simulated service's own ZMODEM commands, for the demo: its sz sends
   // the B Plus test files, its rz takes what the user picks.
   void simulatedServiceSendsAndTakesByZmodem() {
@@ -438,8 +718,8 @@ class TestFileTransfer : public QObject {
 
     f.w().comm().SendText(QStringLiteral("DOW ALL PROT:ZMO\r"));
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kToolMs);
-    QVERIFY2(ended.first().first().value<FileTransferOutcome>().ok,
-             qPrintable(ended.first().first().value<FileTransferOutcome>().reason));
+    QVERIFY2(ended.first().first().value<FileTransferOutcome>().ok(),
+             qPrintable(fileTransferText(ended.first().first().value<FileTransferOutcome>())));
     QCOMPARE(QDir(down).entryList(QDir::Files).size(), int(testLibrary().size()));
     for (const LibraryFile& file : testLibrary())
       QCOMPARE(fileBytes(QDir(down).filePath(QString::fromLatin1(file.name))), file.data);
@@ -452,8 +732,8 @@ class TestFileTransfer : public QObject {
     f.dialogs.chooseNextFiles(QStringList{path});
     f.w().comm().SendText(QStringLiteral("UPL PROT:ZMO\r"));
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, kToolMs);
-    QVERIFY2(ended.last().first().value<FileTransferOutcome>().ok,
-             qPrintable(ended.last().first().value<FileTransferOutcome>().reason));
+    QVERIFY2(ended.last().first().value<FileTransferOutcome>().ok(),
+             qPrintable(fileTransferText(ended.last().first().value<FileTransferOutcome>())));
     QTRY_VERIFY_WITH_TIMEOUT(screenText(f.w().comm()).count(QStringLiteral("番号またはコマンド＞")) >= 3,
                              kToolMs);
   }

@@ -1,3 +1,4 @@
+#include "common/named_pipe.h"
 #include "common/recorded_comm.h"
 #include "common/test_registry.h"
 #include "common/virtual_clock.h"
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -257,18 +259,26 @@ void TestStsbar::dialogCancelled() {
 }
 
 void TestStsbar::fileNotOpened_data() {
-  QTest::addColumn<bool>("folder");
-  QTest::newRow("unreadable file") << false;
-  QTest::newRow("a folder") << true;
+  QTest::addColumn<QString>("kind");
+  QTest::newRow("unreadable file") << u"unreadable"_s;
+  QTest::newRow("a folder") << u"folder"_s;
+  QTest::newRow("a named pipe") << u"fifo"_s;
+  QTest::newRow("a link to /dev/zero") << u"device"_s;
 }
 
+// Neither a named pipe (whose open waits for a writer) nor a device (which
+// never ends) is opened.
 void TestStsbar::fileNotOpened() {
-  QFETCH(bool, folder);
+  QFETCH(QString, kind);
   Rig rig;
-  QString path;
-  if (folder) {
-    path = rig.dir.filePath(u"sub"_s);
+  QString path = rig.dir.filePath(u"sub"_s);
+  std::optional<NamedPipe> pipe;
+  if (kind == u"folder"_s) {
     QVERIFY(QDir().mkdir(path));
+  } else if (kind == u"fifo"_s) {
+    QVERIFY(pipe.emplace(path).made());
+  } else if (kind == u"device"_s) {
+    QVERIFY(QFile::link(u"/dev/zero"_s, path));
   } else {
     if (geteuid() == 0) QSKIP("root reads any file");
     path = rig.write(u"secret.txt"_s, "x\r\n");
@@ -283,6 +293,7 @@ void TestStsbar::fileNotOpened() {
   QCOMPARE(box.title, u"無手順送信"_s);
   QVERIFY2(box.text.contains(QDir::toNativeSeparators(path)), qPrintable(box.text));
   QCOMPARE(rig.rc.written(), QByteArray());
+  if (pipe) QVERIFY(!pipe->opened());
 }
 
 // A file written on Linux: UTF-8, LF line ends. The host gets code page 932

@@ -20,6 +20,7 @@ class Terminal {
   // Keeps the content around the cursor; the scroll region becomes the whole screen.
   void resize(int rows, int columns) { state_.resize(rows, columns); }
   void setCallText(const CallText& text) { state_.setCallText(text); }
+  void setProfile(const TerminalProfile& profile) { state_.setProfile(profile); }
 
   const Screen& screen() const { return screen_; }
   Screen& screen() { return screen_; }

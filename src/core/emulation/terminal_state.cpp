@@ -414,7 +414,7 @@ void TerminalState::setMode(const VtSequence& s, bool on) {
     }
     switch (mode) {
       case 1:
-        applicationCursorKeys_ = on;
+        inputModes_.applicationCursorKeys = on;
         break;
       case 6:
         originMode_ = on;
@@ -497,7 +497,7 @@ void TerminalState::reset() {
   originMode_ = false;
   insertMode_ = false;
   cursorVisible_ = true;
-  applicationCursorKeys_ = false;
+  inputModes_ = InputModes();
   saved_ = {};
   resetTabs();
   clearScreen();

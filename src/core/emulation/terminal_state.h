@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/emulation/cell.h"
+#include "core/emulation/input_modes.h"
 #include "core/emulation/screen.h"
+#include "core/emulation/terminal_profile.h"
 #include "core/emulation/vt_parser.h"
 #include "core/text_encoding.h"
 
@@ -25,7 +27,8 @@ class TerminalState : public VtHandler {
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
   bool cursorVisible() const { return cursorVisible_; }
-  bool applicationCursorKeys() const { return applicationCursorKeys_; }
+  bool applicationCursorKeys() const { return inputModes_.applicationCursorKeys; }
+  const InputModes& inputModes() const { return inputModes_; }
 
   // The screen emptied in the default colours, the cursor at the top left.
   void clearScreen();
@@ -36,6 +39,9 @@ class TerminalState : public VtHandler {
   // or, for a host writing UTF-8 or EUC-JP, by East Asian Width.
   void setCallText(const CallText& text) { callText_ = text; }
   const CallText& callText() const { return callText_; }
+  // The terminal the call gets: the service's, or a host's xterm-class one.
+  void setProfile(const TerminalProfile& profile) { profile_ = profile; }
+  const TerminalProfile& profile() const { return profile_; }
   // Columns the character takes under the call's text: 0 for a mark that joins the one before.
   int widthOf(char32_t ch) const;
 
@@ -104,8 +110,9 @@ class TerminalState : public VtHandler {
   bool originMode_ = false;
   bool insertMode_ = false;
   bool cursorVisible_ = true;
-  bool applicationCursorKeys_ = false;
+  InputModes inputModes_;
   CallText callText_;
+  TerminalProfile profile_;
   std::vector<bool> tabs_;
   Saved saved_;
 };

@@ -1,13 +1,10 @@
-#include "shell/directory_call.h"
+#include "connection/directory_call.h"
 
 #include "connection/login_recording.h"
 #include "connection/login_replay_run.h"
 #include "connection/wait_log.h"
-#include "directory/dial_text.h"
-#include "directory/entry_dialog.h"
 #include "platform/dialogs.h"
 #include "platform/secret_store.h"
-#include "shell/status_panels.h"
 #include "terminal/comm.h"
 
 #include <QSet>
@@ -20,12 +17,8 @@ const QString kTitle = QStringLiteral("電話帳");
 
 // The modem's words for a dial that did not reach the host.
 bool dialFailed(const QByteArray& line) {
-  static const QByteArray kWords[] = {"BUSY", "NO ANSWER", "NO DIALTONE", "NO DIAL TONE", "ERROR"};
-  const QByteArray word = line.trimmed();
-  if (carrierFromResultWord(word) == false) return true;
-  for (const QByteArray& failed : kWords)
-    if (word == failed) return true;
-  return false;
+  const std::optional<ModemResult> result = resultOf(line);
+  return result && resultWord(*result).dialFailed;
 }
 
 QSet<QString> secretKeys(const QList<LoginStep>& steps) {
@@ -42,7 +35,7 @@ DirectoryCall::DirectoryCall(DirectoryCallParts parts, QObject* parent)
   dialLimit_.setSingleShot(true);
   connect(&dialLimit_, &ClockTimer::timeout, this, [this] {
     qCDebug(lcWait) << "directory call: no carrier in time, its login is not run";
-    stop();
+    dialEnded(QStringLiteral("応答がありません"));
   });
   connect(&p_.comm, &Comm::commEvent, this, [this] {
     if (p_.comm.CommEvent() == Comm::CarrierChanged) carrierChanged();
@@ -51,7 +44,7 @@ DirectoryCall::DirectoryCall(DirectoryCallParts parts, QObject* parent)
   // Whatever the user types is the user taking over: a dial typed by hand is not the entry's call.
   connect(&p_.comm, &Comm::userTyped, this, [this] {
     if (replay_) replay_->abort();
-    if (stage_ == Stage::Dialling) stop();
+    if (stage_ == Stage::Dialling) dialEnded(QString());
   });
 }
 
@@ -61,10 +54,17 @@ void DirectoryCall::begin(const DirectoryEntry& entry, Mode mode) {
   stop();
   entry_ = entry;
   mode_ = mode;
-  if (mode == Mode::Replay && entry.steps.isEmpty()) return;
   stage_ = Stage::Dialling;
   modemLines_.reset();
   dialLimit_.start(kDialLimitMs);
+  p_.showDialing();
+}
+
+// `why` empty: the user took over, and the modem's words on the screen say the rest.
+void DirectoryCall::dialEnded(const QString& why) {
+  stop();
+  if (!why.isEmpty()) p_.setStatus(QStringLiteral("接続できませんでした（%1）").arg(why));
+  p_.showLineState();
 }
 
 void DirectoryCall::modemText(const QString& text) {
@@ -72,7 +72,7 @@ void DirectoryCall::modemText(const QString& text) {
   for (const QByteArray& line : modemLines_.feed(text.toLatin1())) {
     if (!dialFailed(line)) continue;
     qCDebug(lcWait) << "directory call: the dial failed, its login is not run";
-    stop();
+    dialEnded(QString::fromLatin1(line.trimmed()));
     return;
   }
 }
@@ -80,15 +80,23 @@ void DirectoryCall::modemText(const QString& text) {
 void DirectoryCall::carrierChanged() {
   const bool carrier = p_.comm.CarrierDetect();
   if (stage_ == Stage::Dialling && carrier) return startLogin();
-  // The recording ends with the call: what was typed until then is offered.
-  // Queued, as the box must not open inside the line's event.
-  if (!carrier && recording_)
-    QMetaObject::invokeMethod(this, &DirectoryCall::finishRecording, Qt::QueuedConnection);
+  // The recording ends with the call: what was typed until then is offered,
+  // neither inside the line's event nor inside a hang-up's pauses.
+  if (!carrier && recording_) {
+    const QPointer<DirectoryCall> self(this);
+    p_.whenLineSettles([self] {
+      if (self) self->finishRecording();
+    });
+  }
 }
 
 void DirectoryCall::startLogin() {
   dialLimit_.stop();
   stage_ = Stage::Running;
+  if (mode_ == Mode::Replay && entry_.steps.isEmpty()) {
+    stage_ = Stage::Idle;
+    return;
+  }
   if (mode_ == Mode::Record) {
     recording_ = new LoginRecording(p_.comm, newSecretKeyPrefix(), this);
     // After the recording's own handler: the count includes the line just ended.
@@ -103,13 +111,8 @@ void DirectoryCall::startLogin() {
                                                 .secrets = p_.secrets,
                                                 .dialogs = p_.dialogs,
                                                 .window = p_.window,
-                                                .showProgress =
-                                                    [this](const QString& text) {
-                                                      if (text.isEmpty())
-                                                        return p_.panels.hideTransferProgress();
-                                                      p_.panels.showActivity(text, 1, 1);
-                                                    }},
-                               entry_.steps, entryTitle(entry_), this);
+                                                .showProgress = p_.showProgress},
+                               entry_.steps, refusalTextsOf(entry_), entryTitle(entry_), this);
   connect(replay_, &LoginReplayRun::finished, this, [this] {
     stage_ = Stage::Idle;
     replay_->deleteLater();
@@ -118,10 +121,8 @@ void DirectoryCall::startLogin() {
 }
 
 void DirectoryCall::showRecordingProgress() {
-  p_.panels.showActivity(
-      QStringLiteral("ログインを記録しています（%1 行）。終わったら「記録終了」を押してください")
-          .arg(recording_->stepCount()),
-      1, 1);
+  p_.showProgress(QStringLiteral("ログインを記録しています（%1 行）。終わったら「記録終了」を押してください")
+                      .arg(recording_->stepCount()));
 }
 
 void DirectoryCall::finishRecording() {
@@ -130,7 +131,7 @@ void DirectoryCall::finishRecording() {
   recording_->deleteLater();
   recording_ = nullptr;
   stage_ = Stage::Idle;
-  p_.panels.hideTransferProgress();
+  p_.showProgress(QString());
   p_.showRecording(false);
   offerRecorded(std::move(recorded.steps), recorded.notKept);
 }
@@ -151,16 +152,8 @@ void DirectoryCall::offerRecorded(QList<LoginStep> steps, const QStringList& not
   DirectoryEntry recorded = entry_;
   recorded.steps = steps;
   const QList<LoginStep> before = entry_.steps;
-  bool saved = false;
-  EntryDialog dialog(
-      recorded, QStringLiteral("ログインの記録 - %1").arg(entryTitle(entry_)),
-      [this, &saved](const DirectoryEntry& changed) {
-        QString why = saveEntry(changed);
-        saved = why.isEmpty();
-        return why;
-      },
-      p_.dialogs, p_.secrets, p_.window);
-  p_.modal(dialog);
+  const bool saved = p_.editRecorded(recorded, QStringLiteral("ログインの記録 - %1").arg(entryTitle(entry_)),
+                                     [this](const DirectoryEntry& changed) { return saveEntry(changed); });
   if (saved) {
     forgetSecrets(before + steps, entry_.steps);
   } else {
@@ -211,7 +204,7 @@ void DirectoryCall::stop() {
   if (recording_) {
     recording_->deleteLater();
     recording_ = nullptr;
-    p_.panels.hideTransferProgress();
+    p_.showProgress(QString());
     p_.showRecording(false);
   }
 }

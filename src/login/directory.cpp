@@ -1,7 +1,8 @@
-#include "netmodem/directory.h"
+#include "login/directory.h"
 
 #include "core/cp932.h"
 #include "core/whole_file.h"
+#include "login/login_replay.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -20,6 +21,19 @@ std::optional<std::pair<QString, QString>> keyed(const QString& text) {
   const qsizetype equals = text.indexOf(u'=');
   if (equals < 0) return std::pair{text.mid(1), QString()};
   return std::pair{text.mid(1, equals - 1), text.mid(equals + 1)};
+}
+
+// What follows '=' on the entry's line: its host, kind and options, then those not understood.
+QString targetText(const DirectoryEntry& entry) {
+  QString text = formatBookTarget(entry.target);
+  for (const QString& option : entry.unknownOptions) text += u',' + option;
+  return text;
+}
+
+// Gives a line without one its line end. The file's last line may end in a CR
+// alone, which it is read without, as the start of its line end.
+void endLine(QByteArray& raw, const QByteArray& lineEnd) {
+  if (!raw.endsWith('\n')) raw += raw.endsWith('\r') ? QByteArray("\n") : lineEnd;
 }
 
 QString controlIn(const QString& text, const QString& field) {
@@ -45,6 +59,7 @@ std::optional<Directory> Directory::fromBytes(const QByteArray& bytes, QString* 
   Directory directory;
   QByteArray body = bytes;
   if (body.startsWith(kBom)) {
+    directory.bom_ = true;
     body = body.mid(kBom.size());
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     if (const QString decoded = utf8(body); utf8.hasError()) {
@@ -85,20 +100,26 @@ void Directory::scan() {
     const auto key = keyed(text);
     std::optional<DirectoryEntry> anchor;
     if (key && key->first == QStringLiteral("address")) {
-      const std::optional<NetTarget> target = parseBookTarget(key->second);
-      if (!target) {
+      const std::optional<BookTarget> host = readBookTarget(key->second);
+      if (!host) {
         open = false;
         continue;
       }
-      anchor = DirectoryEntry{{}, {}, *target, {}};
+      anchor.emplace();
+      anchor->target = host->target;
+      anchor->unknownOptions = host->unknownOptions;
     } else if (!key) {
       const QString uncommented = text.left(text.indexOf(u';'));
-      if (const std::optional<BookLine> line = parseBookLine(uncommented))
-        anchor = DirectoryEntry{{}, uncommented.left(uncommented.indexOf(u'=')).trimmed(), line->target, {}};
+      if (const std::optional<BookLine> line = parseBookLine(uncommented)) {
+        anchor.emplace();
+        anchor->number = uncommented.left(uncommented.indexOf(u'=')).trimmed();
+        anchor->target = line->host.target;
+        anchor->unknownOptions = line->host.unknownOptions;
+      }
     }
     if (anchor) {
       entries_.append(*anchor);
-      blocks_.append(Block{i, i + 1, -1, {}, {}});
+      blocks_.append(Block{.first = i, .end = i + 1});
       open = true;
       continue;
     }
@@ -114,6 +135,12 @@ void Directory::scan() {
     if (name == QStringLiteral("name") && block.nameLine < 0) {
       entry.name = value;
       block.nameLine = i;
+      continue;
+    }
+    if (name == QStringLiteral("refusal")) {
+      if (!entry.refusals) entry.refusals.emplace();
+      if (!value.isEmpty()) entry.refusals->append(value);
+      block.refusalLines.append(i);
       continue;
     }
     const bool stepField = name == QStringLiteral("send") || name == QStringLiteral("secret") ||
@@ -161,6 +188,9 @@ QString Directory::check(const DirectoryEntry& entry) const {
     if (step.limitMs < 1000 || step.limitMs > kLongestLimitMs)
       return QStringLiteral("待つ時間は 1 秒から %1 秒までです。").arg(kLongestLimitMs / 1000);
   }
+  for (const QString& text : entry.refusals.value_or(QStringList()))
+    texts.append({text, QStringLiteral("ログイン拒否の文字")});
+  for (const QString& option : entry.unknownOptions) texts.append({option, QStringLiteral("オプション")});
   for (const auto& [text, field] : texts) {
     if (const QString why = controlIn(text, field); !why.isEmpty()) return why;
     if (!encodable(text))
@@ -181,6 +211,11 @@ QString Directory::check(const DirectoryEntry& entry) const {
   if (parseBookTarget(formatBookTarget(entry.target)) != entry.target)
     return QStringLiteral("接続先「%1」はホスト名か IP アドレスとポート番号ではありません。")
         .arg(entry.target.host);
+  // Options kept as not understood must read back so, not as some other option.
+  const std::optional<BookTarget> again = readBookTarget(targetText(entry));
+  if (!again || again->target != entry.target || again->unknownOptions != entry.unknownOptions)
+    return QStringLiteral("オプション「%1」は、そのままでは電話帳に書けません。")
+        .arg(entry.unknownOptions.join(u','));
   return QString();
 }
 
@@ -192,10 +227,11 @@ Directory::Line Directory::makeLine(const QString& text) const {
 QList<Directory::Line> Directory::linesOf(const DirectoryEntry& entry, const Block* old,
                                           const DirectoryEntry* was) const {
   QList<Line> out;
-  if (was && was->number == entry.number && was->target == entry.target) {
+  if (was && was->number == entry.number && was->target == entry.target &&
+      was->unknownOptions == entry.unknownOptions) {
     out.append(lines_[old->first]);
   } else {
-    const QString where = formatBookTarget(entry.target);
+    const QString where = targetText(entry);
     out.append(
         makeLine(entry.number.isEmpty() ? QStringLiteral("@address=") + where : entry.number + u'=' + where));
   }
@@ -203,6 +239,15 @@ QList<Directory::Line> Directory::linesOf(const DirectoryEntry& entry, const Blo
     out.append(lines_[old->nameLine]);
   } else if (!entry.name.isEmpty()) {
     out.append(makeLine(QStringLiteral("@name=") + entry.name));
+  }
+  if (was && was->refusals == entry.refusals) {
+    for (const qsizetype i : old->refusalLines) out.append(lines_[i]);
+  } else if (entry.refusals) {
+    QStringList texts = *entry.refusals;
+    texts.removeAll(QString());
+    // An empty line stands for an empty list: without one the usual texts would come back.
+    if (texts.isEmpty()) texts.append(QString());
+    for (const QString& text : texts) out.append(makeLine(QStringLiteral("@refusal=") + text));
   }
   if (was && was->steps == entry.steps) {
     for (const qsizetype i : old->stepLines) out.append(lines_[i]);
@@ -225,7 +270,7 @@ QList<Directory::Line> Directory::linesOf(const DirectoryEntry& entry, const Blo
 QString Directory::add(const DirectoryEntry& entry) {
   if (const QString why = check(entry); !why.isEmpty()) return why;
   // The last line gets its line end, or the new entry would run on from it.
-  if (!lines_.isEmpty() && !lines_.last().raw.endsWith('\n')) lines_.last().raw += lineEnd_;
+  if (!lines_.isEmpty()) endLine(lines_.last().raw, lineEnd_);
   lines_.append(linesOf(entry, nullptr, nullptr));
   scan();
   return QString();
@@ -236,7 +281,9 @@ QString Directory::change(qsizetype index, const DirectoryEntry& entry) {
   if (entries_[index] == entry) return QString();
   if (const QString why = check(entry); !why.isEmpty()) return why;
   const Block block = blocks_[index];
-  const QList<Line> replacement = linesOf(entry, &block, &entries_[index]);
+  QList<Line> replacement = linesOf(entry, &block, &entries_[index]);
+  // The file's last line may lack its line end: followed by another, it would run on into it.
+  for (qsizetype i = 0; i + 1 < replacement.size(); ++i) endLine(replacement[i].raw, lineEnd_);
   // A line that is no '@' line would end the block, so the block's lines are contiguous.
   lines_.remove(block.first, block.end - block.first);
   for (qsizetype i = 0; i < replacement.size(); ++i) lines_.insert(block.first + i, replacement[i]);
@@ -251,7 +298,8 @@ void Directory::remove(qsizetype index) {
 }
 
 QByteArray Directory::toBytes() const {
-  QByteArray bytes = utf8_ ? kBom : QByteArray();
+  // An empty file has no encoding to keep until something is written in it.
+  QByteArray bytes = utf8_ && (bom_ || !lines_.isEmpty()) ? kBom : QByteArray();
   for (const Line& line : lines_) bytes += line.raw;
   return bytes;
 }
@@ -262,6 +310,24 @@ QString Directory::save(const QString& path) const {
   return QStringLiteral("電話帳 %1 を保存できません（%2）。元のファイルはそのままです。").arg(path, why);
 }
 
+QSet<QString> Directory::secretKeys() const {
+  QSet<QString> keys;
+  for (const DirectoryEntry& entry : entries_) {
+    for (const LoginStep& step : entry.steps)
+      if (step.isSecret()) keys.insert(step.secretKey);
+  }
+  return keys;
+}
+
+QStringList refusalTextsOf(const DirectoryEntry& entry) {
+  return entry.refusals.value_or(usualRefusalTexts());
+}
+
 QString newSecretKeyPrefix() {
   return QStringLiteral("phonebook/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString entryTitle(const DirectoryEntry& entry) {
+  if (!entry.name.isEmpty()) return entry.name;
+  return entry.number.isEmpty() ? formatAddress(entry.target) : entry.number;
 }

@@ -1,4 +1,4 @@
-#include "netmodem/login_recorder.h"
+#include "login/login_recorder.h"
 
 #include <QRegularExpression>
 #include <QStringList>

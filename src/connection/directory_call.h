@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/modem_words.h"
-#include "netmodem/directory.h"
+#include "login/directory.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,23 +14,31 @@ class Comm;
 class Dialogs;
 class LoginRecording;
 class LoginReplayRun;
-class QDialog;
 class QWidget;
 class SecretStore;
-class StatusPanels;
 
 // What a call from the dialing directory reaches outside the component.
 struct DirectoryCallParts {
   Comm& comm;
   SecretStore& secrets;
   Dialogs& dialogs;
-  StatusPanels& panels;  // its progress area
-  QWidget* window;       // the owner of the boxes
-  QString bookPath;      // phonebook.ini
-  // Runs the entry dialog until it closes.
-  std::function<int(QDialog&)> modal;
+  QWidget* window;   // the owner of the boxes
+  QString bookPath;  // phonebook.ini
+  // The progress area beside the status panels: what the call's login does; empty hides it.
+  std::function<void(const QString& text)> showProgress;
+  // The status panel's message.
+  std::function<void(const QString& text)> setStatus;
+  // Shows the recorded entry under `title` to be edited until the user saves
+  // it through `save` (empty: saved; else why not) or gives up; true when saved.
+  using Save = std::function<QString(const DirectoryEntry& changed)>;
+  std::function<bool(const DirectoryEntry& recorded, const QString& title, const Save& save)> editRecorded;
   // A recording began (true) or ended: "記録終了" is offered only while one runs.
   std::function<void(bool recording)> showRecording;
+  // The window's state while the dial is out, and the line's own once it failed.
+  std::function<void()> showDialing;
+  std::function<void()> showLineState;
+  // Runs work that opens a window from the event loop, once the line has settled.
+  std::function<void(std::function<void()>)> whenLineSettles;
 };
 
 // A call dialled from the dialing directory, from its dial to the end of its
@@ -49,9 +57,11 @@ class DirectoryCall : public QObject {
   explicit DirectoryCall(DirectoryCallParts parts, QObject* parent = nullptr);
   ~DirectoryCall() override;
 
-  // The dial of `entry` has gone out. A modem's word that the call failed, a
-  // key the user types, or no carrier within kDialLimitMs ends it quietly:
-  // the terminal shows the modem's words.
+  // The dial of `entry` has gone out: the window is busy until the carrier
+  // comes up. A modem's word that the call failed, or no carrier within
+  // kDialLimitMs, ends it with the word beside the status panels and the
+  // window offline again; a key the user types ends it quietly (the user
+  // has taken over the modem).
   void begin(const DirectoryEntry& entry, Mode mode);
   // "記録終了": the steps written down so far are offered for saving.
   void finishRecording();
@@ -68,6 +78,7 @@ class DirectoryCall : public QObject {
   void carrierChanged();
   void modemText(const QString& text);
   void startLogin();
+  void dialEnded(const QString& why);
   void showRecordingProgress();
   void offerRecorded(QList<LoginStep> steps, const QStringList& notKept);
   QString saveEntry(const DirectoryEntry& changed);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "netmodem/login_step.h"
+#include "login/login_step.h"
 
 #include <QHash>
 #include <QList>

@@ -1,19 +1,22 @@
 #include "common/file_size_limit.h"
 #include "common/test_registry.h"
 #include "core/cp932.h"
-#include "netmodem/directory.h"
+#include "login/directory.h"
+#include "login/login_replay.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
 
 // Comments, an old entry with a comment after it, an entry with a name, steps
-// and an option this program does not know, a line the phone book skips, a
-// numberless entry, and a last line without its line end.
+// and a key this program does not know, an entry with an option it does not
+// know, a numberless entry, and a last line without its line end.
 QByteArray sample(const QByteArray& lineEnd, const QByteArray& comment) {
   QByteArray text;
   const QList<QByteArray> lines{"; " + comment,
@@ -42,7 +45,9 @@ struct Encoding {
 };
 
 DirectoryEntry entry(const QString& name, const QString& number, const char* host, quint16 port) {
-  DirectoryEntry made{name, number, {}, {}};
+  DirectoryEntry made;
+  made.name = name;
+  made.number = number;
   made.target.host = QString::fromLatin1(host);
   made.target.port = port;
   return made;
@@ -81,7 +86,7 @@ class TestDirectory : public QObject {
     QVERIFY2(directory, qPrintable(problem));
     QCOMPARE(directory->toBytes(), file);
     const QList<DirectoryEntry>& entries = directory->entries();
-    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries.size(), 4);
     QCOMPARE(entries[0], entry(QString(), QStringLiteral("0120-00-0003"), "bbs.example.org", 2323));
     DirectoryEntry home = entry(QStringLiteral("Home"), QStringLiteral("0120000004"), "127.0.0.1", 23);
     home.target.telnet = NetTarget::Telnet::On;
@@ -92,14 +97,66 @@ class TestDirectory : public QObject {
                             45'000,
                             QStringLiteral("Login incorrect; try again")}};
     QCOMPARE(entries[1], home);
+    // Shown with what is not understood, which the phone book does not dial, and says why.
+    DirectoryEntry shell = entry({}, QStringLiteral("0120000006"), "host", 23);
+    shell.unknownOptions = {QStringLiteral("shell")};
+    QCOMPARE(entries[2], shell);
     DirectoryEntry raw = entry({}, {}, "::1", 2000);
     raw.target.telnet = NetTarget::Telnet::Off;
     raw.target.fast = true;
-    QCOMPARE(entries[2], raw);
+    QCOMPARE(entries[3], raw);
     // The phone book that dials by number reads the same file as before, the directory's lines skipped.
     const PhoneBook book = PhoneBook::parse(file);
     QCOMPARE(book.size(), 2);
     QVERIFY(book.find("0120000004") == home.target);
+    QVERIFY(!book.find("0120000006"));
+    QVERIFY2(book.refusal("0120000006").contains(QStringLiteral("「,shell」")),
+             qPrintable(book.refusal("0120000006")));
+    QCOMPARE(book.refusal("0120000004"), QString());
+  }
+
+  // A file with nothing in it stays so until an entry is written, in UTF-8.
+  void emptyFilesWriteBackAsTheyWere() {
+    for (const QByteArray& file : {QByteArray(), kBom}) {
+      std::optional<Directory> directory = Directory::fromBytes(file, nullptr);
+      QVERIFY(directory);
+      QCOMPARE(directory->toBytes(), file);
+      QCOMPARE(directory->add(entry({}, QStringLiteral("0120000003"), "bbs.example.org", 2323)), QString());
+      QCOMPARE(directory->toBytes(), kBom + "0120000003=bbs.example.org:2323\n");
+    }
+  }
+
+  // The last line of a file, without its line end or with a CR alone, is an
+  // entry that gets lines after it, or the line after it is added: they read
+  // back as written, not as the rest of that line.
+  void linesAfterAnUnendedLastLine_data() {
+    QTest::addColumn<QByteArray>("end");  // of the file's last line
+    QTest::newRow("no line end") << QByteArray();
+    QTest::newRow("a CR alone") << QByteArray("\r");
+  }
+  void linesAfterAnUnendedLastLine() {
+    QFETCH(QByteArray, end);
+    const QByteArray file = "0120000003=a.example:23\r\n0120000005=b.example:23 ; last" + end;
+    std::optional<Directory> directory = Directory::fromBytes(file, nullptr);
+    QVERIFY(directory);
+    DirectoryEntry changed = directory->entries().at(1);
+    changed.name = QStringLiteral("B");
+    changed.steps = {LoginStep{QStringLiteral("login:"), QStringLiteral("guest"), {}, 45'000, {}}};
+    QCOMPARE(directory->change(1, changed), QString());
+    QCOMPARE(directory->toBytes(),
+             "0120000003=a.example:23\r\n0120000005=b.example:23 ; last\r\n@name=B\r\n"
+             "@wait=login:\r\n@send=guest\r\n@limit=45000\r\n");
+    std::optional<Directory> again = Directory::fromBytes(directory->toBytes(), nullptr);
+    QVERIFY(again);
+    QCOMPARE(again->entries(), directory->entries());
+
+    directory = Directory::fromBytes("@address=c.example:23\r\n@fail=Login incorrect" + end, nullptr);
+    QVERIFY(directory);
+    QCOMPARE(directory->add(entry({}, QStringLiteral("0120000006"), "d.example", 23)), QString());
+    again = Directory::fromBytes(directory->toBytes(), nullptr);
+    QVERIFY(again);
+    QCOMPARE(again->entries(), directory->entries());
+    QCOMPARE(again->entries().at(0).steps.at(0).failureText, QStringLiteral("Login incorrect"));
   }
 
   // Each edit touches the lines of its entry only; the rest stays byte for
@@ -168,7 +225,7 @@ class TestDirectory : public QObject {
     auto [added4, gone4] = difference(before, directory.toBytes());
     QCOMPARE(added4, QList<QByteArray>());
     QCOMPARE(gone4, 5);
-    QCOMPARE(directory.entries().size(), 3);
+    QCOMPARE(directory.entries().size(), 4);
     QVERIFY(directory.toBytes().startsWith(file.left(file.indexOf("0120-00-0003"))));
     QVERIFY(
         directory.toBytes().contains("0120000006=host:23,shell" + lineEnd + "@address=[::1]:2000,raw,fast"));
@@ -177,6 +234,80 @@ class TestDirectory : public QObject {
     const std::optional<Directory> again = Directory::fromBytes(directory.toBytes(), nullptr);
     QVERIFY(again);
     QCOMPARE(again->entries(), directory.entries());
+  }
+
+  // Options not understood stay as written through edits of anything else,
+  // and go only when the user takes them out.
+  void optionsNotUnderstoodAreKept() {
+    const QByteArray file = "0120000006=host:23,FSAT , raw\n@name=Mine\n@address=ssh://h,telnet,wide\n"_ba;
+    Directory directory = *Directory::fromBytes(file, nullptr);
+    QCOMPARE(directory.entries().size(), 2);
+    DirectoryEntry numbered = directory.entries()[0];
+    QCOMPARE(numbered.unknownOptions, QStringList{QStringLiteral("FSAT")});
+    QCOMPARE(numbered.target.telnet, NetTarget::Telnet::Off);
+    QCOMPARE(directory.entries()[1].unknownOptions, QStringList{QStringLiteral("telnet")});
+    QVERIFY(directory.entries()[1].target.ambiguousWide);
+
+    numbered.name = QStringLiteral("Renamed");
+    QCOMPARE(directory.change(0, numbered), QString());
+    QCOMPARE(directory.toBytes().left(directory.toBytes().indexOf('\n') + 1),
+             "0120000006=host:23,FSAT , raw\n"_ba);
+
+    numbered.target.port = 2323;
+    QCOMPARE(directory.change(0, numbered), QString());
+    QVERIFY2(directory.toBytes().startsWith("0120000006=host:2323,raw,FSAT\n"),
+             directory.toBytes().constData());
+    QCOMPARE(directory.entries()[0], numbered);
+
+    numbered.unknownOptions.clear();
+    QCOMPARE(directory.change(0, numbered), QString());
+    QVERIFY2(directory.toBytes().startsWith("0120000006=host:2323,raw\n@name=Renamed\n"),
+             directory.toBytes().constData());
+
+    // An option kept as not understood that would read back as another is refused.
+    DirectoryEntry odd = directory.entries()[1];
+    odd.unknownOptions = {QStringLiteral("fast")};
+    QVERIFY(!directory.change(1, odd).isEmpty());
+    odd.unknownOptions = {QStringLiteral("a,b")};
+    QVERIFY(!directory.change(1, odd).isEmpty());
+  }
+
+  // The entry's own refusal texts: none written means the usual ones, an
+  // empty line means none at all; the lines stay where edits do not touch them.
+  void refusalTexts() {
+    const QByteArray file =
+        "@address=host\n@wait=login:\n@send=guest\n@refusal=Go away\n@refusal=Wrong\n"
+        "@address=other\n@refusal=\n"
+        "@address=third\n"_ba;
+    Directory directory = *Directory::fromBytes(file, nullptr);
+    const QList<DirectoryEntry>& entries = directory.entries();
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(entries[0].refusals,
+             std::optional<QStringList>({QStringLiteral("Go away"), QStringLiteral("Wrong")}));
+    QCOMPARE(entries[0].steps.size(), 1);
+    QCOMPARE(refusalTextsOf(entries[1]), QStringList());
+    QCOMPARE(entries[2].refusals, std::nullopt);
+    QCOMPARE(refusalTextsOf(entries[2]), usualRefusalTexts());
+
+    DirectoryEntry first = entries[0];
+    first.name = QStringLiteral("Host");
+    QCOMPARE(directory.change(0, first), QString());
+    QVERIFY2(directory.toBytes().startsWith("@address=host\n@name=Host\n@refusal=Go away\n@refusal=Wrong\n"
+                                            "@wait=login:\n@send=guest\n"),
+             directory.toBytes().constData());
+
+    DirectoryEntry third = entries[2];
+    third.refusals = QStringList();
+    QCOMPARE(directory.change(2, third), QString());
+    QVERIFY2(directory.toBytes().endsWith("@address=third\n@refusal=\n"), directory.toBytes().constData());
+    third.refusals = QStringList{QStringLiteral("Nope"), QString()};
+    QCOMPARE(directory.change(2, third), QString());
+    QVERIFY2(directory.toBytes().endsWith("@address=third\n@refusal=Nope\n"),
+             directory.toBytes().constData());
+    third.refusals.reset();
+    QCOMPARE(directory.change(2, third), QString());
+    QVERIFY2(directory.toBytes().endsWith("@address=third\n"), directory.toBytes().constData());
+    QCOMPARE(Directory::fromBytes(directory.toBytes(), nullptr)->entries(), directory.entries());
   }
 
   // An edit the file cannot hold is refused with its reason, and changes nothing.

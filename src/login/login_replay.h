@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/wait_rules.h"
-#include "netmodem/login_step.h"
+#include "login/login_step.h"
 
 #include <QHash>
 #include <QList>
@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The secret kept under a key, or nothing when the store has none.
 using SecretLookup = std::function<std::optional<QString>(const QString& key)>;
@@ -21,12 +22,35 @@ QStringList missingSecrets(const QList<LoginStep>& steps, const SecretLookup& lo
 // "ログイン 2/4: 「Password:」を待っています"
 QString loginProgressText(qsizetype number, qsizetype total, const QString& waitFor);
 
+// The texts by which hosts commonly refuse a login (login(1), su and PAM in
+// English and Japanese, BBSes): a replay that meets one has failed at once,
+// rather than waiting out its step's limit for a prompt that will not come.
+const QStringList& usualRefusalTexts();
+
+// Why a replayed login stopped; loginFailureText() puts it in the user's words.
+struct LoginFailure {
+  enum class Code {
+    Aborted,  // the user gave up
+    CarrierLost,
+    FailureText,  // the step's failure text came; `detail` is it
+    Refused,      // one of the refusal texts came; `detail` is it
+    HungUp,       // the wait was told to stop
+    TimedOut,     // the step's text did not come within `detail` seconds
+    ModemWord,    // the modem answered `detail` ("NO CARRIER")
+  };
+  Code code;
+  qsizetype step;  // counted from 1
+  qsizetype steps;
+  QString waitFor;  // the step's text
+  QString detail;
+};
+
 // Runs recorded login steps against what the host sends, fed text and time;
 // no clock, line or store of its own. Each step is one wait of the dialogue's
 // own rules (WaitRules: its limit, lengthened while text keeps coming, and the
-// modem's failure words) for the step's text, and its failure text alongside;
-// then the step's line is sent. Text that came after a step's text is the
-// start of the next step's.
+// modem's failure words) for the step's text, and its failure text and the
+// login's refusal texts alongside; then the step's line is sent. Text that
+// came after a step's text is the start of the next step's.
 //
 // The caller feeds what arrives, calls tick() after each feed and at
 // nextDeadline(), and acts on each event tick() gives until it gives none.
@@ -37,14 +61,16 @@ class LoginReplay {
       Send,        // send `text` and a carriage return; `secret` says not to show or log it
       NeedSecret,  // the store has nothing under the key `text`: ask the user, then supplySecret()
       Done,        // every step has sent its line
-      Failed,      // `text` says at which step and why; the call stays up
+      Failed,      // `failure` says at which step and why; the call stays up
     };
     Kind kind;
     QString text;
     bool secret = false;
+    std::optional<LoginFailure> failure{};
   };
 
-  LoginReplay(QList<LoginStep> steps, SecretLookup lookup, qint64 start);
+  // `refusals`: texts that end the login as failed at whichever step they come.
+  LoginReplay(QList<LoginStep> steps, QStringList refusals, SecretLookup lookup, qint64 start);
 
   void feed(const QString& text, qint64 now);
   // The carrier is gone: the next tick fails the login.
@@ -63,16 +89,23 @@ class LoginReplay {
 
  private:
   void begin(qint64 now, const QString& carried);
-  Event fail(const QString& why);
+  Event fail(LoginFailure::Code code, const QString& detail = QString());
   Event send(const QString& line, bool secret, qint64 now);
   int limitSeconds() const;
 
   QList<LoginStep> steps_;
+  QStringList refusals_;
   SecretLookup lookup_;
   QHash<QString, QString> supplied_;
   qsizetype index_ = 0;
   std::optional<WaitRules> rules_;
-  std::optional<WaitRules> failure_;
+  // What ends the step as failed: its failure text, then the refusals.
+  struct Watch {
+    QString text;
+    LoginFailure::Code code;
+    WaitRules rules;
+  };
+  std::vector<Watch> failures_;
   QString carried_;  // arrived after the step's text was found
   bool askingSecret_ = false;
   bool ended_ = false;

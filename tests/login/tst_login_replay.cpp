@@ -1,5 +1,6 @@
 #include "common/test_registry.h"
-#include "netmodem/login_replay.h"
+#include "connection/login_failure_text.h"
+#include "login/login_replay.h"
 
 #include <QTest>
 
@@ -18,11 +19,12 @@ const QString kCarrierLost;
 // the user. Gives what it did, one line each, and the progress texts it showed.
 std::pair<QStringList, QStringList> play(const QList<LoginStep>& steps, const QList<Piece>& host,
                                          const QHash<QString, QString>& store,
-                                         const std::optional<QString>& answer) {
+                                         const std::optional<QString>& answer,
+                                         const QStringList& refusals = {}) {
   QStringList done;
   QStringList shown;
   LoginReplay replay(
-      steps,
+      steps, refusals,
       [&store](const QString& key) {
         return store.contains(key) ? std::optional<QString>(store[key]) : std::nullopt;
       },
@@ -42,7 +44,7 @@ std::pair<QStringList, QStringList> play(const QList<LoginStep>& steps, const QL
           done.append(QStringLiteral("done"));
           break;
         case LoginReplay::Event::Kind::Failed:
-          done.append(event->text);
+          done.append(loginFailureText(*event->failure));
           break;
       }
       if (shown.last() != replay.progressText()) shown.append(replay.progressText());
@@ -144,6 +146,43 @@ class TestLoginReplay : public QObject {
     QFETCH(QStringList, done);
     const auto [did, shown] =
         play(steps, host, {{QStringLiteral("k"), QStringLiteral("hunter2")}}, std::nullopt);
+    QCOMPARE(did, done);
+  }
+
+  // The login's refusal texts end it at whichever step they come, as soon as
+  // they come; after the step's text in the same piece they are the next step's.
+  void refusals_data() {
+    QTest::addColumn<QList<Piece>>("host");
+    QTest::addColumn<QStringList>("done");
+    const QStringList refused{QStringLiteral("send guest"), QStringLiteral("secret hunter2"),
+                              QStringLiteral("ログイン 3/3 で止まりました: 「Main menu >」を待つうちに、"
+                                             "ホストがログインを断る「Login incorrect」が来ました")};
+    QTest::newRow("wrong secret") << QList<Piece>{{100, QStringLiteral("login: ")},
+                                                  {900, QStringLiteral("Password: ")},
+                                                  {1500, QStringLiteral("\r\nLogin incorrect\r\nlogin: ")}}
+                                  << refused;
+    QTest::newRow("split across reads") << QList<Piece>{{100, QStringLiteral("login: ")},
+                                                        {900, QStringLiteral("Password: ")},
+                                                        {1500, QStringLiteral("\r\nLogin inc")},
+                                                        {1600, QStringLiteral("orrect\r\n")}}
+                                        << refused;
+    QTest::newRow("Japanese, at the first step")
+        << QList<Piece>{{100, QStringLiteral("このホストは認証に失敗しました。\r\n")}}
+        << QStringList{QStringLiteral("ログイン 1/3 で止まりました: 「login:」を待つうちに、"
+                                      "ホストがログインを断る「認証に失敗しました」が来ました")};
+    QTest::newRow("after the step's text: the next step's")
+        << QList<Piece>{{100, QStringLiteral("login: Login incorrect")}}
+        << QStringList{QStringLiteral("send guest"),
+                       QStringLiteral("ログイン 2/3 で止まりました: 「Password:」を待つうちに、"
+                                      "ホストがログインを断る「Login incorrect」が来ました")};
+  }
+  void refusals() {
+    QFETCH(QList<Piece>, host);
+    QFETCH(QStringList, done);
+    const QList<LoginStep> login{step("login:", "guest"), step("Password:", "", "k"),
+                                 step("Main menu >", "m")};
+    const auto [did, shown] = play(login, host, {{QStringLiteral("k"), QStringLiteral("hunter2")}},
+                                   std::nullopt, usualRefusalTexts());
     QCOMPARE(did, done);
   }
 

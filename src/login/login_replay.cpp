@@ -1,14 +1,6 @@
-#include "netmodem/login_replay.h"
+#include "login/login_replay.h"
 
 #include <utility>
-
-namespace {
-
-QString stoppedAt(qsizetype number, qsizetype total) {
-  return QStringLiteral("ログイン %1/%2 で止まりました: ").arg(number).arg(total);
-}
-
-}  // namespace
 
 QStringList missingSecrets(const QList<LoginStep>& steps, const SecretLookup& lookup) {
   QStringList missing;
@@ -23,8 +15,21 @@ QString loginProgressText(qsizetype number, qsizetype total, const QString& wait
   return QStringLiteral("ログイン %1/%2: 「%3」を待っています").arg(number).arg(total).arg(waitFor);
 }
 
-LoginReplay::LoginReplay(QList<LoginStep> steps, SecretLookup lookup, qint64 start)
-    : steps_(std::move(steps)), lookup_(std::move(lookup)) {
+const QStringList& usualRefusalTexts() {
+  static const QStringList texts{
+      QStringLiteral("Login incorrect"),       QStringLiteral("Permission denied"),
+      QStringLiteral("Authentication failed"), QStringLiteral("Authentication failure"),
+      QStringLiteral("Access denied"),         QStringLiteral("Incorrect password"),
+      QStringLiteral("Invalid password"),      QStringLiteral("ログインが違います"),
+      QStringLiteral("認証に失敗しました"),    QStringLiteral("認証失敗"),
+      QStringLiteral("パスワードが違います"),  QStringLiteral("パスワードが正しくありません"),
+  };
+  return texts;
+}
+
+LoginReplay::LoginReplay(QList<LoginStep> steps, QStringList refusals, SecretLookup lookup, qint64 start)
+    : steps_(std::move(steps)), refusals_(std::move(refusals)), lookup_(std::move(lookup)) {
+  refusals_.removeAll(QString());
   begin(start, QString());
 }
 
@@ -33,12 +38,16 @@ int LoginReplay::limitSeconds() const { return (steps_[index_].limitMs + 999) / 
 
 void LoginReplay::begin(qint64 now, const QString& carried) {
   rules_.reset();
-  failure_.reset();
+  failures_.clear();
   carried_.clear();
   if (index_ >= steps_.size()) return;
   const LoginStep& step = steps_[index_];
   rules_.emplace(step.waitFor, limitSeconds(), now);
-  if (!step.failureText.isEmpty()) failure_.emplace(step.failureText, limitSeconds(), now);
+  if (!step.failureText.isEmpty())
+    failures_.push_back({step.failureText, LoginFailure::Code::FailureText,
+                         WaitRules(step.failureText, limitSeconds(), now)});
+  for (const QString& text : refusals_)
+    failures_.push_back({text, LoginFailure::Code::Refused, WaitRules(text, limitSeconds(), now)});
   feed(carried, now);
 }
 
@@ -49,7 +58,7 @@ void LoginReplay::feed(const QString& text, qint64 now) {
     return;
   }
   rules_->feed(text, now);
-  if (failure_) failure_->feed(text, now);
+  for (Watch& watch : failures_) watch.rules.feed(text, now);
 }
 
 void LoginReplay::supplySecret(const QString& secret) {
@@ -64,12 +73,8 @@ std::optional<LoginReplay::Event> LoginReplay::tick(qint64 now) {
     return Event{Event::Kind::Done, QString()};
   }
   const LoginStep& step = steps_[index_];
-  if (aborted_) {
-    ended_ = true;
-    return Event{Event::Kind::Failed,
-                 QStringLiteral("ログイン %1/%2 を取りやめました").arg(index_ + 1).arg(steps_.size())};
-  }
-  if (carrierLost_) return fail(QStringLiteral("「%1」を待つうちに回線が切れました").arg(step.waitFor));
+  if (aborted_) return fail(LoginFailure::Code::Aborted);
+  if (carrierLost_) return fail(LoginFailure::Code::CarrierLost);
   if (askingSecret_) {
     const auto it = supplied_.constFind(step.secretKey);
     if (it == supplied_.constEnd()) return std::nullopt;
@@ -77,25 +82,25 @@ std::optional<LoginReplay::Event> LoginReplay::tick(qint64 now) {
     return send(*it, true, now);
   }
   const std::optional<WaitResult> result = step.waitFor.isEmpty() ? WaitResult::Found : rules_->tick(now);
-  // The failure text counts unless it came after the step's text, in the same piece.
-  if (failure_ && failure_->tick(now) == WaitResult::Found &&
-      !(result == WaitResult::Found && rules_->rest().contains(step.failureText)))
-    return fail(QStringLiteral("「%1」を待つうちに「%2」が来ました").arg(step.waitFor, step.failureText));
+  // A failure counts unless it came after the step's text, in the same piece.
+  for (const Watch& watch : failures_) {
+    if (watch.rules.tick(now) == WaitResult::Found &&
+        !(result == WaitResult::Found && rules_->rest().contains(watch.text)))
+      return fail(watch.code, watch.text);
+  }
   if (!result) return std::nullopt;
   switch (*result) {
     case WaitResult::Found:
       break;
     case WaitResult::HangUp:
-      return fail(QStringLiteral("「%1」を待つうちに止められました").arg(step.waitFor));
+      return fail(LoginFailure::Code::HungUp);
     case WaitResult::TimedOut:
-      return fail(
-          QStringLiteral("「%1」が %2 秒のうちに来ませんでした").arg(step.waitFor).arg(limitSeconds()));
+      return fail(LoginFailure::Code::TimedOut, QString::number(limitSeconds()));
     case WaitResult::Error:
     case WaitResult::Busy:
     case WaitResult::NoCarrier:
     case WaitResult::NoDialTone:
-      return fail(QStringLiteral("「%1」を待つうちにモデムが「%2」と答えました")
-                      .arg(step.waitFor, failureWordOf(*result)));
+      return fail(LoginFailure::Code::ModemWord, failureWordOf(*result));
   }
   if (!step.isSecret()) return send(step.send, false, now);
   if (const auto it = supplied_.constFind(step.secretKey); it != supplied_.constEnd())
@@ -112,9 +117,10 @@ LoginReplay::Event LoginReplay::send(const QString& line, bool secret, qint64 no
   return Event{Event::Kind::Send, line, secret};
 }
 
-LoginReplay::Event LoginReplay::fail(const QString& why) {
+LoginReplay::Event LoginReplay::fail(LoginFailure::Code code, const QString& detail) {
   ended_ = true;
-  return Event{Event::Kind::Failed, stoppedAt(index_ + 1, steps_.size()) + why};
+  return Event{Event::Kind::Failed, QString(), false,
+               LoginFailure{code, index_ + 1, steps_.size(), steps_[index_].waitFor, detail}};
 }
 
 std::optional<qint64> LoginReplay::nextDeadline() const {

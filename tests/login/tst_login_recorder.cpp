@@ -1,5 +1,5 @@
 #include "common/test_registry.h"
-#include "netmodem/login_recorder.h"
+#include "login/login_recorder.h"
 
 #include <QTest>
 

@@ -1,23 +1,37 @@
 #pragma once
 
-#include "netmodem/login_step.h"
+#include "login/login_step.h"
 #include "netmodem/phone_book.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 // A host of the dialing directory.
 struct DirectoryEntry {
-  QString name;    // empty: the number or the address names it
-  QString number;  // as the user wrote it ("0120-00-0003"); empty when dialled by its address
-  NetTarget target;
-  QList<LoginStep> steps;
+  QString name{};    // empty: the number or the address names it
+  QString number{};  // as the user wrote it ("0120-00-0003"); empty when dialled by its address
+  NetTarget target{};
+  QList<LoginStep> steps{};
+  // The entry line's options this program does not understand, as written
+  // without their ','; kept in the file, and a dial of the entry gives NO CARRIER.
+  QStringList unknownOptions{};
+  // The texts by which the host refuses a login, watched at every step of
+  // its replay; nothing: the program's usual ones (usualRefusalTexts()).
+  std::optional<QStringList> refusals{};
 
   bool operator==(const DirectoryEntry&) const = default;
 };
+
+// What names an entry to the user: its name, else its number, else its address.
+QString entryTitle(const DirectoryEntry& entry);
+
+// The refusal texts a replay of the entry watches.
+QStringList refusalTextsOf(const DirectoryEntry& entry);
 
 // A name under which an entry's secrets are kept in the secret store, new
 // each time ("phonebook/<uuid>"); the steps add "-<step>".
@@ -38,6 +52,8 @@ QString newSecretKeyPrefix();
 //   @secret=phonebook/3d1c...-2
 //   @limit=45000
 //   @fail=Login incorrect
+//   @refusal=Login incorrect
+//   @refusal=Access denied
 //
 // The '@' lines belong to the entry line above them as long as nothing else
 // (a blank line, a comment, any other line) comes between. "@wait" begins a
@@ -46,7 +62,14 @@ QString newSecretKeyPrefix();
 // itself is only in the desktop's secret store), "@limit" the wait's limit in
 // milliseconds, "@fail" a text that ends the login as failed. The value is
 // everything after the first '=', ';' included: these lines have no comments.
-// Unknown '@' keys are kept with their entry.
+// "@refusal" lines, anywhere among the entry's, are the entry's own refusal
+// texts instead of the program's usual ones; one with nothing after '='
+// stands for none at all. Unknown '@' keys are kept with their entry.
+//
+// An entry line whose options this program does not understand is still an
+// entry (a newer copy may have written them, or a hand slipped): the options
+// are kept as written, and the entry line is rewritten only when the user
+// changes its number, address or those options.
 //
 // Why '@': the phone book's own reader keeps only lines whose text before '='
 // holds digits, and none of these keys does, so a reader that knows nothing of
@@ -65,6 +88,8 @@ class Directory {
   static std::optional<Directory> fromBytes(const QByteArray& bytes, QString* problem);
 
   const QList<DirectoryEntry>& entries() const { return entries_; }
+  // The keys of the secret store that the file's steps name.
+  QSet<QString> secretKeys() const;
 
   // Each answers empty when done, else why not, in the user's words, and then changes nothing.
   QString add(const DirectoryEntry& entry);
@@ -85,8 +110,9 @@ class Directory {
     qsizetype first = 0;  // the entry line
     qsizetype end = 0;
     qsizetype nameLine = -1;
-    QList<qsizetype> stepLines;
-    QList<qsizetype> otherLines;
+    QList<qsizetype> stepLines{};
+    QList<qsizetype> otherLines{};
+    QList<qsizetype> refusalLines{};
   };
 
   void scan();
@@ -97,6 +123,7 @@ class Directory {
 
   QList<Line> lines_;
   bool utf8_ = true;
+  bool bom_ = false;  // the file began with one
   QByteArray lineEnd_ = "\n";
   QList<DirectoryEntry> entries_;
   QList<Block> blocks_;

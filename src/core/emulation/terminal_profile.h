@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+// Which terminal a call gets. The service's: code page 932 widths, the
+// program's own keys and screen. A host's (the network modem's telnet, raw
+// and SSH calls): an xterm-class terminal as `xterm-256color`'s terminfo
+// describes it, its keys, reports, modes, colours and size included.
+enum class TerminalKind : std::uint8_t { Service, Xterm };
+
+struct TerminalProfile {
+  TerminalKind kind = TerminalKind::Service;
+  // What Backspace sends on a host's call: DEL, as the terminfo entry's kbs
+  // says, or BS for a host whose erase character is ^H.
+  bool backspaceSendsDelete = true;
+
+  bool xterm() const { return kind == TerminalKind::Xterm; }
+  bool operator==(const TerminalProfile&) const = default;
+};

@@ -1,0 +1,9 @@
+#include "netmodem/call_transport.h"
+
+#include "netmodem/ssh_transport.h"
+#include "netmodem/tcp_transport.h"
+
+CallTransport* placeCall(const CallSetup& setup, Clock& clock, QObject* parent) {
+  if (setup.target.ssh) return new SshTransport(setup, parent);
+  return new TcpTransport(setup, clock, parent);
+}
