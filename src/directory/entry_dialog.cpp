@@ -100,6 +100,10 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
       new QCheckBox(QStringLiteral("幅のあいまいな文字（ギリシャ文字、罫線など）を 2 桁で表示(&W)"), this);
   ambiguousWide_->setObjectName(QStringLiteral("ambiguousWide"));
   ambiguousWide_->setChecked(entry.target.ambiguousWide);
+  backspaceBs_ =
+      new QCheckBox(QStringLiteral("Backspace キーで ^H (BS) を送る（標準は ^? (DEL)）(&B)"), this);
+  backspaceBs_->setObjectName(QStringLiteral("backspaceBs"));
+  backspaceBs_->setChecked(!entry.target.backspaceSendsDelete);
   connect(kind_, &QComboBox::currentIndexChanged, this, &EntryDialog::showKind);
   showKind();
 
@@ -112,6 +116,7 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
   form->addRow(QStringLiteral("端末の種類(&T):"), terminalType_);
   form->addRow(QStringLiteral("文字コード(&O):"), encoding_);
   form->addRow(QString(), ambiguousWide_);
+  form->addRow(QString(), backspaceBs_);
   if (!unknownOptions_.isEmpty()) {
     // Read only, but in the Tab order, so a screen reader reaches what is wrong.
     unknownOptionsField_ = new QLineEdit(unknownOptionsWritten(entry), this);
@@ -339,11 +344,11 @@ void EntryDialog::readSteps() {
   }
 }
 
-// The user name and the terminal type are SSH's alone.
+// The user name is SSH's alone; a raw call tells the host no terminal type.
 void EntryDialog::showKind() {
   const bool ssh = kind_->currentIndex() == kSshKind;
   user_->setEnabled(ssh);
-  terminalType_->setEnabled(ssh);
+  terminalType_->setEnabled(ssh || kKinds[std::max(0, kind_->currentIndex())] != NetTarget::Telnet::Off);
 }
 
 DirectoryEntry EntryDialog::entry() {
@@ -366,12 +371,13 @@ DirectoryEntry EntryDialog::entry() {
     if (const std::optional<NetTarget> target = parseSshAddress(QStringLiteral("ssh://") + address))
       entry.target.port = target->port;
     entry.target.user = user_->text().trimmed();
-    entry.target.terminalType = terminalType_->text().trimmed();
   } else {
     entry.target.telnet = kKinds[std::max(0, kind_->currentIndex())];
   }
+  if (terminalType_->isEnabled()) entry.target.terminalType = terminalType_->text().trimmed();
   if (encoding_->currentIndex() > 0) entry.target.encoding = kEncodings[encoding_->currentIndex() - 1];
   entry.target.ambiguousWide = ambiguousWide_->isChecked();
+  entry.target.backspaceSendsDelete = !backspaceBs_->isChecked();
   entry.target.fast = fast_;
   entry.steps = steps_;
   entry.unknownOptions = unknownOptions_;

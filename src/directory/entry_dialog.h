@@ -20,15 +20,16 @@ class QTableWidget;
 class SecretStore;
 
 // One entry of the dialing directory: its name, number, address and kind (with
-// the user name and terminal type for SSH), its encoding, the options in its
-// line the program does not understand (shown, to be taken out), its login
-// steps in a table (wait for, send, secret, limit, failure text) that can be
-// added to, deleted from and reordered, and the texts by which its host
-// refuses a login. A secret step shows that it sends a secret, never the
-// secret. Ticking "秘密" on a step turns its line into a secret, kept in the
-// secret store at "OK" and nowhere else; clearing it leaves the step's line
-// empty, to be typed; "パスワードの変更" replaces a step's secret with one typed
-// unseen. The dialog can be made larger, and the table grows with it.
+// the user name for SSH, the terminal type for all but raw), its encoding,
+// what Backspace sends, the options in its line the program does not
+// understand (shown, to be taken out), its login steps in a table (wait for,
+// send, secret, limit, failure text) that can be added to, deleted from and
+// reordered, and the texts by which its host refuses a login. A secret step
+// shows that it sends a secret, never the secret. Ticking "秘密" on a step turns
+// its line into a secret, kept in the secret store at "OK" and nowhere else;
+// clearing it leaves the step's line empty, to be typed; "パスワードの変更"
+// replaces a step's secret with one typed unseen. The dialog can be made
+// larger, and the table grows with it.
 class EntryDialog : public QDialog {
   Q_OBJECT
 
@@ -85,6 +86,7 @@ class EntryDialog : public QDialog {
   QCheckBox* ambiguousWide_;
   QLineEdit* unknownOptionsField_ = nullptr;
   QPlainTextEdit* refusalsField_;
+  QCheckBox* backspaceBs_;
   QTableWidget* table_;
   QPushButton* changeSecret_;
   QList<LoginStep> steps_;

@@ -204,7 +204,10 @@ QString Directory::check(const DirectoryEntry& entry) const {
       !parseSshAddress(QStringLiteral("ssh://%1@host").arg(entry.target.user)))
     return QStringLiteral("ユーザー名「%1」には英数字と . _ - だけが使えます（- で始まる名前は使えません）。")
         .arg(entry.target.user);
-  if (entry.target.ssh && !entry.target.terminalType.isEmpty() &&
+  if (!entry.target.terminalType.isEmpty() && entry.target.telnet == NetTarget::Telnet::Off &&
+      !entry.target.ssh)
+    return QStringLiteral("raw の接続では端末の種類をホストに伝えません。端末の種類を空にしてください。");
+  if (!entry.target.terminalType.isEmpty() &&
       !parseBookTarget(QStringLiteral("ssh://host,term=") + entry.target.terminalType))
     return QStringLiteral("端末の種類「%1」には英数字と . _ + - だけが使えます。")
         .arg(entry.target.terminalType);

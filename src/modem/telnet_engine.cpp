@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr char kTerminalType[] = "ANSI";
-
 // Which options each role agrees to: us = what it does itself, him = what it lets the peer do.
 constexpr telnet_telopt_t kClientOptions[] = {
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO}, {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
@@ -76,6 +74,7 @@ void TelnetEngine::send(const QByteArray& data) {
 void TelnetEngine::sendBreak() { telnet_iac(telnet_.get(), TELNET_BREAK); }
 
 void TelnetEngine::setWindowSize(int columns, int rows) {
+  if (columns == columns_ && rows == rows_) return;
   columns_ = columns;
   rows_ = rows;
   if (nawsOn_) sendWindowSize();
@@ -115,7 +114,7 @@ void TelnetEngine::handle(const telnet_event_t& event) {
     case TELNET_EV_TTYPE:
       // Asked only where the option was agreed (RFC 1091); a request outside it changes nothing.
       if (role_ == Role::Client && ttypeOn_ && event.ttype.cmd == TELNET_TTYPE_SEND)
-        telnet_ttype_is(telnet_.get(), kTerminalType);
+        telnet_ttype_is(telnet_.get(), terminalType_.constData());
       break;
     case TELNET_EV_IAC:
       if (event.iac.cmd == TELNET_BREAK) breakReceived_ = true;

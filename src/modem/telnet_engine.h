@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/emulation/terminal_profile.h"
+
 #include <QByteArray>
 
 #include <memory>
@@ -37,8 +39,11 @@ class TelnetEngine {
   void send(const QByteArray& data);
   // The break key (IAC BRK).
   void sendBreak();
-  // The client's window in characters, told to a server that asked (NAWS).
+  // The client's window in characters, told to a server that asked (NAWS),
+  // and told again at each change.
   void setWindowSize(int columns, int rows);
+  // What the client calls its terminal when the server asks (TERMINAL-TYPE).
+  void setTerminalType(const QByteArray& type) { terminalType_ = type; }
 
   QByteArray takeData();
   QByteArray takeToPeer();
@@ -77,4 +82,5 @@ class TelnetEngine {
   bool afterCr_ = false;
   int columns_ = 80;
   int rows_ = 25;
+  QByteArray terminalType_ = kXtermTerminalType;
 };

@@ -66,6 +66,7 @@ void NetLine::setBreak(bool on) {
 }
 
 void NetLine::setWindowSize(int columns, int rows) {
+  if (columns == columns_ && rows == rows_) return;
   columns_ = columns;
   rows_ = rows;
   if (transport_) transport_->setWindowSize(columns, rows);

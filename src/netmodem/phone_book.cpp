@@ -44,14 +44,21 @@ QStringList applyOptions(const QStringList& options, NetTarget& target) {
       target.fast = true;
     } else if (option == QStringLiteral("wide")) {
       target.ambiguousWide = true;
+    } else if (option == QStringLiteral("bs")) {
+      target.backspaceSendsDelete = false;
     } else if (const std::optional<TextEncoding> encoding = textEncodingNamed(option)) {
       target.encoding = encoding;
-    } else if (const QString type = raw.trimmed().mid(5); option.startsWith(QStringLiteral("term=")) &&
-                                                          target.ssh && terminalType.match(type).hasMatch()) {
+    } else if (const QString type = raw.trimmed().mid(5);
+               option.startsWith(QStringLiteral("term=")) && terminalType.match(type).hasMatch()) {
       target.terminalType = type;
     } else {
       unknown.append(raw.trimmed());
     }
+  }
+  // A raw call tells the host nothing: a terminal type there is not understood.
+  if (target.telnet == NetTarget::Telnet::Off && !target.terminalType.isEmpty()) {
+    unknown.append(QStringLiteral("term=") + target.terminalType);
+    target.terminalType.clear();
   }
   return unknown;
 }
@@ -175,6 +182,7 @@ QString formatTargetOptions(const NetTarget& target) {
   if (target.fast) text += QStringLiteral(",fast");
   if (target.encoding) text += u',' + textEncodingName(*target.encoding);
   if (target.ambiguousWide) text += QStringLiteral(",wide");
+  if (!target.backspaceSendsDelete) text += QStringLiteral(",bs");
   return text;
 }
 

@@ -16,7 +16,7 @@ struct NetTarget {
   enum class Telnet { Auto, On, Off };
   static constexpr quint16 kTelnetPort = 23;
   static constexpr quint16 kSshPort = 22;
-  static inline const QString kDefaultTerminalType = QStringLiteral("ansi");
+  static inline const QString kDefaultTerminalType = QString::fromLatin1(kXtermTerminalType);
 
   QString host;
   quint16 port = kTelnetPort;
@@ -26,16 +26,22 @@ struct NetTarget {
   QString user;  // SSH: the user logged in as; empty: the user running the program
   // Empty: the kind's own, UTF-8 for SSH, code page 932 otherwise.
   std::optional<TextEncoding> encoding;
-  QString terminalType;        // SSH: the terminal type of the host's pseudo-terminal; empty: "ansi"
+  // The terminal type the host is told (SSH's pseudo-terminal, telnet's
+  // TERMINAL-TYPE); empty: kDefaultTerminalType. Not for raw calls.
+  QString terminalType;
   bool ambiguousWide = false;  // see CallText
+  // Backspace sends DEL, as the terminfo entry says; ",bs": BS, for a host whose erase character is ^H.
+  bool backspaceSendsDelete = true;
 
   TextEncoding textEncoding() const {
     return encoding.value_or(ssh ? TextEncoding::Utf8 : TextEncoding::Cp932);
   }
   CallText callText() const { return {textEncoding(), ambiguousWide}; }
   // Every host the network modem reaches gets an xterm-class terminal.
-  TerminalProfile terminalProfile() const { return {.kind = TerminalKind::Xterm}; }
-  QString sshTerminalType() const { return terminalType.isEmpty() ? kDefaultTerminalType : terminalType; }
+  TerminalProfile terminalProfile() const {
+    return {.kind = TerminalKind::Xterm, .backspaceSendsDelete = backspaceSendsDelete};
+  }
+  QString toldTerminalType() const { return terminalType.isEmpty() ? kDefaultTerminalType : terminalType; }
 
   bool operator==(const NetTarget&) const = default;
 };
@@ -63,10 +69,11 @@ struct DialTarget {
 DialTarget parseDialString(const QByteArray& dialString);
 
 // What follows '=' in a phone book line: "host:port" optionally followed by
-// ",telnet" or ",raw", or "ssh://user@host:port" optionally followed by
-// ",term=<type>" (letters, digits and "-._+" only); then for either ",fast",
-// an encoding (",cp932", ",utf-8", ",euc-jp") and ",wide" (ambiguous width
-// characters take two columns). Nothing when anything in it does not parse.
+// ",telnet" or ",raw", or "ssh://user@host:port"; then for either
+// ",term=<type>" (letters, digits and "-._+" only; not with ",raw"), ",fast",
+// an encoding (",cp932", ",utf-8", ",euc-jp"), ",wide" (ambiguous width
+// characters take two columns) and ",bs" (Backspace sends BS). Nothing when
+// anything in it does not parse.
 std::optional<NetTarget> parseBookTarget(const QString& text);
 
 // A host as the phone book names it, with the options in its text that are

@@ -35,7 +35,7 @@ SshTransport::SshTransport(const CallSetup& setup, QObject* parent)
       session_(new SshSession({.host = setup.target.host,
                                .port = setup.target.port,
                                .user = setup.target.user,
-                               .terminalType = setup.target.sshTerminalType(),
+                               .terminalType = setup.target.toldTerminalType(),
                                .columns = setup.columns,
                                .rows = setup.rows,
                                .sshFolder = setup.sshFolder})) {

@@ -158,6 +158,7 @@ QByteArray TcpTransport::settle(TelnetChoice::Verdict verdict) {
 // mode, so an option it has offered is not asked for twice.
 void TcpTransport::startTelnet(const QByteArray& first) {
   telnet_ = std::make_unique<TelnetEngine>(TelnetEngine::Role::Client);
+  telnet_->setTerminalType(target_.toldTerminalType().toLatin1());
   telnet_->setWindowSize(columns_, rows_);
   qCDebug(lcNetModem) << "speaking telnet with" << target_.host << target_.port;
   if (!first.isEmpty()) telnet_->fromPeer(first);

@@ -6,7 +6,19 @@
 namespace layout {
 
 namespace {
+
 int nearest(double value) { return static_cast<int>(std::lround(value)); }
+
+int fittingRows(int freeHeight, const GridPixels& pixels) {
+  return (freeHeight - kTerminalTopGap - toTwips(pixels.frame.height())) / toTwips(pixels.cell.height());
+}
+
+// The side panel starts 50 right of the terminal and ends 50 short of the window's edge.
+int fittingColumns(int innerWidth, const GridPixels& pixels, int sidePanelWidth) {
+  const int room = innerWidth - kSidePanelGap - sidePanelWidth - toTwips(pixels.frame.width());
+  return std::max(1, room / toTwips(pixels.cell.width()));
+}
+
 }  // namespace
 
 Grid fitGrid(int innerWidth, int innerHeight, int toolbarHeight, int statusHeight, const GridPixels& pixels,
@@ -14,13 +26,15 @@ Grid fitGrid(int innerWidth, int innerHeight, int toolbarHeight, int statusHeigh
   // Rows and columns are counted in the font's real cells. The two rows short
   // of the free height leave room for the frame; the cap makes sure of it.
   const int cellHeight = toTwips(pixels.cell.height());
-  const int cellWidth = toTwips(pixels.cell.width());
   const int freeHeight = innerHeight - statusHeight - toolbarHeight;
-  const int fittingRows = (freeHeight - kTerminalTopGap - toTwips(pixels.frame.height())) / cellHeight;
-  const int rows = std::min(nearest(double(freeHeight) / cellHeight - 2), fittingRows);
-  // The side panel starts 50 right of the terminal and ends 50 short of the window's edge.
-  const int room = innerWidth - kSidePanelGap - sidePanelWidth - toTwips(pixels.frame.width());
-  return {std::max(1, rows), std::max(1, room / cellWidth)};
+  const int rows = std::min(nearest(double(freeHeight) / cellHeight - 2), fittingRows(freeHeight, pixels));
+  return {std::max(1, rows), fittingColumns(innerWidth, pixels, sidePanelWidth)};
+}
+
+Grid hostGrid(int innerWidth, int innerHeight, int toolbarHeight, int statusHeight, const GridPixels& pixels,
+              int sidePanelWidth) {
+  const int freeHeight = innerHeight - statusHeight - toolbarHeight;
+  return {std::max(1, fittingRows(freeHeight, pixels)), fittingColumns(innerWidth, pixels, sidePanelWidth)};
 }
 
 SidePanelGeometry sidePanelGeometry(int innerWidth, int innerHeight, int toolbarHeight, int statusHeight,

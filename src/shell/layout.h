@@ -40,6 +40,12 @@ struct GridPixels {
 Grid fitGrid(int innerWidth, int innerHeight, int toolbarHeight, int statusHeight, const GridPixels& pixels,
              int sidePanelWidth);
 
+// The grid of a host's call, fitted again at every size of the window: all
+// the whole rows and columns the room below the toolbar and left of the side
+// panel holds, frame included.
+Grid hostGrid(int innerWidth, int innerHeight, int toolbarHeight, int statusHeight, const GridPixels& pixels,
+              int sidePanelWidth);
+
 // Where the side panel and its contents go once the terminal has its width.
 struct SidePanelGeometry {
   QRect panel;  // in the window's inner coordinates

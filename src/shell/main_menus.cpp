@@ -1,6 +1,7 @@
 #include "shell/main_menus.h"
 
 #include "services/host_commands.h"
+#include "terminal/program_keys.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -102,7 +103,8 @@ const Menu kMenus[] = {
       {"M_Copy", "画面のｺﾋﾟｰ(&C)"},
       {"M_Add", "アドレス帳(&A)"},
       {"M_Memo", "メモ帳(&M)"},
-      {"M_Log", "ログビュアー(&L)"}}},
+      {"M_Log", "ログビュアー(&L)"},
+      {"M_hostClip", "ｸﾘｯﾌﾟﾎﾞｰﾄﾞ送信(&K)"}}},
     {"m_set",
      "設定(&O)",
      {{"m_modem", "モデム関係(&M)"},
@@ -110,6 +112,18 @@ const Menu kMenus[] = {
       {"m_other", "通信画面(&D)"},
       {"m_Omake", "拡張(&E)"}}},
     {"m_help", "ﾍﾙﾌﾟ(&H)", {{"m_manual", "目次(&C)"}}},
+};
+
+struct ProgramKey {
+  const char* serviceItem;
+  const char* hostItem;
+  QKeyCombination key;  // the service's; a host's call adds Ctrl+Shift
+};
+
+const ProgramKey kProgramKeys[] = {
+    {"m_clip", "M_hostClip", Qt::CTRL | Qt::Key_S},
+    {"m_manual", "m_manual", QKeyCombination(Qt::Key_F1)},
+    {"M_dir", "M_dir", QKeyCombination(Qt::Key_F2)},
 };
 
 bool isAccessPointItem(const QString& name) {
@@ -141,10 +155,20 @@ MainMenus buildMainMenus(QMenuBar* bar) {
       menus.byName.insert(name, action);
     }
   }
-  menus[QStringLiteral("m_clip")]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  menus[QStringLiteral("m_manual")]->setShortcut(QKeySequence(Qt::Key_F1));
-  menus[QStringLiteral("M_dir")]->setShortcut(QKeySequence(Qt::Key_F2));
   // Shown only while a login is being recorded.
   menus[QStringLiteral("M_recEnd")]->setVisible(false);
+  showProgramKeys(menus, TerminalProfile());
   return menus;
+}
+
+void showProgramKeys(const MainMenus& menus, const TerminalProfile& profile) {
+  for (const ProgramKey& row : kProgramKeys) {
+    const QString owner = QString::fromLatin1(profile.xterm() ? row.hostItem : row.serviceItem);
+    for (const char* name : {row.serviceItem, row.hostItem}) {
+      QAction* item = menus[QString::fromLatin1(name)];
+      item->setShortcut(item->objectName() == owner ? QKeySequence(programKey(row.key, profile))
+                                                    : QKeySequence());
+    }
+  }
+  menus[QStringLiteral("M_hostClip")]->setVisible(profile.xterm());
 }

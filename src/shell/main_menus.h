@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/emulation/terminal_profile.h"
+
 #include <QHash>
 #include <QString>
 
@@ -17,3 +19,10 @@ struct MainMenus {
 };
 
 MainMenus buildMainMenus(QMenuBar* bar);
+
+// The menus' shortcuts for the terminal the call has, as programKey has
+// them: the service's keys, or on a host's call the same with Ctrl+Shift,
+// where the clipboard send is the item M_hostClip of the menu その他 (the
+// menu ｺﾏﾝﾄﾞ with m_clip is the service's and off). M_hostClip is there only
+// while a host's call is up.
+void showProgramKeys(const MainMenus& menus, const TerminalProfile& profile);

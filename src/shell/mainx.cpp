@@ -71,7 +71,9 @@ constexpr int kSavedNoticeMs = 8000;
 
 // The keys of the menus' shortcuts belong to the program: while an item is
 // disabled with its menu its key does nothing, rather than reaching the host
-// as the control character it would type (Ctrl+S is XOFF).
+// as the control character it would type (Ctrl+S is XOFF). The items' keys
+// change with the call's terminal, so each key is compared with the keys
+// they have at the time.
 class MenuKeys : public QObject {
  public:
   MenuKeys(QList<QAction*> items, QObject* parent) : QObject(parent), items_(std::move(items)) {}
@@ -183,10 +185,15 @@ void Mainx::wireCommands() {
     if (QAction* item = controls_.menus[name])
       connect(item, &QAction::triggered, this, [this, name] { runCommand(name); });
   }
-  QList<QAction*> keyed;
-  for (QAction* item : std::as_const(controls_.menus.byName))
-    if (!item->shortcut().isEmpty()) keyed << item;
-  Comm1->view()->installEventFilter(new MenuKeys(keyed, this));
+  Comm1->view()->installEventFilter(new MenuKeys(controls_.menus.byName.values(), this));
+  // Queued: the terminal changes while the line's signals are being handled.
+  connect(
+      Comm1, &Comm::terminalProfileChanged, this,
+      [this] {
+        showProgramKeys(controls_.menus, Comm1->terminalProfile());
+        layoutWindow();
+      },
+      Qt::QueuedConnection);
   // What came while the user was in another window is there to review; a reader is told it came.
   connect(Comm1->view()->findChild<TerminalTextEvents*>(), &TerminalTextEvents::missedWhileAway, this,
           [this](int lines) {
@@ -213,6 +220,8 @@ void Mainx::defineCommands() {
   commands_.insert(QStringLiteral("M_NifBye"), [this] { session_->byeCommand(); });
   commands_.insert(QStringLiteral("m_clip"),
                    [this] { Comm1->SendText(clipboardLinesForHost(QGuiApplication::clipboard()->text())); });
+  commands_.insert(QStringLiteral("M_hostClip"),
+                   [this] { Comm1->PasteText(clipboardLinesForHost(QGuiApplication::clipboard()->text())); });
   commands_.insert(QStringLiteral("M_gogo"), [this] { goWindowCommand(); });
   commands_.insert(QStringLiteral("M_tcomm"), [this] { registeredCommandsCommand(); });
   commands_.insert(QStringLiteral("M_Add"), [this] { addressBookCommand(); });
@@ -602,6 +611,8 @@ void Mainx::screenSettingsCommand() {
     SaveSettings();
   });
   dialog.exec();
+  // A host's grid follows the cells of the font chosen.
+  if (Comm1->terminalProfile().xterm()) layoutWindow();
 }
 
 void Mainx::loadStep() {
@@ -797,25 +808,38 @@ Mainx::InnerSize Mainx::innerSize() const {
 
 void Mainx::layoutWindow() {
   if (!isVisible()) return;
-  if (!FirstLayout) {
-    laterLayout(innerSize());
-  } else if (!isMinimized()) {
+  if (FirstLayout) {
     // A window manager may resize the window more than once on its way to
     // maximised; the first layout waits until the size has settled.
-    firstLayoutTimer_->start();
+    if (!isMinimized()) firstLayoutTimer_->start();
+  } else if (Comm1->terminalProfile().xterm()) {
+    hostLayout(innerSize());
+  } else {
+    laterLayout(innerSize());
   }
 }
 
 void Mainx::firstLayout(const InnerSize& inner) {
   InitialWidth = inner.width;
+  firstInner_ = inner;
   const int panelWidth = layout::toTwips(sidePanelWidth(controls_.side, sidePanelCaptions()));
-  const layout::Grid grid = layout::fitGrid(inner.width, inner.height, inner.toolbar, inner.status,
-                                            {Comm1->cellSize(), Comm1->gridFrame()}, panelWidth);
-  Comm1->setRows(grid.rows);
-  Comm1->setColumns(grid.columns);
+  firstGrid_ = layout::fitGrid(inner.width, inner.height, inner.toolbar, inner.status,
+                               {Comm1->cellSize(), Comm1->gridFrame()}, panelWidth);
+  Comm1->setRows(firstGrid_.rows);
+  Comm1->setColumns(firstGrid_.columns);
   Comm1->setFitToGrid(true);
   update();
+  placeSidePanel(inner);
 
+  controls_.side.SSPanel1->show();
+  accessPoints_->markStored();
+  session_->showLineState();
+  FirstLayout = false;
+  if (settings_.autoDial() && Comm1->ClearToSend()) dialCommand();
+  update();
+}
+
+void Mainx::placeSidePanel(const InnerSize& inner) {
   const layout::SidePanelGeometry g = layout::sidePanelGeometry(
       inner.width, inner.height, inner.toolbar, inner.status, layout::toTwips(Comm1->view()->width()));
   // The panel's top is counted from the window's inner top, above the toolbar.
@@ -831,16 +855,31 @@ void Mainx::firstLayout(const InnerSize& inner) {
   place(controls_.side.KeyPane, g.keyPane);
   for (int i = 1; i <= SidePanel::kTenKeys; ++i)
     place(controls_.side.tenKey(i), g.keys.at(static_cast<size_t>(i)));
+}
 
+// A host's call: the grid fills the room beside the side panel at every
+// size (the line tells the host), and the panel stays. Minimised, the host
+// keeps the size it had.
+void Mainx::hostLayout(const InnerSize& inner) {
+  if (inner.width <= 0 || inner.height <= 0) return;
+  hostLaidOut_ = true;
+  const int panelWidth = layout::toTwips(sidePanelWidth(controls_.side, sidePanelCaptions()));
+  const layout::Grid grid = layout::hostGrid(inner.width, inner.height, inner.toolbar, inner.status,
+                                             {Comm1->cellSize(), Comm1->gridFrame()}, panelWidth);
+  Comm1->setGrid(grid.rows, grid.columns);
+  Comm1->setFitToGrid(true);
+  placeSidePanel(inner);
   controls_.side.SSPanel1->show();
-  accessPoints_->markStored();
-  session_->showLineState();
-  FirstLayout = false;
-  if (settings_.autoDial() && Comm1->ClearToSend()) dialCommand();
   update();
 }
 
 void Mainx::laterLayout(const InnerSize& inner) {
+  // After a host's call the first layout's grid and panel come back.
+  if (std::exchange(hostLaidOut_, false)) {
+    Comm1->setGrid(firstGrid_.rows, firstGrid_.columns);
+    Comm1->setFitToGrid(true);
+    placeSidePanel(firstInner_);
+  }
   if (inner.width != InitialWidth) {
     Comm1->setFitToGrid(false);
     QWidget* screen = Comm1->view();

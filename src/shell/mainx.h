@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "platform/program_home.h"
 #include "platform/window_placement.h"
+#include "shell/layout.h"
 #include "shell/main_controls.h"
 #include "shell/transfer_progress.h"
 
@@ -149,6 +150,9 @@ class Mainx : public QMainWindow {
   void layoutWindow();
   void firstLayout(const InnerSize& inner);
   void laterLayout(const InnerSize& inner);
+  void hostLayout(const InnerSize& inner);
+  // The side panel and its contents beside the terminal as it now stands.
+  void placeSidePanel(const InnerSize& inner);
   void placeInClient(QWidget* widget, int leftTwips, int topTwips, int widthTwips, int heightTwips);
 
   MainxServices services_;
@@ -158,6 +162,10 @@ class Mainx : public QMainWindow {
   bool passwordNotStoredTold_ = false;
   bool FirstLayout = true;
   int InitialWidth = 0;
+  InnerSize firstInner_;
+  layout::Grid firstGrid_{1, 1};
+  // The window is laid out for a host's call.
+  bool hostLaidOut_ = false;
 
   LineActivity* lineActivity_;
   Comm* Comm1;

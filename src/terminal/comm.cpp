@@ -46,6 +46,7 @@ Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
   connect(&captureFlush_, &ClockTimer::timeout, this, &Comm::flushCapture);
   connect(view_, &TerminalView::mousePressed, this, &Comm::mouseButton);
   connect(view_, &TerminalView::typed, this, &Comm::typedOnScreen);
+  connect(view_, &TerminalView::reported, this, &Comm::reportedOnScreen);
   applyLook();
   applyFont();
 }
@@ -162,6 +163,7 @@ void Comm::followCallText() {
     showAll();
     terminal_->setProfile(profile);
     if (view_) view_->screenChanged();
+    Q_EMIT terminalProfileChanged();
   }
   const CallText now = lineSays ? line_->callText() : CallText();
   if (now == callText_) return;
@@ -492,6 +494,15 @@ void Comm::typedOnScreen(const QByteArray& bytes) {
   Q_EMIT userTyped(bytes);
 }
 
+void Comm::reportedOnScreen(const QByteArray& bytes) {
+  if (terminalMode_ == KeysHeld || FileTransferRunning()) return;
+  SendBytes(bytes);
+}
+
+void Comm::PasteText(const QString& text) {
+  if (view_) view_->paste(text);
+}
+
 void Comm::onLineLost(const QString& reason) {
   qCDebug(lcLine) << "line lost:" << reason;
   ClosePort();
@@ -560,6 +571,13 @@ void Comm::applyGrid() {
   terminal_->resize(rows_, columns_);
   if (view_) view_->gridChanged();
   if (Line* line = openLine()) line->setWindowSize(columns_, rows_);
+}
+
+void Comm::setGrid(int rows, int columns) {
+  if (rows < 1 || columns < 1 || (rows == rows_ && columns == columns_)) return;
+  rows_ = rows;
+  columns_ = columns;
+  applyGrid();
 }
 
 void Comm::setTextColour(int paletteIndex) {

@@ -169,6 +169,9 @@ class Comm : public QObject {
   void setRows(int rows);
   int Columns() const { return columns_; }
   void setColumns(int columns);
+  // Both at once: the screen and the host (a pseudo-terminal, telnet's
+  // window size) see one change, and none when the grid stays as it is.
+  void setGrid(int rows, int columns);
   bool FitToGrid() const { return fitToGrid_; }
   void setFitToGrid(bool on);
   // In pixels, for fitting a grid to a window: one cell at the current font,
@@ -177,6 +180,9 @@ class Comm : public QObject {
   QSize gridFrame() const;
   void ClearScreen();
   void RedrawScreen();
+  // Text pasted into the host as the user pastes it on the screen: in the
+  // call's encoding, bracketed where the host asked for it.
+  void PasteText(const QString& text);
   // Shown as host output is: through the emulation, escape sequences and all.
   // A long text is shown a slice at a time from the event loop, so the window
   // keeps answering during a burst; later calls wait their turn.
@@ -214,8 +220,11 @@ class Comm : public QObject {
   // that watches the call sees what the screen is given. Handlers must not
   // wait in an event loop (the taker has not shown the text yet).
   void textTaken(const QString& text);
-  // Keys typed on the screen, sent to the line just now.
+  // Keys typed (or text pasted) on the screen, sent to the line just now;
+  // the mouse and focus reports a host asked for are not among them.
   void userTyped(const QByteArray& bytes);
+  // The call's terminal changed (see terminalProfile).
+  void terminalProfileChanged();
   // The host opened a ZMODEM session while the line was the screen's: a
   // handler that starts a file transfer at once has the header given to it.
   void zmodemHeard(ZmodemDetector::Header header);
@@ -247,6 +256,7 @@ class Comm : public QObject {
   void stopFileTransfer(TransferEnd why);
   void followCallText();
   void typedOnScreen(const QByteArray& bytes);
+  void reportedOnScreen(const QByteArray& bytes);
   void capture(const QByteArray& bytes);
   void flushCapture();
   void remakeCapture();

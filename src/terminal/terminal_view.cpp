@@ -4,10 +4,12 @@
 #include "core/text_decoder.h"
 #include "terminal/cell_metrics.h"
 #include "terminal/find_bar.h"
-#include "terminal/key_bytes.h"
 #include "terminal/palette.h"
+#include "terminal/program_keys.h"
 #include "terminal/terminal_accessible.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -18,6 +20,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -54,6 +58,27 @@ void fillOnThisThread(QPainter& painter, const QRect& rect, QRgb colour) {
 int shiftState(Qt::KeyboardModifiers modifiers) {
   return (modifiers.testFlag(Qt::ShiftModifier) ? 1 : 0) | (modifiers.testFlag(Qt::ControlModifier) ? 2 : 0) |
          (modifiers.testFlag(Qt::AltModifier) ? 4 : 0);
+}
+
+// X11 desktops put Num Lock on the Mod2 modifier; elsewhere it counts as on,
+// where the keypad types digits.
+bool numLockOn(const QKeyEvent& event) {
+  constexpr quint32 kX11Mod2 = 0x10;
+  static const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+  return !x11 || (event.nativeModifiers() & kX11Mod2) != 0;
+}
+
+std::optional<MouseReports::Button> reportedButton(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton:
+      return MouseReports::Left;
+    case Qt::MiddleButton:
+      return MouseReports::Middle;
+    case Qt::RightButton:
+      return MouseReports::Right;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -184,6 +209,7 @@ int TerminalView::rowAt(int y) const { return firstRow_ + (y - kMargin) / cell_.
 
 void TerminalView::screenChanged() {
   followCursor();
+  followInputModes();
   if (offset_ != 0) {
     offset_ = 0;
     repaintAll_ = true;
@@ -429,12 +455,22 @@ void TerminalView::setSelection(const TextRange& range) {
 }
 
 void TerminalView::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (reportsMouse(event->modifiers())) {
+    // The host's cells are those of the screen, not of the scrollback.
+    scrollTo(0);
+    const std::optional<MouseReports::Button> button = reportedButton(event->button());
+    const std::optional<QPoint> cell = cellAt(at, false);
+    if (button && cell)
+      report(mouse_.press(*button, *cell, event->modifiers(), terminal_.state().inputModes()));
+    return;
+  }
   int button = 0;
   switch (event->button()) {
     case Qt::LeftButton:
       button = 1;
       clearSelection();
-      anchor_ = positionAt(event->position().toPoint());
+      anchor_ = positionAt(at);
       selecting_ = true;
       break;
     case Qt::RightButton:
@@ -446,56 +482,148 @@ void TerminalView::mousePressEvent(QMouseEvent* event) {
     default:
       return;
   }
-  const QPoint at = event->position().toPoint();
   Q_EMIT mousePressed(button, shiftState(event->modifiers()), at.x(), at.y());
 }
 
 void TerminalView::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (!selecting_ && reportsMouse(event->modifiers())) {
+    if (const std::optional<QPoint> cell = cellAt(at, true))
+      report(mouse_.motion(*cell, event->modifiers(), terminal_.state().inputModes()));
+    return;
+  }
   if (!selecting_ || !event->buttons().testFlag(Qt::LeftButton)) return;
-  const TextPosition at = positionAt(event->position().toPoint());
-  selection_ = at < anchor_ ? TextRange{at, anchor_} : TextRange{anchor_, at};
+  const TextPosition position = positionAt(at);
+  selection_ = position < anchor_ ? TextRange{position, anchor_} : TextRange{anchor_, position};
   update();
   Q_EMIT selectionChanged();
 }
 
+// A release goes to the host when its press did, so the host never holds a
+// button the user has let go.
 void TerminalView::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) selecting_ = false;
+  const std::optional<MouseReports::Button> button = reportedButton(event->button());
+  if (button && mouse_.held(*button)) {
+    if (const std::optional<QPoint> cell = cellAt(event->position().toPoint(), true))
+      report(mouse_.release(*button, *cell, event->modifiers(), terminal_.state().inputModes()));
+    return;
+  }
+  if (event->button() == Qt::LeftButton && std::exchange(selecting_, false) &&
+      terminal_.state().profile().xterm() && !selection_.empty() &&
+      QGuiApplication::clipboard()->supportsSelection())
+    QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+  if (event->button() == Qt::MiddleButton && terminal_.state().profile().xterm()) pasteSelection();
 }
 
 void TerminalView::wheelEvent(QWheelEvent* event) {
   const int notches = event->angleDelta().y() / 120;
-  if (notches != 0) scrollTo(offset_ + notches * kWheelLines);
   event->accept();
+  if (reportsMouse(event->modifiers())) {
+    const std::optional<QPoint> cell = cellAt(event->position().toPoint(), true);
+    for (int i = 0; cell && i < std::abs(notches); ++i)
+      report(mouse_.wheel(notches > 0, *cell, event->modifiers(), terminal_.state().inputModes()));
+    return;
+  }
+  if (notches != 0) scrollTo(offset_ + notches * kWheelLines);
+}
+
+bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const {
+  const TerminalState& state = terminal_.state();
+  return state.profile().xterm() && state.inputModes().mouse != InputModes::Mouse::Off &&
+         !modifiers.testFlag(Qt::ShiftModifier);
+}
+
+std::optional<QPoint> TerminalView::cellAt(QPoint point, bool nearest) const {
+  const Screen& screen = terminal_.screen();
+  const int x = point.x() - kMargin;
+  const int y = point.y() - kMargin;
+  QPoint cell(x < 0 ? -1 : x / cell_.width(), y < 0 ? -1 : firstRow_ + y / cell_.height());
+  const bool inside =
+      cell.x() >= 0 && cell.x() < screen.columns() && cell.y() >= firstRow_ && cell.y() < screen.rows();
+  if (inside) return cell;
+  if (!nearest) return std::nullopt;
+  return QPoint(std::clamp(cell.x(), 0, screen.columns() - 1), std::clamp(cell.y(), 0, screen.rows() - 1));
+}
+
+// Reports are not typing: they neither bring the view back from the scrollback nor count as keys.
+void TerminalView::report(const QByteArray& bytes) {
+  if (!bytes.isEmpty()) Q_EMIT reported(bytes);
+}
+
+// Called with every output: it changes the widget only when the host's mode changed.
+void TerminalView::followInputModes() {
+  using Mouse = InputModes::Mouse;
+  const Mouse mouse = reportsMouse({}) ? terminal_.state().inputModes().mouse : Mouse::Off;
+  if (mouse == mouseFollowed_) return;
+  mouseFollowed_ = mouse;
+  if (mouse == Mouse::Off) mouse_.reset();
+  setMouseTracking(mouse == Mouse::AnyMotion);
+  setCursor(mouse == Mouse::Off ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+void TerminalView::pasteSelection() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  paste(clipboard->text(clipboard->supportsSelection() ? QClipboard::Selection : QClipboard::Clipboard));
+}
+
+void TerminalView::paste(const QString& text) {
+  if (text.isEmpty()) return;
+  const KeyTarget target = keyTarget();
+  send(pastedBytes(encodeText(target.encoding, text), target));
 }
 
 // --- typing ---
 
+KeyTarget TerminalView::keyTarget(bool numLock) const { return keyTargetOf(terminal_.state(), numLock); }
+
+bool TerminalView::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && hostTakes(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+// On a host's terminal every key the host has a use for goes to it, the
+// menus' access keys (Alt and a letter) included; the program's own keys are
+// those with Ctrl+Shift. A modifier pressed alone sends nothing and stays the
+// program's, so Alt alone still opens the menu bar.
+bool TerminalView::hostTakes(const QKeyEvent& event) const {
+  const TerminalProfile& profile = terminal_.state().profile();
+  if (!profile.xterm() || mayBeProgramKey(event.keyCombination(), profile)) return false;
+  return !keyBytes(event.key(), event.modifiers(), event.text(), keyTarget(numLockOn(event))).isEmpty();
+}
+
 void TerminalView::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-  if (event->key() == Qt::Key_F && modifiers == Qt::ControlModifier) {
+  const TerminalProfile& profile = terminal_.state().profile();
+  const int key = event->key();
+  if (QKeyCombination(modifiers, Qt::Key(key)) == programKey(Qt::CTRL | Qt::Key_F, profile)) {
     findBar_->open();
     return;
   }
   // Tab goes to the host; Ctrl+Tab leaves the terminal, so the keyboard alone reaches the other controls.
-  if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
-      modifiers.testFlag(Qt::ControlModifier)) {
-    QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !modifiers.testFlag(Qt::ShiftModifier));
+  if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && modifiers.testFlag(Qt::ControlModifier)) {
+    QWidget::focusNextPrevChild(key == Qt::Key_Tab && !modifiers.testFlag(Qt::ShiftModifier));
     return;
   }
-  if (modifiers == Qt::ShiftModifier &&
-      (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
+  // xterm keeps these to itself too.
+  if (modifiers == Qt::ShiftModifier && (key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
     const int page = terminal_.screen().rows() - 1;
-    scrollTo(offset_ + (event->key() == Qt::Key_PageUp ? page : -page));
+    scrollTo(offset_ + (key == Qt::Key_PageUp ? page : -page));
     return;
   }
-  const QByteArray bytes =
-      keyBytes(event->key(), modifiers, event->text(), terminal_.state().applicationCursorKeys(),
-               terminal_.state().callText().encoding);
-  if (bytes.isEmpty()) {
+  if (profile.xterm() && modifiers == Qt::ShiftModifier && key == Qt::Key_Insert) {
+    pasteSelection();
+    return;
+  }
+  const QByteArray bytes = keyBytes(key, event->modifiers(), event->text(), keyTarget(numLockOn(*event)));
+  if (!bytes.isEmpty()) {
+    send(bytes);
+  } else if (key != Qt::Key_Backtab) {
+    // Shift+Tab stays in the terminal even where it sends nothing: leaving is Ctrl+Shift+Tab.
     QWidget::keyPressEvent(event);
-    return;
   }
-  send(bytes);
 }
 
 void TerminalView::inputMethodEvent(QInputMethodEvent* event) {
@@ -525,6 +653,16 @@ QVariant TerminalView::inputMethodQuery(Qt::InputMethodQuery query) const {
     default:
       return QWidget::inputMethodQuery(query);
   }
+}
+
+void TerminalView::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  if (terminal_.state().profile().xterm() && terminal_.state().inputModes().focusEvents) report("\x1b[I");
+}
+
+void TerminalView::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  if (terminal_.state().profile().xterm() && terminal_.state().inputModes().focusEvents) report("\x1b[O");
 }
 
 // Tab belongs to the host, not to the focus chain.

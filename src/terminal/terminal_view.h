@@ -3,6 +3,8 @@
 #include "core/clock.h"
 #include "core/emulation/screen_text.h"
 #include "terminal/glyph_cache.h"
+#include "terminal/key_bytes.h"
+#include "terminal/mouse_report.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -10,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,7 +24,14 @@ class Terminal;
 // column is a whole number of pixels, never the font's own advance, and a
 // double-width character covers two), scrolls back through the scrollback,
 // selects text with the mouse, finds text (Ctrl+F) and turns typing and the
-// input method's text into code page 932 bytes for the line.
+// input method's text into bytes for the line in the call's encoding.
+//
+// On a host's xterm-class terminal the keys go to the host as xterm sends
+// them (see keyBytes and programKey), and so does the mouse while the host
+// asks for it, unless Shift is held: the mouse then selects here, as in
+// xterm. Without the host asking, the middle button and Shift+Insert paste
+// the selection (the desktop's primary selection where it has one, else the
+// clipboard), and a selection made becomes the primary selection.
 class TerminalView : public QWidget {
   Q_OBJECT
 
@@ -51,6 +61,10 @@ class TerminalView : public QWidget {
   // shows the rows around the cursor.
   int firstShownRow() const { return firstRow_; }
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  // What keys, pastes and the mouse are turned into now.
+  KeyTarget keyTarget(bool numLock = true) const;
+  // Text the user pastes into the host, bracketed when the host asked for it.
+  void paste(const QString& text);
 
   // The user's selection (or the last find's hit); empty when none.
   TextRange selection() const { return selection_; }
@@ -74,8 +88,10 @@ class TerminalView : public QWidget {
  Q_SIGNALS:
   // Button 1 left, 2 right, 4 middle; shift state 1 shift, 2 ctrl, 4 alt; position in pixels.
   void mousePressed(int button, int shift, int x, int y);
-  // Bytes the user typed, for the line.
+  // Bytes the user typed or pasted, for the line.
   void typed(const QByteArray& bytes);
+  // What the host asked to be told of the mouse and the focus, for the line.
+  void reported(const QByteArray& bytes);
   // The host's output reached the screen; the view shows the bottom.
   void outputShown();
   // The user paged through the scrollback or the grid changed: other lines are shown.
@@ -83,6 +99,7 @@ class TerminalView : public QWidget {
   void selectionChanged();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -91,6 +108,8 @@ class TerminalView : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -118,6 +137,16 @@ class TerminalView : public QWidget {
   // Where the slider of a bar over `lines` of scrollback stands at its bottom.
   QRect sliderRect(int lines) const;
   void send(const QByteArray& bytes);
+  // A key the host takes before the program's shortcuts see it.
+  bool hostTakes(const QKeyEvent& event) const;
+  // The host asked for the mouse and the user is not holding Shift to keep it here.
+  bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
+  // The cell under a point; none outside the grid, or its nearest cell when `nearest`.
+  std::optional<QPoint> cellAt(QPoint point, bool nearest) const;
+  void report(const QByteArray& bytes);
+  // The pointer and the motion events follow what the host asked of the mouse.
+  void followInputModes();
+  void pasteSelection();
   void find(const QString& text, bool backwards);
   void reveal(std::int64_t lineNumber);
 
@@ -146,4 +175,6 @@ class TerminalView : public QWidget {
   TextPosition anchor_;
   bool selecting_ = false;
   QString preedit_;
+  MouseReports mouse_;
+  InputModes::Mouse mouseFollowed_ = InputModes::Mouse::Off;
 };

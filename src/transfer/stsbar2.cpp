@@ -132,8 +132,7 @@ void Stsbar2::showCount(qint64 bytes) { count_->setText(QString::number(bytes));
 // Every key is the host's, Escape and Enter included: nothing here closes the window but its close box.
 void Stsbar2::keyPressEvent(QKeyEvent* event) {
   const QByteArray bytes =
-      keyBytes(event->key(), event->modifiers() & ~Qt::KeypadModifier, event->text(),
-               comm_.terminal().state().applicationCursorKeys(), comm_.callText().encoding);
+      keyBytes(event->key(), event->modifiers(), event->text(), keyTargetOf(comm_.terminal().state()));
   if (bytes.isEmpty()) {
     event->ignore();
     return;

@@ -4,12 +4,17 @@
 #include "test_line.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QSize>
 
 #include <memory>
 #include <utility>
 
 // A line that keeps every byte the program writes and hands the program
-// whatever a test delivers as if the far side had sent it.
+// whatever a test delivers as if the far side had sent it. Its carrier is up
+// while it is open unless a test drops it; while up, the call has the
+// profile and text a test gives it (the service's unless told otherwise),
+// and every window size the program tells the far side is kept.
 class RecordingLine final : public TestLine {
  public:
   RecordingLine() : TestLine(QStringLiteral("recording-line")) {}
@@ -27,7 +32,15 @@ class RecordingLine final : public TestLine {
   QByteArray readAll() override { return std::exchange(incoming_, {}); }
 
   void setBreak(bool on) override { breakOn = on; }
-  bool carrierDetect() const override { return isOpen(); }
+  bool carrierDetect() const override { return isOpen() && carrier_; }
+  void setWindowSize(int columns, int rows) override { windowSizes << QSize(columns, rows); }
+  CallText callText() const override { return carrierDetect() ? text : CallText(); }
+  TerminalProfile terminalProfile() const override { return carrierDetect() ? profile : TerminalProfile(); }
+
+  void setCarrier(bool on) {
+    carrier_ = on;
+    Q_EMIT modemLinesChanged();
+  }
 
   void deliver(const QByteArray& bytes) {
     incoming_ += bytes;
@@ -38,7 +51,11 @@ class RecordingLine final : public TestLine {
 
   QByteArray written;
   bool breakOn = false;
+  TerminalProfile profile;
+  CallText text;
+  QList<QSize> windowSizes;
 
  private:
   QByteArray incoming_;
+  bool carrier_ = true;
 };

@@ -70,7 +70,8 @@ class TestTelnetEngine : public QObject {
     QTest::newRow("echo") << iac({IAC, WILL, ECHO_}) << iac({IAC, DO, ECHO_});
     QTest::newRow("suppress go-ahead") << iac({IAC, WILL, SGA}) << iac({IAC, DO, SGA});
     QTest::newRow("terminal type") << iac({IAC, DO, TTYPE, IAC, SB, TTYPE, 1, IAC, SE})
-                                   << iac({IAC, WILL, TTYPE, IAC, SB, TTYPE, 0}) + "ANSI" + iac({IAC, SE});
+                                   << iac({IAC, WILL, TTYPE, IAC, SB, TTYPE, 0}) + "xterm-256color" +
+                                          iac({IAC, SE});
     QTest::newRow("window size") << iac({IAC, DO, NAWS})
                                  << iac({IAC, WILL, NAWS, IAC, SB, NAWS, 0, 100, 0, 40, IAC, SE});
     QTest::newRow("an option it does not know")
@@ -112,6 +113,19 @@ class TestTelnetEngine : public QObject {
     client.takeToPeer();
     client.setWindowSize(300, 25);
     QCOMPARE(client.takeToPeer(), iac({IAC, SB, NAWS, 1, 44, 0, 25, IAC, SE}));
+    // A size that did not change is not told again.
+    client.setWindowSize(300, 25);
+    QCOMPARE(client.takeToPeer(), QByteArray());
+    client.setWindowSize(300, 24);
+    QCOMPARE(client.takeToPeer(), iac({IAC, SB, NAWS, 1, 44, 0, 24, IAC, SE}));
+  }
+
+  // The entry's own type, as it is written (RFC 1091 lets either case stand).
+  void terminalTypeAsTold() {
+    TelnetEngine client(TelnetEngine::Role::Client);
+    client.setTerminalType("vt100");
+    client.fromPeer(iac({IAC, DO, TTYPE, IAC, SB, TTYPE, 1, IAC, SE}));
+    QCOMPARE(client.takeToPeer(), iac({IAC, WILL, TTYPE, IAC, SB, TTYPE, 0}) + "vt100" + iac({IAC, SE}));
   }
 
   // Without binary mode a lone CR is CR NUL on the wire (RFC 854).

@@ -257,6 +257,39 @@ class TestDirectoryWindow : public QObject {
     rig.child<QPushButton>(u"change"_s)->click();
   }
 
+  // A telnet host is told a terminal type too, and Backspace can send ^H;
+  // a raw host is told none.
+  void terminalTypeAndBackspace() {
+    Rig rig;
+    rig.open();
+    rig.driveEntry = [](EntryDialog& d) {
+      QVERIFY(d.findChild<QLineEdit*>(u"terminalType"_s)->isEnabled());
+      QVERIFY(!d.findChild<QCheckBox*>(u"backspaceBs"_s)->isChecked());
+      setField(d, u"terminalType"_s, u"vt220"_s);
+      d.findChild<QCheckBox*>(u"backspaceBs"_s)->setChecked(true);
+      pressOk(d);
+      QCOMPARE(d.result(), int(QDialog::Accepted));
+    };
+    rig.select(0);
+    rig.child<QPushButton>(u"change"_s)->click();
+    QByteArray changed = kBook;
+    changed.replace("bbs.example.org:2323,telnet\n", "bbs.example.org:2323,telnet,term=vt220,bs\n");
+    QCOMPARE(fileBytes(rig.path), changed);
+
+    rig.driveEntry = [](EntryDialog& d) {
+      QCOMPARE(d.findChild<QLineEdit*>(u"terminalType"_s)->text(), u"vt220"_s);
+      QVERIFY(d.findChild<QCheckBox*>(u"backspaceBs"_s)->isChecked());
+      d.findChild<QComboBox*>(u"kind"_s)->setCurrentIndex(2);
+      QVERIFY(!d.findChild<QLineEdit*>(u"terminalType"_s)->isEnabled());
+      pressOk(d);
+      QCOMPARE(d.result(), int(QDialog::Accepted));
+    };
+    rig.select(0);
+    rig.child<QPushButton>(u"change"_s)->click();
+    changed.replace("bbs.example.org:2323,telnet,term=vt220,bs\n", "bbs.example.org:2323,raw,bs\n");
+    QCOMPARE(fileBytes(rig.path), changed);
+  }
+
   // A save that fails is told in the directory's words; the entry stays as it was and the dialog open.
   void saveFailureIsShown() {
     Rig rig;

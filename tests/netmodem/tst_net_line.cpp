@@ -313,6 +313,44 @@ class TestNetLine : public QObject {
     if (!telnet) QCOMPARE(host.wire.mid(before.size()), QByteArray("after\r"));
   }
 
+  // A telnet host that asks is told the entry's terminal type (xterm-256color
+  // unless it names one) and the screen's size, and the size again at each
+  // change, but not when it stays as it was.
+  void telnetTellsTheTerminalAndItsSize_data() {
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<QByteArray>("type");
+    QTest::newRow("the default") << QByteArray(",telnet") << QByteArray("xterm-256color");
+    QTest::newRow("the entry's own") << QByteArray(",telnet,term=vt220") << QByteArray("vt220");
+  }
+  void telnetTellsTheTerminalAndItsSize() {
+    QFETCH(QByteArray, options);
+    QFETCH(QByteArray, type);
+    const auto iac = [](std::initializer_list<int> bytes) {
+      QByteArray out;
+      for (const int b : bytes) out += static_cast<char>(b);
+      return out;
+    };
+    constexpr int IAC = 255, SB = 250, SE = 240, DO = 253, TTYPE = 24, NAWS = 31;
+    Rig rig;
+    Host host(false);
+    rig.line.setWindowSize(80, 24);
+    rig.line.write("ATDT" + host.address() + options + "\r");
+    QTRY_VERIFY(rig.got.contains("CONNECT 57600\r\n"));
+    QTRY_VERIFY(host.caller);
+    host.send(iac({IAC, DO, TTYPE, IAC, SB, TTYPE, 1, IAC, SE, IAC, DO, NAWS}));
+    const QByteArray told = iac({IAC, SB, TTYPE, 0}) + type + iac({IAC, SE});
+    QTRY_VERIFY2(host.wire.contains(told), host.wire.toHex(' ').constData());
+    const QByteArray size = iac({IAC, SB, NAWS, 0, 80, 0, 24, IAC, SE});
+    QTRY_VERIFY2(host.wire.contains(size), host.wire.toHex(' ').constData());
+    host.wire.clear();
+    rig.line.setWindowSize(80, 24);
+    rig.line.setWindowSize(100, 40);
+    rig.line.setWindowSize(100, 40);
+    rig.line.write("x");
+    QTRY_VERIFY(host.wire.endsWith("x"));
+    QCOMPARE(host.wire, iac({IAC, SB, NAWS, 0, 100, 0, 40, IAC, SE}) + "x");
+  }
+
   // Bytes are read from the host no faster than the terminal takes them: the
   // rest waits in the network, and all of it arrives once the terminal reads.
   // The bound is looked at once the line has read all it may and the network

@@ -79,8 +79,15 @@ class TestPhoneBook : public QObject {
     std::optional<NetTarget> wide = sshTarget("", "host", 22, TextEncoding::EucJp);
     wide->ambiguousWide = true;
     QTest::newRow("ambiguous width wide") << QByteArray("ssh://host,Wide,EUC-JP") << wide << QByteArray();
-    QTest::newRow("terminal type is for SSH only")
-        << QByteArray("Thost,term=vt100") << std::optional<NetTarget>() << QByteArray();
+    std::optional<NetTarget> vt100 = target("host", 23, NetTarget::Telnet::On);
+    vt100->terminalType = QStringLiteral("vt100");
+    QTest::newRow("terminal type for telnet")
+        << QByteArray("Thost,telnet,term=vt100") << vt100 << QByteArray();
+    QTest::newRow("no terminal type for raw")
+        << QByteArray("Thost,term=vt100,raw") << std::optional<NetTarget>() << QByteArray();
+    std::optional<NetTarget> bs = sshTarget("", "host", 22);
+    bs->backspaceSendsDelete = false;
+    QTest::newRow("Backspace sends BS") << QByteArray("ssh://host,BS") << bs << QByteArray();
     QTest::newRow("ssh, user and port") << QByteArray("Tssh://alice@host.example:2222")
                                         << sshTarget("alice", "host.example", 2222) << QByteArray();
     QTest::newRow("ssh, port 22 when none")
@@ -123,8 +130,8 @@ class TestPhoneBook : public QObject {
         << QStringList{QStringLiteral("Foo"), QStringLiteral("bar=1")};
     QTest::newRow("telnet's option on SSH")
         << QStringLiteral("ssh://host,telnet") << true << QStringList{QStringLiteral("telnet")};
-    QTest::newRow("SSH's option on telnet")
-        << QStringLiteral("host,term=vt100") << true << QStringList{QStringLiteral("term=vt100")};
+    QTest::newRow("a terminal type on raw TCP")
+        << QStringLiteral("host,raw,term=vt100") << true << QStringList{QStringLiteral("term=vt100")};
     QTest::newRow("empty option") << QStringLiteral("host:23,") << true << QStringList{QString()};
     QTest::newRow("all understood") << QStringLiteral("host,raw,fast,euc-jp,wide") << true << QStringList();
     QTest::newRow("address that does not parse") << QStringLiteral("bad host,foo") << false << QStringList();

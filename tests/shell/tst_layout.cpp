@@ -41,6 +41,37 @@ class TestLayout : public QObject {
             widthPx);
   }
 
+  // A host's grid is the largest the room holds: one more row or column would not fit.
+  void hostGridFillsTheRoom_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QSize>("cell");
+    QTest::newRow("1024x768") << QSize(1024, 768) << QSize(8, 17);
+    QTest::newRow("800x600 mincho") << QSize(800, 600) << QSize(8, 18);
+    QTest::newRow("odd sizes") << QSize(1001, 611) << QSize(7, 15);
+    QTest::newRow("too small for a cell") << QSize(120, 70) << QSize(8, 17);
+  }
+  void hostGridFillsTheRoom() {
+    QFETCH(QSize, window);
+    QFETCH(QSize, cell);
+    const QSize frame(20, 4);
+    const int panel = 110;
+    const int toolbar = 40;
+    const int status = 24;
+    const layout::Grid g = layout::hostGrid(layout::toTwips(window.width()), layout::toTwips(window.height()),
+                                            layout::toTwips(toolbar), layout::toTwips(status), {cell, frame},
+                                            layout::toTwips(panel));
+    const int height = window.height() - toolbar - status - layout::toPixels(layout::kTerminalTopGap);
+    const int width = window.width() - panel - layout::toPixels(layout::kSidePanelGap);
+    const auto fits = [&](int rows, int columns) {
+      return rows * cell.height() + frame.height() <= height &&
+             columns * cell.width() + frame.width() <= width;
+    };
+    QVERIFY(g.rows >= 1 && g.columns >= 1);
+    if (fits(1, 1)) QVERIFY(fits(g.rows, g.columns));
+    QVERIFY(!fits(g.rows + 1, g.columns));
+    QVERIFY(!fits(g.rows, g.columns + 1));
+  }
+
   void sidePanel() {
     // W 15360, H 11520, T 600, S 360, terminal 12000 twips wide.
     const layout::SidePanelGeometry g = layout::sidePanelGeometry(15360, 11520, 600, 360, 12000);

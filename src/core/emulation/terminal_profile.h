@@ -8,6 +8,10 @@
 // describes it, its keys, reports, modes, colours and size included.
 enum class TerminalKind : std::uint8_t { Service, Xterm };
 
+// The terminal type a host's call tells the host (the TERM of its
+// pseudo-terminal, telnet's TERMINAL-TYPE) unless its entry names another.
+inline constexpr char kXtermTerminalType[] = "xterm-256color";
+
 struct TerminalProfile {
   TerminalKind kind = TerminalKind::Service;
   // What Backspace sends on a host's call: DEL, as the terminfo entry's kbs

@@ -206,6 +206,12 @@ void TerminalState::escDispatch(const VtSequence& s) {
     case u'c':
       reset();
       break;
+    case u'=':  // DECKPAM
+      inputModes_.applicationKeypad = true;
+      break;
+    case u'>':  // DECKPNM
+      inputModes_.applicationKeypad = false;
+      break;
     default:
       break;
   }
@@ -428,8 +434,49 @@ void TerminalState::setMode(const VtSequence& s, bool on) {
         cursorVisible_ = on;
         break;
       default:
+        setInputMode(mode, on);
         break;
     }
+  }
+}
+
+// The modes of the keyboard, the mouse and pasting that only the view reads.
+// A mouse mode switched off ends reporting whichever was on, as xterm has it;
+// an encoding switched off ends only itself.
+void TerminalState::setInputMode(int mode, bool on) {
+  using Mouse = InputModes::Mouse;
+  using Encoding = InputModes::MouseEncoding;
+  const auto tracking = [&](Mouse which) { inputModes_.mouse = on ? which : Mouse::Off; };
+  const auto encoding = [&](Encoding which) {
+    if (on) {
+      inputModes_.mouseEncoding = which;
+    } else if (inputModes_.mouseEncoding == which) {
+      inputModes_.mouseEncoding = Encoding::Default;
+    }
+  };
+  switch (mode) {
+    case 9:
+      return tracking(Mouse::Press);
+    case 1000:
+      return tracking(Mouse::PressRelease);
+    case 1002:
+      return tracking(Mouse::ButtonMotion);
+    case 1003:
+      return tracking(Mouse::AnyMotion);
+    case 1004:
+      inputModes_.focusEvents = on;
+      return;
+    case 1005:
+      return encoding(Encoding::Utf8);
+    case 1006:
+      return encoding(Encoding::Sgr);
+    case 1015:
+      return encoding(Encoding::Urxvt);
+    case 2004:
+      inputModes_.bracketedPaste = on;
+      return;
+    default:
+      return;
   }
 }
 

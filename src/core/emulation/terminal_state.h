@@ -91,6 +91,7 @@ class TerminalState : public VtHandler {
   void setModes(const VtSequence& s);
   void resetModes(const VtSequence& s);
   void setMode(const VtSequence& s, bool on);
+  void setInputMode(int mode, bool on);
   void graphicRendition(const VtSequence& s);
   void scrollRegion(const VtSequence& s);
   void saveCursor(const VtSequence&) { save(); }
