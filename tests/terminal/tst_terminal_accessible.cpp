@@ -204,11 +204,12 @@ class TestTerminalAccessible : public QObject {
   // Text told while the terminal has not the focus goes unheard: when the focus comes back, the count of
   // its lines is given, once.
   void textMissedWhileAwayIsCounted() {
+    // The terminal outlives the window, whose view reads it as the window goes.
+    VirtualClock clock;
+    Terminal terminal(5, 30);
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* other = new QLineEdit(&window);
-    VirtualClock clock;
-    Terminal terminal(5, 30);
     auto* view = new TerminalView(terminal, clock, &window);
     layout->addWidget(other);
     layout->addWidget(view);
