@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/run_flags.h"
 #include "core/settings.h"
+#include "login/service_login.h"
 #include "modem/modem_log.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -28,19 +29,6 @@ const QChar kCr(u'\r');
 // told to hang up by its escape instead.
 constexpr int kCarrierGoneMs = 3000;
 
-struct PhoneOf {
-  const char* key;
-  QString Settings::*number;
-};
-
-const std::array<PhoneOf, 5> kPhones{{
-    {"FENICS-LOAD2", &Settings::PhoneRoad2},
-    {"FENICS-LOAD3", &Settings::PhoneRoad3},
-    {"FENICS-LOAD4", &Settings::PhoneRoad4},
-    {"FENICS-LOAD5", &Settings::PhoneRoad5},
-    {"FENICS-LOAD7", &Settings::PhoneRoad7},
-}};
-
 struct FailureText {
   WaitResult result;
   const char* text;
@@ -52,14 +40,6 @@ const std::array<FailureText, 4> kFailureTexts{{
     {WaitResult::NoDialTone, "ＮＯ ＤＩＡＬ ＴＯＮＥが返ってきました。"},
     {WaitResult::TimedOut, "設定を確認して下さい。"},
 }};
-
-// One step of the service login: wait for the prompt, then say what is sent.
-struct LoginStep {
-  const char* prompt;
-  int seconds;
-  const char* status;
-  QString Settings::*sends;  // null: nothing is sent
-};
 
 // The day's log may hold earlier runs of the same day: only what this run
 // added goes, and a file this run made goes whole.
@@ -125,14 +105,6 @@ QString LineSession::logFileName(const QString& folder, const QDate& date) {
 
 void LineSession::send(const QString& text) { p_.comm.SendText(text + kCr); }
 
-bool LineSession::expect(const QString& text, int seconds) {
-  const QPointer<LineSession> alive(this);
-  const WaitResult result = p_.wait.WaitFor(text, seconds);
-  if (!alive) return false;
-  failure_ = result;
-  return result == WaitResult::Found;
-}
-
 void LineSession::DialAndLogin() {
   // The modem is in the middle of a call: "ATE1V1" would go to the far end as text.
   if (inCall_) {
@@ -175,74 +147,37 @@ void LineSession::DialAndLogin() {
   if (p_.settings.autoGo() && !run_flag::mailWaiting(p_.flags.UnreadMail)) p_.openGo();
 }
 
+// The login's steps run on the dialogue's own waits; the first that does not
+// get its answer ends the attempt with that wait's result.
 bool LineSession::loginSteps() {
-  const QPointer<LineSession> alive(this);
   const Settings& s = p_.settings;
-  p_.setPanel(1, QStringLiteral("ｺﾏﾝﾄﾞ送信中.."));
   qCDebug(lcModem) << "modem command" << QStringLiteral("ATE1V1") + s.ModemInit;
-  send(QStringLiteral("ATE1V1") + s.ModemInit);
-  if (!expect(QStringLiteral("OK"), 5) || !alive) return false;
-
-  QString number;
-  for (const PhoneOf& phone : kPhones)
-    if (s.AccessPoint == QString::fromUtf8(phone.key)) number = s.*phone.number;
-  p_.setPanel(1, QStringLiteral("ダイヤル中  (%1/%2)").arg(s.AccessPoint, number));
-  qCDebug(lcModem) << "dialling" << s.AccessPoint << number << s.DialType;
-  if (s.DialType == QStringLiteral("ﾄｰﾝﾀﾞｲﾔﾙ")) {
-    send(QStringLiteral("ATTD") + number);
-  } else if (s.DialType == QStringLiteral("ﾊﾟﾙｽﾀﾞｲﾔﾙ")) {
-    send(QStringLiteral("ATPD") + number);
-  }
-  if (!expect(QStringLiteral("CONNECT"), 60) || !alive) return false;
-  if (!accessNetwork(s.AccessPoint) || !alive) return false;
-
-  static const std::array<LoginStep, 5> kLogin{{
-      {">", 8, "SVCを送信", nullptr},
-      {">", 4, "IDを送信", &Settings::UserId},
-      {">", 4, "ﾊﾟｽﾜｰﾄﾞを送信", &Settings::Password},
-      {"う", 4, "User-ID & Password OK", nullptr},
-      {"＞", 7, "Enjoy NIFTY SERVE", nullptr},
-  }};
-  for (std::size_t i = 0; i < kLogin.size(); ++i) {
-    const LoginStep& step = kLogin.at(i);
-    if (!expect(QString::fromUtf8(step.prompt), step.seconds) || !alive) return false;
-    p_.setPanel(1, QString::fromUtf8(step.status));
-    // The step's name only; what it sends (the password among them) stays out of the trace.
-    qCDebug(lcWait) << "login step:" << QString::fromUtf8(step.status);
-    if (i == 0) {
-      send(QStringLiteral("SVC"));
-    } else if (step.sends) {
-      send(s.*step.sends);
-    }
-  }
-
-  if (s.autoMail() && run_flag::mailWaiting(p_.flags.UnreadMail)) {
-    send(QStringLiteral("MAIL"));
-    if (!expect(QStringLiteral("＞"), 3) || !alive) return false;
-    send(QStringLiteral("1"));
-  }
+  qCDebug(lcModem) << "dialling" << s.AccessPoint << s.DialType;
+  if (!runSteps(service_login::steps(s))) return false;
+  if (s.autoMail() && run_flag::mailWaiting(p_.flags.UnreadMail)) return runSteps(service_login::mailSteps());
   return true;
 }
 
-bool LineSession::accessNetwork(const QString& key) {
-  const QString cNif = QStringLiteral("C NIF");
-  if (key == QStringLiteral("FENICS-LOAD7")) {
-    if (!expect(QStringLiteral(":"), 8)) return false;
-    p_.setPanel(1, QStringLiteral("NIFTYを送信"));
-    send(QStringLiteral("NIFTY"));
-    if (!expect(QStringLiteral(":"), 8)) return false;
-    p_.setPanel(1, QStringLiteral("Enterを送信"));
-    send(QString());
-    return true;
-  }
-  if (key == QStringLiteral("FENICS-LOAD2")) {
-    p_.clock.sleepBlocking(3000);
-    send(QStringLiteral("@P"));
-  }
-  if (key != QStringLiteral("FENICS-LOAD5") && !expect(QStringLiteral("*"), 8)) return false;
-  p_.setPanel(1, QStringLiteral("C NIFを送信"));
-  send(cNif);
-  return true;
+bool LineSession::runSteps(QList<LoginStep> steps) {
+  const QPointer<LineSession> alive(this);
+  const Settings& s = p_.settings;
+  const SecretLookup password = [&s](const QString& key) -> std::optional<QString> {
+    if (key == service_login::kPasswordKey) return s.Password;
+    return std::nullopt;
+  };
+  LoginReplay login(std::move(steps), {}, password, p_.clock.elapsedMs());
+  const WaitResult result = p_.wait.run(login, [this](const LoginReplay::Event& step) {
+    if (!step.status.isEmpty()) {
+      p_.setPanel(1, step.status);
+      // The step's name only; what it sends (the password among them) stays out of the trace.
+      qCDebug(lcWait) << "login step:" << step.status;
+    }
+    if (step.pauseMs > 0) p_.clock.sleepBlocking(step.pauseMs);
+    if (step.line) send(step.text);
+  });
+  if (!alive) return false;
+  failure_ = result;
+  return result == WaitResult::Found;
 }
 
 void LineSession::DialFailed(WaitResult result) {

@@ -2,6 +2,7 @@
 
 #include "core/modem_words.h"
 #include "core/wait_rules.h"
+#include "login/login_step.h"
 
 #include <QObject>
 #include <QPointer>
@@ -127,8 +128,7 @@ class LineSession : public QObject {
 
   void followCarrier();
   bool loginSteps();
-  bool accessNetwork(const QString& key);
-  bool expect(const QString& text, int seconds);
+  bool runSteps(QList<LoginStep> steps);
   void send(const QString& text);
   bool dropLine();
   void runAfterHangUp();

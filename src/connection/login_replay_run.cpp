@@ -59,7 +59,7 @@ void LoginReplayRun::run() {
     if (!event) break;
     switch (event->kind) {
       case LoginReplay::Event::Kind::Send:
-        p_.comm.SendText(event->text + u'\r');
+        if (event->line) p_.comm.SendText(event->text + u'\r');
         ++sent_;
         qCDebug(lcWait) << "login step" << sent_ << "of" << steps_.size() << "sent";
         break;

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -92,6 +93,75 @@ WaitResult LineWait::WaitFor(const QString& expected, int timeoutSeconds) {
       if (*result == WaitResult::Found) carried_ = rules.rest();
       qCDebug(lcWait) << "wait for" << expected << "ended:" << waitResultCode(*result);
       return *result;
+    }
+    again = updateLamps();
+  }
+}
+
+WaitResult LineWait::run(LoginReplay& login, const std::function<void(const LoginReplay::Event&)>& act) {
+  const QPointer<LineWait> alive(this);
+  // Already on the screen: it came with the previous wait's answer.
+  login.feed(std::exchange(carried_, {}), clock_.elapsedMs());
+  if (login.unreadMail()) noteUnreadMail();
+  std::optional<Announced> announced;
+  qsizetype announcedStep = -1;
+  qint64 limitEnds = 0;
+  bool lengthened = false;
+  bool again = true;  // each step's first cycle runs after the window has had its turn
+  for (;;) {
+    if (login.stepIndex() != announcedStep) {
+      announced.reset();
+      announcedStep = login.stepIndex();
+      lengthened = false;
+      const LoginStep* step = login.waitingStep();
+      if (step && !step->waitFor.isEmpty()) {
+        const qint64 limitMs = (step->limitMs + 999) / 1000 * 1000;
+        qCDebug(lcWait) << "waiting" << limitMs / 1000 << "s for" << step->waitFor;
+        announced.emplace(*this, step->waitFor, limitMs);
+        limitEnds = login.nextDeadline().value_or(0);
+      }
+    }
+    if (again) {
+      QEventLoop turn;
+      QTimer::singleShot(0, &turn, [&turn] { turn.exit(kWoken); });
+      if (turn.exec() != kWoken || !alive) return WaitResult::HangUp;
+    } else {
+      const std::optional<qint64> deadline = login.nextDeadline();
+      if (!sleep(deadline ? std::max<qint64>(0, *deadline - clock_.elapsedMs()) : -1))
+        return WaitResult::HangUp;
+    }
+    if (comm_.PendingCount() > 0) {
+      const QString text = comm_.TakeReceived();
+      comm_.DisplayText(text);
+      login.feed(text, clock_.elapsedMs());
+      if (login.unreadMail()) noteUnreadMail();
+      if (!lengthened && login.nextDeadline().value_or(0) > limitEnds && announced) {
+        lengthened = true;
+        Q_EMIT waitLengthened();
+      }
+    }
+    if (run_flag::abortAsked(targets_.abortFlag)) login.abort();
+    again = false;
+    if (const std::optional<LoginReplay::Event> event = login.tick(clock_.elapsedMs())) {
+      switch (event->kind) {
+        case LoginReplay::Event::Kind::Done:
+          carried_ = login.rest();
+          return WaitResult::Found;
+        case LoginReplay::Event::Kind::Failed: {
+          const WaitResult result = event->failure->waitResult();
+          if (result == WaitResult::HangUp) targets_.abortFlag.clear();
+          qCDebug(lcWait) << "login ended at step" << event->failure->step << ":" << waitResultCode(result);
+          return result;
+        }
+        case LoginReplay::Event::Kind::Send:
+        case LoginReplay::Event::Kind::NeedSecret:
+          // The step's wait is over once its text has come, before its line goes.
+          announced.reset();
+          act(*event);
+          if (!alive) return WaitResult::HangUp;
+          again = true;
+          continue;
+      }
     }
     again = updateLamps();
   }

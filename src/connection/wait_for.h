@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/wait_rules.h"
+#include "login/login_replay.h"
 
 #include <QObject>
 #include <QString>
@@ -34,6 +35,15 @@ class LineWait : public QObject {
   // WaitRules'). Receive notification must be off. Text that came after the
   // expected text is the start of the next wait's text.
   WaitResult WaitFor(const QString& expected, int timeoutSeconds);
+
+  // Runs `login` on this dialogue's waits, one step after another, each as
+  // WaitFor runs its wait: what arrives is shown and fed to it, the lamps are
+  // kept, "未読" is noted, a hang-up request ends it, and the window hears
+  // what each step waits for. `act` carries out what a step gives (a status
+  // to show, a pause, a line to send), after which the next step's wait has
+  // the window's turn first. Found once every step has sent its line, else
+  // how the wait of the step that failed ended.
+  WaitResult run(LoginReplay& login, const std::function<void(const LoginReplay::Event&)>& act);
 
   // A dialogue (a login, BYE) starts: text left over from an earlier one is not its own.
   void beginDialogue() { carried_.clear(); }

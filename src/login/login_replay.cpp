@@ -27,6 +27,27 @@ const QStringList& usualRefusalTexts() {
   return texts;
 }
 
+WaitResult LoginFailure::waitResult() const {
+  switch (code) {
+    case Code::Aborted:
+    case Code::HungUp:
+      return WaitResult::HangUp;
+    case Code::TimedOut:
+      return WaitResult::TimedOut;
+    case Code::CarrierLost:
+      return WaitResult::NoCarrier;
+    case Code::ModemWord:
+      for (const WaitResult word :
+           {WaitResult::Error, WaitResult::Busy, WaitResult::NoCarrier, WaitResult::NoDialTone})
+        if (failureWordOf(word) == detail) return word;
+      return WaitResult::Error;
+    case Code::FailureText:
+    case Code::Refused:
+      return WaitResult::Error;
+  }
+  return WaitResult::Error;
+}
+
 LoginReplay::LoginReplay(QList<LoginStep> steps, QStringList refusals, SecretLookup lookup, qint64 start)
     : steps_(std::move(steps)), refusals_(std::move(refusals)), lookup_(std::move(lookup)) {
   refusals_.removeAll(QString());
@@ -40,7 +61,10 @@ void LoginReplay::begin(qint64 now, const QString& carried) {
   rules_.reset();
   failures_.clear();
   carried_.clear();
-  if (index_ >= steps_.size()) return;
+  if (index_ >= steps_.size()) {
+    rest_ = carried;
+    return;
+  }
   const LoginStep& step = steps_[index_];
   rules_.emplace(step.waitFor, limitSeconds(), now);
   if (!step.failureText.isEmpty())
@@ -102,7 +126,7 @@ std::optional<LoginReplay::Event> LoginReplay::tick(qint64 now) {
     case WaitResult::NoDialTone:
       return fail(LoginFailure::Code::ModemWord, failureWordOf(*result));
   }
-  if (!step.isSecret()) return send(step.send, false, now);
+  if (!step.isSecret() || !step.sendsLine) return send(step.send, false, now);
   if (const auto it = supplied_.constFind(step.secretKey); it != supplied_.constEnd())
     return send(*it, true, now);
   if (const std::optional<QString> secret = lookup_(step.secretKey)) return send(*secret, true, now);
@@ -111,10 +135,17 @@ std::optional<LoginReplay::Event> LoginReplay::tick(qint64 now) {
 }
 
 LoginReplay::Event LoginReplay::send(const QString& line, bool secret, qint64 now) {
+  const LoginStep& step = steps_[index_];
+  Event event{.kind = Event::Kind::Send,
+              .text = line,
+              .secret = secret,
+              .status = step.status,
+              .pauseMs = step.pauseMs,
+              .line = step.sendsLine};
   const QString carried = (rules_ ? rules_->rest() : QString()) + carried_;
   ++index_;
   begin(now, carried);
-  return Event{Event::Kind::Send, line, secret};
+  return event;
 }
 
 LoginReplay::Event LoginReplay::fail(LoginFailure::Code code, const QString& detail) {

@@ -43,6 +43,11 @@ struct LoginFailure {
   qsizetype steps;
   QString waitFor;  // the step's text
   QString detail;
+
+  // How the dialogue's own wait for the step's text would have ended: the
+  // user's hang-up, the limit or the modem's word; a failure or refusal text,
+  // which the dialogue does not watch, counts as an error.
+  WaitResult waitResult() const;
 };
 
 // Runs recorded login steps against what the host sends, fed text and time;
@@ -58,7 +63,10 @@ class LoginReplay {
  public:
   struct Event {
     enum class Kind {
-      Send,        // send `text` and a carriage return; `secret` says not to show or log it
+      // A step's text came: show `status` (unless empty), pause `pauseMs`
+      // holding everything, then send `text` and a carriage return, unless
+      // `line` is false; `secret` says not to show or log it.
+      Send,
       NeedSecret,  // the store has nothing under the key `text`: ask the user, then supplySecret()
       Done,        // every step has sent its line
       Failed,      // `failure` says at which step and why; the call stays up
@@ -67,6 +75,9 @@ class LoginReplay {
     QString text;
     bool secret = false;
     std::optional<LoginFailure> failure{};
+    QString status{};
+    int pauseMs = 0;
+    bool line = true;
   };
 
   // `refusals`: texts that end the login as failed at whichever step they come.
@@ -86,6 +97,16 @@ class LoginReplay {
 
   // What the progress area shows while the login runs; empty once it has ended.
   QString progressText() const;
+
+  // The step waiting now (from 0), its text and its limit; the size of the
+  // login once every step has sent its line.
+  qsizetype stepIndex() const { return index_; }
+  const LoginStep* waitingStep() const { return index_ < steps_.size() ? &steps_[index_] : nullptr; }
+  // "未読" came during the running step's wait.
+  bool unreadMail() const { return rules_ && rules_->unreadMail(); }
+  // What came after the last step's text, once every step has sent its line:
+  // the start of what the next wait of the dialogue must see.
+  const QString& rest() const { return rest_; }
 
  private:
   void begin(qint64 now, const QString& carried);
@@ -107,6 +128,7 @@ class LoginReplay {
   };
   std::vector<Watch> failures_;
   QString carried_;  // arrived after the step's text was found
+  QString rest_;
   bool askingSecret_ = false;
   bool ended_ = false;
   bool carrierLost_ = false;

@@ -212,6 +212,43 @@ class TestLoginReplay : public QObject {
     // Unanswered, the replay waits on the user with no deadline of its own.
     QCOMPARE(play(steps, host, store, std::nullopt).first, QStringList{QStringLiteral("ask k1")});
   }
+
+  // A step the service's login is made of: its status and pause come with its
+  // line, a step that sends nothing says so, "未読" is told of the steps whose
+  // text held it, and what came after the last step's text is handed on.
+  void whatAStepCarries() {
+    const QList<LoginStep> steps{{.waitFor = QStringLiteral("CONNECT"),
+                                  .send = QStringLiteral("@P"),
+                                  .limitMs = 60'000,
+                                  .status = QStringLiteral("dialled"),
+                                  .pauseMs = 3'000},
+                                 {.waitFor = QStringLiteral("う"),
+                                  .limitMs = 4'000,
+                                  .status = QStringLiteral("in"),
+                                  .sendsLine = false}};
+    LoginReplay replay(
+        steps, {}, [](const QString&) { return std::nullopt; }, 0);
+    QVERIFY(!replay.tick(0));
+    replay.feed(QStringLiteral("CONNECT 9600\r\n未読があります"), 10);
+    QVERIFY(replay.unreadMail());
+    std::optional<LoginReplay::Event> event = replay.tick(10);
+    QVERIFY(event && event->kind == LoginReplay::Event::Kind::Send);
+    QCOMPARE(event->text, QStringLiteral("@P"));
+    QCOMPARE(event->status, QStringLiteral("dialled"));
+    QCOMPARE(event->pauseMs, 3'000);
+    QVERIFY(event->line);
+    QVERIFY(replay.unreadMail());
+    QCOMPARE(replay.waitingStep()->waitFor, QStringLiteral("う"));
+    QVERIFY(!replay.tick(10));
+    replay.feed(QStringLiteral("ようこそ"), 20);
+    event = replay.tick(20);
+    QVERIFY(event && event->kind == LoginReplay::Event::Kind::Send);
+    QVERIFY(!event->line);
+    QCOMPARE(event->status, QStringLiteral("in"));
+    event = replay.tick(20);
+    QVERIFY(event && event->kind == LoginReplay::Event::Kind::Done);
+    QCOMPARE(replay.rest(), QStringLiteral("こそ"));
+  }
 };
 
 QUORRIN_TEST(TestLoginReplay);
