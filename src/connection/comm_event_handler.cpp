@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int kRightButton = 2;
-constexpr char16_t kEnq = 0x05;
 
 }  // namespace
 
@@ -52,7 +51,7 @@ void CommEventHandler::showReceived() {
       capture_->showCount(targets_.capturedBytes);
     }
   }
-  if (text.contains(QChar(kEnq)) && !run_flag::inBPlus(targets_.transferMode) && targets_.bplusRequested)
+  if (received.bplusAsked && !run_flag::inBPlus(targets_.transferMode) && targets_.bplusRequested)
     targets_.bplusRequested();
 }
 

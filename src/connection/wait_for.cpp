@@ -47,6 +47,7 @@ bool LineWait::sleep(qint64 programMs) {
   auto wakeUp = [&loop] { loop.exit(kWoken); };
   connect(&activity_, &LineActivity::arrived, &loop, wakeUp);
   connect(&comm_, &Comm::commEvent, &loop, wakeUp);
+  connect(&comm_, &Comm::heldBytesReceived, &loop, wakeUp);
   connect(&comm_, &Comm::hangUpEnded, &loop, wakeUp);
   connect(this, &LineWait::wakeRequested, &loop, wakeUp);
   ClockTimer deadline(clock_);

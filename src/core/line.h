@@ -50,6 +50,9 @@ class Line : public QObject {
     Q_UNUSED(columns);
     Q_UNUSED(rows);
   }
+  // A transfer has the line: read it as fast as the bytes come, not once a
+  // screen frame; off again once the screen has it back.
+  virtual void setStreaming(bool on) { Q_UNUSED(on); }
   // How the call now up writes its text; code page 932 for every line that
   // cannot tell, and whenever no call is up.
   virtual CallText callText() const { return {}; }

@@ -5,11 +5,11 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
 constexpr char kZdle = 0x18;
-constexpr qsizetype kHeaderLength = 6;  // "**" ZDLE 'B' and two hex digits
 constexpr qsizetype kWordsKept = 4;
 constexpr int kUnacknowledgedSeconds = 10;
 
@@ -35,18 +35,71 @@ ToolCommand lrzszCommand(const FileTransferJob& job, int lineBytesPerSecond) {
   return command;
 }
 
+namespace {
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+int hexValue(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
+
+// ZMODEM's CRC-16 (CCITT, polynomial 0x1021, starting at 0) over a header's type and data.
+quint16 headerCrc(const std::array<quint8, 5>& bytes) {
+  quint16 crc = 0;
+  for (const quint8 byte : bytes) {
+    crc ^= quint16(byte << 8);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+  }
+  return crc;
+}
+
+// How many bytes from the ZDLE at `at` on fit an opening header so far (at
+// most a whole one), the frame type limited to ZRQINIT and ZRINIT.
+qsizetype openingFits(const QByteArray& bytes, qsizetype at) {
+  static const QByteArray start = QByteArray(1, kZdle) + "B0";
+  qsizetype n = 0;
+  for (; n < ZmodemDetector::kHeaderLength - 2 && at + n < bytes.size(); ++n) {
+    const char c = bytes.at(at + n);
+    const bool fits = n < start.size()    ? c == start.at(n)
+                      : n == start.size() ? c == '0' || c == '1'
+                                          : isHexDigit(c);
+    if (!fits) break;
+  }
+  return n;
+}
+
+// The header's type, data and CRC in hex begin after the ZDLE at `at` and 'B'.
+bool crcHolds(const QByteArray& bytes, qsizetype at) {
+  std::array<quint8, 5> data{};
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const qsizetype hex = at + 2 + 2 * qsizetype(i);
+    data[i] = quint8(hexValue(bytes.at(hex)) << 4 | hexValue(bytes.at(hex + 1)));
+  }
+  const qsizetype crc = at + 12;
+  const quint16 sent = quint16(hexValue(bytes.at(crc)) << 12 | hexValue(bytes.at(crc + 1)) << 8 |
+                               hexValue(bytes.at(crc + 2)) << 4 | hexValue(bytes.at(crc + 3)));
+  return headerCrc(data) == sent;
+}
+
+}  // namespace
+
+// The header's "**" may come as one '*': receivers skip to the ZDLE after
+// any number of them.
 std::optional<ZmodemDetector::Found> ZmodemDetector::feed(const QByteArray& bytes) {
   const qsizetype carried = tail_.size();
   const QByteArray seen = tail_ + bytes;
-  static const QByteArray start = QByteArray("**") + kZdle + "B0";
-  for (qsizetype at = seen.indexOf(start); at >= 0; at = seen.indexOf(start, at + 1)) {
-    if (at + kHeaderLength > seen.size()) break;
-    const char type = seen.at(at + kHeaderLength - 1);
-    if (type != '0' && type != '1') continue;
-    tail_.clear();
-    return Found{type == '0' ? Header::ZrqInit : Header::ZrInit, at - carried};
+  tail_.clear();
+  for (qsizetype zdle = seen.indexOf(kZdle, 1); zdle > 0; zdle = seen.indexOf(kZdle, zdle + 1)) {
+    if (seen.at(zdle - 1) != '*') continue;
+    const qsizetype at = zdle >= 2 && seen.at(zdle - 2) == '*' ? zdle - 2 : zdle - 1;
+    const qsizetype fits = openingFits(seen, zdle);
+    if (fits == kHeaderLength - 2 && crcHolds(seen, zdle))
+      return Found{seen.at(zdle + 3) == '0' ? Header::ZrqInit : Header::ZrInit, at - carried};
+    // A start cut off by the end of what came is held for the next piece.
+    if (zdle + fits == seen.size()) {
+      tail_ = seen.mid(at);
+      return std::nullopt;
+    }
   }
-  tail_ = seen.right(kHeaderLength - 1);
+  if (seen.endsWith('*')) tail_ = seen.endsWith("**") ? QByteArray("**") : QByteArray("*");
   return std::nullopt;
 }
 

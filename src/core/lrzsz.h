@@ -68,9 +68,11 @@ struct ToolCommand {
 ToolCommand lrzszCommand(const FileTransferJob& job, int lineBytesPerSecond);
 
 // Watches the bytes of the line for the hex header a ZMODEM peer opens with:
-// "**" ZDLE 'B' and the frame type in two hex digits, "00" ZRQINIT from a
-// sender (the host runs sz), "01" ZRINIT from a receiver (the host runs rz).
-// A header split across reads is found when its last byte comes.
+// "**" ZDLE 'B', then in lower-case hex the frame type, "00" ZRQINIT from a
+// sender (the host runs sz) or "01" ZRINIT from a receiver (the host runs
+// rz), four bytes of data and their CRC-16. Only a whole header whose CRC
+// holds counts: text that merely looks like its start is text. A header split
+// across reads is found when its last byte comes.
 class ZmodemDetector {
  public:
   enum class Header { ZrqInit, ZrInit };
@@ -79,8 +81,12 @@ class ZmodemDetector {
     // Where the header begins in the bytes just fed; negative when it began in earlier ones.
     qsizetype at;
   };
+  static constexpr qsizetype kHeaderLength = 4 + 14;
 
   std::optional<Found> feed(const QByteArray& bytes);
+  // How many of the last bytes fed may still be the start of a header: the
+  // caller holds them back until the next feed tells.
+  qsizetype pending() const { return tail_.size(); }
   void reset() { tail_.clear(); }
 
  private:

@@ -43,6 +43,9 @@ class WaitRules {
   // for the modem's failure words, in this order; else TimedOut once more than
   // the time limit (as lengthened by arriving text) has passed since the start.
   std::optional<WaitResult> tick(qint64 now) const;
+  // The outcome no longer depends on the time: the expected text or a
+  // failure word came, or the user asked to hang up.
+  bool decided() const { return decided_.has_value() || aborted_; }
   // The moment tick() gives TimedOut, unless more text comes first.
   qint64 nextDeadline() const { return start_ + limitMs() + 1; }
 

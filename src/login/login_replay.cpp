@@ -77,7 +77,8 @@ void LoginReplay::begin(qint64 now, const QString& carried) {
 
 void LoginReplay::feed(const QString& text, qint64 now) {
   if (ended_ || text.isEmpty()) return;
-  if (!rules_ || rules_->tick(now)) {
+  // As the dialogue's own waits: text taken before the step's end is told counts, however late.
+  if (!rules_ || rules_->decided()) {
     carried_ += text;
     return;
   }

@@ -49,17 +49,22 @@ QList<LoginStep> accessNetwork(const QString& key) {
   const LoginStep connect{.waitFor = QStringLiteral("CONNECT"), .limitMs = 60'000, .sendsLine = false};
   if (key == QStringLiteral("FENICS-LOAD7")) {
     return {connect,
-            {.waitFor = QStringLiteral(":"), .send = QStringLiteral("NIFTY"), .limitMs = 8'000,
+            {.waitFor = QStringLiteral(":"),
+             .send = QStringLiteral("NIFTY"),
+             .limitMs = 8'000,
              .status = QStringLiteral("NIFTYを送信")},
             {.waitFor = QStringLiteral(":"), .limitMs = 8'000, .status = QStringLiteral("Enterを送信")}};
   }
   if (key == QStringLiteral("FENICS-LOAD5")) {
     return {{.waitFor = QStringLiteral("CONNECT"), .send = cNif, .limitMs = 60'000, .status = cNifStatus}};
   }
-  const LoginStep prompt{.waitFor = QStringLiteral("*"), .send = cNif, .limitMs = 8'000, .status = cNifStatus};
+  const LoginStep prompt{
+      .waitFor = QStringLiteral("*"), .send = cNif, .limitMs = 8'000, .status = cNifStatus};
   if (key == QStringLiteral("FENICS-LOAD2")) {
     // The network says nothing until asked, and takes the question only a moment after the call is up.
-    return {{.waitFor = QStringLiteral("CONNECT"), .send = QStringLiteral("@P"), .limitMs = 60'000,
+    return {{.waitFor = QStringLiteral("CONNECT"),
+             .send = QStringLiteral("@P"),
+             .limitMs = 60'000,
              .pauseMs = 3'000},
             prompt};
   }
@@ -69,20 +74,31 @@ QList<LoginStep> accessNetwork(const QString& key) {
 }  // namespace
 
 QList<LoginStep> steps(const Settings& s) {
-  QList<LoginStep> login{{.waitFor = QString(), .send = QStringLiteral("ATE1V1") + s.ModemInit,
+  QList<LoginStep> login{{.waitFor = QString(),
+                          .send = QStringLiteral("ATE1V1") + s.ModemInit,
                           .status = QStringLiteral("ｺﾏﾝﾄﾞ送信中..")},
                          dialStep(s)};
   login += accessNetwork(s.AccessPoint);
-  login += QList<LoginStep>{
-      {.waitFor = QStringLiteral(">"), .send = QStringLiteral("SVC"), .limitMs = 8'000,
-       .status = QStringLiteral("SVCを送信")},
-      {.waitFor = QStringLiteral(">"), .send = s.UserId, .limitMs = 4'000, .status = QStringLiteral("IDを送信")},
-      {.waitFor = QStringLiteral(">"), .secretKey = kPasswordKey, .limitMs = 4'000,
-       .status = QStringLiteral("ﾊﾟｽﾜｰﾄﾞを送信")},
-      {.waitFor = QStringLiteral("う"), .limitMs = 4'000, .status = QStringLiteral("User-ID & Password OK"),
-       .sendsLine = false},
-      {.waitFor = QStringLiteral("＞"), .limitMs = 7'000, .status = QStringLiteral("Enjoy NIFTY SERVE"),
-       .sendsLine = false}};
+  login += QList<LoginStep>{{.waitFor = QStringLiteral(">"),
+                             .send = QStringLiteral("SVC"),
+                             .limitMs = 8'000,
+                             .status = QStringLiteral("SVCを送信")},
+                            {.waitFor = QStringLiteral(">"),
+                             .send = s.UserId,
+                             .limitMs = 4'000,
+                             .status = QStringLiteral("IDを送信")},
+                            {.waitFor = QStringLiteral(">"),
+                             .secretKey = kPasswordKey,
+                             .limitMs = 4'000,
+                             .status = QStringLiteral("ﾊﾟｽﾜｰﾄﾞを送信")},
+                            {.waitFor = QStringLiteral("う"),
+                             .limitMs = 4'000,
+                             .status = QStringLiteral("User-ID & Password OK"),
+                             .sendsLine = false},
+                            {.waitFor = QStringLiteral("＞"),
+                             .limitMs = 7'000,
+                             .status = QStringLiteral("Enjoy NIFTY SERVE"),
+                             .sendsLine = false}};
   return login;
 }
 

@@ -46,6 +46,8 @@ QStringList applyOptions(const QStringList& options, NetTarget& target) {
       target.ambiguousWide = true;
     } else if (option == QStringLiteral("bs")) {
       target.backspaceSendsDelete = false;
+    } else if (option == QStringLiteral("bplus")) {
+      target.bplus = true;
     } else if (const std::optional<TextEncoding> encoding = textEncodingNamed(option)) {
       target.encoding = encoding;
     } else if (const QString type = raw.trimmed().mid(5);
@@ -183,6 +185,7 @@ QString formatTargetOptions(const NetTarget& target) {
   if (target.encoding) text += u',' + textEncodingName(*target.encoding);
   if (target.ambiguousWide) text += QStringLiteral(",wide");
   if (!target.backspaceSendsDelete) text += QStringLiteral(",bs");
+  if (target.bplus) text += QStringLiteral(",bplus");
   return text;
 }
 

@@ -32,6 +32,8 @@ struct NetTarget {
   bool ambiguousWide = false;  // see CallText
   // Backspace sends DEL, as the terminfo entry says; ",bs": BS, for a host whose erase character is ^H.
   bool backspaceSendsDelete = true;
+  // ",bplus": the host's ENQ opens a B Plus session, as the service's does; off, it is only a control.
+  bool bplus = false;
 
   TextEncoding textEncoding() const {
     return encoding.value_or(ssh ? TextEncoding::Utf8 : TextEncoding::Cp932);
@@ -39,7 +41,7 @@ struct NetTarget {
   CallText callText() const { return {textEncoding(), ambiguousWide}; }
   // Every host the network modem reaches gets an xterm-class terminal.
   TerminalProfile terminalProfile() const {
-    return {.kind = TerminalKind::Xterm, .backspaceSendsDelete = backspaceSendsDelete};
+    return {.kind = TerminalKind::Xterm, .backspaceSendsDelete = backspaceSendsDelete, .startsBPlus = bplus};
   }
   QString toldTerminalType() const { return terminalType.isEmpty() ? kDefaultTerminalType : terminalType; }
 
@@ -72,7 +74,8 @@ DialTarget parseDialString(const QByteArray& dialString);
 // ",telnet" or ",raw", or "ssh://user@host:port"; then for either
 // ",term=<type>" (letters, digits and "-._+" only; not with ",raw"), ",fast",
 // an encoding (",cp932", ",utf-8", ",euc-jp"), ",wide" (ambiguous width
-// characters take two columns) and ",bs" (Backspace sends BS). Nothing when
+// characters take two columns), ",bs" (Backspace sends BS) and ",bplus" (the
+// host's ENQ opens B Plus). Nothing when
 // anything in it does not parse.
 std::optional<NetTarget> parseBookTarget(const QString& text);
 

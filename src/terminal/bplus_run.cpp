@@ -53,7 +53,7 @@ bplus::ResponderOptions sendingOnly(const QString& chosenUpload) {
 }  // namespace
 
 BPlusRun::BPlusRun(Setup setup, Clock& clock, std::function<void(const QByteArray&)> write, QObject* parent)
-    : QObject(parent),
+    : LineTransfer(parent),
       setup_(std::move(setup)),
       clock_(clock),
       write_(std::move(write)),
@@ -122,14 +122,14 @@ bool BPlusRun::performOne(const bplus::Action& action) {
           ended_ = true;
           upload_.close();
           qCDebug(lcBPlus) << "transfer ended well";
-          Q_EMIT finished(true, QString());
+          Q_EMIT finished(End::Done);
         } else if constexpr (std::is_same_v<A, bplus::Failed>) {
           if (a.wrongSize && fileProblem_.isEmpty()) fileProblem_ = wrongSizeText(*a.wrongSize, fileName_);
           ended_ = true;
           failure_ = a;
           download_.close();
           upload_.close();
-          Q_EMIT finished(false, a.reason);
+          Q_EMIT finished(End::Failed);
         }
       },
       action);

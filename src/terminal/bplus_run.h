@@ -2,6 +2,7 @@
 
 #include "core/bplus/responder.h"
 #include "core/clock.h"
+#include "terminal/line_transfer.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -9,13 +10,14 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
 // One B Plus transfer of the component: the engine fed from the line and the
 // clock, its file operations done in the download folder (a receive) or on the
 // file the user chose (a send), its next deadline kept by one timer.
-class BPlusRun : public QObject, private bplus::TransferFiles {
+class BPlusRun : public LineTransfer, private bplus::TransferFiles {
   Q_OBJECT
 
  public:
@@ -29,11 +31,16 @@ class BPlusRun : public QObject, private bplus::TransferFiles {
   ~BPlusRun() override;
 
   // Answers the host's ENQ that started the transfer.
-  void start();
-  void feed(const QByteArray& bytes);
-  // The user hung up or the carrier went: the transfer fails at once.
+  void start() override;
+  void feed(const QByteArray& bytes) override;
+  // The engine takes every byte as it comes.
+  qint64 room() const override { return std::numeric_limits<qint64>::max(); }
+  // The user hung up: the transfer fails at once.
+  void cancel() override { stop(bplus::Responder::Stop::UserAbort); }
+  void lineGone(Loss) override { stop(bplus::Responder::Stop::CarrierLost); }
+  bool holdsOtherText() const override { return false; }
   void stop(bplus::Responder::Stop why);
-  bool running() const { return responder_.running(); }
+  bool running() const override { return responder_.running(); }
   // The file of the transfer, where its data is: the chosen upload, or the
   // download's partial file from when the host named it until it has its own name.
   QString fileName() const { return fileName_; }
@@ -42,16 +49,6 @@ class BPlusRun : public QObject, private bplus::TransferFiles {
   QString fileProblem() const { return fileProblem_; }
   // How the transfer failed; none while it runs or when it ended well.
   const std::optional<bplus::Failed>& failure() const { return failure_; }
-
- Q_SIGNALS:
-  // Bytes of the file moved so far; total -1 while the size is not known.
-  // `name` is the file's name as the user knows it: the chosen file's, or the
-  // name the host gave a download (empty until it has).
-  void progress(const QString& name, qint64 bytes, qint64 total);
-  // Host output that followed the end of the transfer in the line's last
-  // piece; comes before `finished`.
-  void afterEnd(const QByteArray& bytes);
-  void finished(bool ok, const QString& reason);
 
  private:
   void perform(const bplus::Actions& actions);

@@ -29,6 +29,13 @@ constexpr int kCaptureFlushMs = 1000;
 // Characters of DisplayText put on the screen at one go before the event loop gets its turn.
 constexpr qsizetype kDisplaySlice = 64 * 1024;
 
+// B Plus's opening control.
+constexpr char kEnq = 0x05;
+
+// How long the start of what may be a ZMODEM header waits for the rest: the
+// next read brings it at once, or a frame later from a serial line.
+constexpr int kHeldMs = 200;
+
 }  // namespace
 
 Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
@@ -36,6 +43,7 @@ Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
       lines_(std::move(lines)),
       clock_(clock),
       escapeTimer_(clock),
+      heldRelease_(clock),
       captureFlush_(clock),
       terminal_(std::make_unique<Terminal>(rows_, columns_)),
       view_(new TerminalView(*terminal_, clock)) {
@@ -44,6 +52,8 @@ Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
           [this] { applyEscape(escape_.tick(clock_.elapsedMs())); });
   captureFlush_.setSingleShot(true);
   connect(&captureFlush_, &ClockTimer::timeout, this, &Comm::flushCapture);
+  heldRelease_.setSingleShot(true);
+  connect(&heldRelease_, &ClockTimer::timeout, this, &Comm::releaseHeld);
   connect(view_, &TerminalView::mousePressed, this, &Comm::mouseButton);
   connect(view_, &TerminalView::typed, this, &Comm::typedOnScreen);
   connect(view_, &TerminalView::reported, this, &Comm::reportedOnScreen);
@@ -109,8 +119,8 @@ CommResult Comm::OpenPort() {
 
 void Comm::ClosePort() {
   if (openLine()) qCDebug(lcLine) << "closing" << line_->deviceName();
-  if (bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
-  stopFileTransfer(TransferEnd::PortClosed);
+  if (lineTransferring()) active_->lineGone(LineTransfer::Loss::PortClosed);
+  releaseHeld();
   flushCapture();
   if (line_) line_->close();
   if (escape_.running()) endEscape(false);
@@ -139,7 +149,7 @@ void Comm::retireLine() {
 }
 
 bool Comm::SendText(const QString& text) {
-  if (FileTransferRunning()) return false;
+  if (textHeldBack()) return false;
   bool ok = true;
   write(encodeForCall(text, &ok));
   return ok;
@@ -178,8 +188,10 @@ void Comm::followCallText() {
 }
 
 void Comm::SendBytes(const QByteArray& bytes) {
-  if (!FileTransferRunning()) write(bytes);
+  if (!textHeldBack()) write(bytes);
 }
+
+bool Comm::textHeldBack() const { return lineTransferring() && active_->holdsOtherText(); }
 
 void Comm::write(const QByteArray& bytes) {
   Line* line = openLine();
@@ -208,6 +220,9 @@ void Comm::setPendingCount(int count) {
   received_.clear();
   decodedText_.clear();
   decodedBytes_ = 0;
+  enqReceived_ = false;
+  held_.clear();
+  zmodem_.reset();
   if (line_) line_->readAll();
   decoder_->reset();
   resumeLine();
@@ -216,7 +231,8 @@ void Comm::setPendingCount(int count) {
 QString Comm::TakeReceived() { return TakeReceivedRaw().text; }
 
 Comm::Received Comm::TakeReceivedRaw() {
-  Received taken{std::exchange(received_, {}), std::exchange(decodedText_, {})};
+  Received taken{std::exchange(received_, {}), std::exchange(decodedText_, {}),
+                 std::exchange(enqReceived_, false)};
   taken.text += decoder_->decode(taken.bytes.mid(std::exchange(decodedBytes_, 0)));
   resumeLine();
   if (!taken.text.isEmpty()) Q_EMIT textTaken(taken.text);
@@ -323,7 +339,8 @@ void Comm::captureFailure(const QString& path, const QString& reason) {
 
 void Comm::onLineReadyRead() {
   if (!line_) return;
-  lineWaits_ = !lineTransferring() && (received_.size() >= kMostUntaken || UnshownCount() >= kMostUnshown);
+  lineWaits_ = lineTransferring() ? active_->room() <= 0
+                                  : received_.size() >= kMostUntaken || UnshownCount() >= kMostUnshown;
   if (lineWaits_) return;
   const QByteArray bytes = line_->readAll();
   if (bytes.isEmpty()) return;
@@ -333,45 +350,61 @@ void Comm::onLineReadyRead() {
     applyEscape(escape_.feed(bytes, clock_.elapsedMs()));
     if (!alive) return;
   }
-  // While a transfer runs the line belongs to it: the packets are neither
-  // shown nor kept in the communication log. What follows the transfer's end
-  // in the same piece comes back through BPlusRun::afterEnd.
-  if (bplus_ && bplus_->running()) {
-    bplus_->feed(bytes);
+  // The line's bytes have one owner: the transfer that runs, which shows and
+  // logs none of them, or the receiver (the screen, or the waits of a login).
+  if (lineTransferring()) return active_->feed(bytes);
+  receive(bytes);
+}
+
+bool Comm::lineTransferring() const { return active_ && active_->running(); }
+
+// A transfer starts on the host's complete opening header: what came before
+// it is host output as any, the header and all after it the transfer's, once
+// a handler has started one. The start of what may be a header is held back
+// until the rest says, and goes to the screen when it turns out to be none.
+void Comm::receive(const QByteArray& bytes) {
+  const QByteArray all = std::exchange(held_, {}) + bytes;
+  const qsizetype before = all.size() - bytes.size();
+  const std::optional<ZmodemDetector::Found> found = zmodem_.feed(bytes);
+  if (!found) {
+    const qsizetype pending = zmodem_.pending();
+    held_ = all.right(pending);
+    toReceiver(all.left(all.size() - pending));
+    if (pending > 0) heldRelease_.start(kHeldMs);
     return;
   }
-  if (FileTransferRunning()) {
-    lrzsz_->feed(bytes);
-    return;
-  }
-  if (heardZmodem(bytes)) return;
+  heldRelease_.stop();
+  const qsizetype at = before + found->at;
+  const QPointer<Comm> alive(this);
+  Q_EMIT zmodemHeard(found->header);
+  if (!alive) return;
+  if (!lineTransferring()) return toReceiver(all);
+  toReceiver(all.left(at));
+  if (alive && lineTransferring()) active_->feed(all.mid(at));
+}
+
+// Bytes held back as the start of a header that did not come whole are host output after all.
+void Comm::releaseHeld() {
+  heldRelease_.stop();
+  zmodem_.reset();
+  if (held_.isEmpty()) return;
+  const QPointer<Comm> alive(this);
+  toReceiver(std::exchange(held_, {}));
+  if (alive) Q_EMIT heldBytesReceived();
+}
+
+void Comm::toReceiver(const QByteArray& bytes) {
+  if (bytes.isEmpty()) return;
   keepReceived(bytes);
   if (receiveNotify_) raise(DataWaiting);
 }
 
-bool Comm::lineTransferring() const { return (bplus_ && bplus_->running()) || FileTransferRunning(); }
-
-// What came before the header is host output as any; the header and all
-// after it are the tool's, when a handler has started one.
-bool Comm::heardZmodem(const QByteArray& bytes) {
-  const std::optional<ZmodemDetector::Found> found = zmodem_.feed(bytes);
-  if (!found) return false;
-  const QPointer<Comm> alive(this);
-  Q_EMIT zmodemHeard(found->header);
-  if (!alive || !FileTransferRunning()) return false;
-  const qsizetype at = std::max<qsizetype>(found->at, 0);
-  if (at > 0) {
-    keepReceived(bytes.left(at));
-    if (receiveNotify_) raise(DataWaiting);
-    if (!alive || !FileTransferRunning()) return true;
-  }
-  lrzsz_->feed(bytes.mid(at));
-  return true;
-}
-
+// B Plus starts on the host's ENQ on the service's call and on a host's
+// whose entry asks for it; elsewhere an ENQ is only a control.
 void Comm::keepReceived(const QByteArray& bytes) {
   received_ += bytes;
   capture(bytes);
+  if (terminalProfile().startsBPlus && bytes.contains(kEnq)) enqReceived_ = true;
 }
 
 // A line left waiting is read again once the program has caught up, from the
@@ -410,8 +443,8 @@ void Comm::onModemLinesChanged() {
       serviceCall_ = false;
     }
     followCallText();
-    if (!lastDcd_ && bplus_ && bplus_->running()) bplus_->stop(bplus::Responder::Stop::CarrierLost);
-    if (!lastDcd_) stopFileTransfer(TransferEnd::CarrierLost);
+    if (!lastDcd_ && lineTransferring()) active_->lineGone(LineTransfer::Loss::CarrierLost);
+    if (!lastDcd_) releaseHeld();
     if (!alive) return;
     raise(CarrierChanged);
   }
@@ -434,12 +467,9 @@ void Comm::startBPlus(const QString& downloadFolder, const QString& chosenUpload
   if (bplus_) xferSource_ = bplus_->fileName();
   bplus_ = std::make_unique<BPlusRun>(BPlusRun::Setup{.folder = downloadFolder, .chosenUpload = chosenUpload},
                                       clock_, [this](const QByteArray& bytes) { write(bytes); });
-  connect(bplus_.get(), &BPlusRun::progress, this, &Comm::transferProgress);
-  connect(bplus_.get(), &BPlusRun::afterEnd, this, &Comm::keepReceived);
-  connect(bplus_.get(), &BPlusRun::finished, this, [this](bool ok) { onBPlusFinished(ok); });
+  giveLineTo(*bplus_, [this](LineTransfer::End end) { onBPlusFinished(end == LineTransfer::End::Done); });
   // Whatever waits unread came before the host opened the transfer.
   transferStatus_ = TransferRunning;
-  resumeLine();
   const QPointer<Comm> alive(this);
   raise(TransferChanged);
   if (alive && bplus_) bplus_->start();
@@ -453,6 +483,24 @@ void Comm::onBPlusFinished(bool ok) {
   if (alive) raiseIfDataWaits();
 }
 
+// The line is the transfer's from now until it ends, and read as fast as it takes the bytes.
+void Comm::giveLineTo(LineTransfer& transfer, std::function<void(LineTransfer::End)> ended) {
+  releaseHeld();
+  active_ = &transfer;
+  connect(&transfer, &LineTransfer::progress, this, &Comm::transferProgress);
+  connect(&transfer, &LineTransfer::afterEnd, this, &Comm::keepReceived);
+  connect(&transfer, &LineTransfer::roomMade, this, &Comm::resumeLine);
+  connect(&transfer, &LineTransfer::finished, this, [this, ended = std::move(ended)](LineTransfer::End end) {
+    active_ = nullptr;
+    zmodem_.reset();
+    if (Line* line = openLine()) line->setStreaming(false);
+    resumeLine();
+    ended(end);
+  });
+  if (Line* line = openLine()) line->setStreaming(true);
+  resumeLine();
+}
+
 void Comm::StartFileTransfer(const FileTransferJob& job) {
   if (lineTransferring()) return;
   // The last run may be the sender of the signal whose handler starts this one.
@@ -463,17 +511,12 @@ void Comm::StartFileTransfer(const FileTransferJob& job) {
                 .waitingToSend = [this] { return openLine() ? line_->waitingToSend() : 0; },
                 .bytesPerSecond = std::max(parameters_.speed / bitsPerCharacter(parameters_), 1),
                 .hostText = callText_.encoding});
-  connect(lrzsz_.get(), &LrzszRun::progress, this, &Comm::transferProgress);
-  connect(lrzsz_.get(), &LrzszRun::afterEnd, this, &Comm::keepReceived);
   // Host output that came with the end is told of after it, as any received data.
-  connect(lrzsz_.get(), &LrzszRun::finished, this, [this](const FileTransferOutcome& outcome) {
-    zmodem_.reset();
-    resumeLine();
+  giveLineTo(*lrzsz_, [this](LineTransfer::End) {
     const QPointer<Comm> alive(this);
-    Q_EMIT fileTransferEnded(outcome);
+    Q_EMIT fileTransferEnded(lrzsz_->outcome());
     if (alive) raiseIfDataWaits();
   });
-  resumeLine();
   Q_EMIT fileTransferStarted(job);
   lrzsz_->start();
 }
@@ -484,18 +527,14 @@ void Comm::CancelFileTransfer() {
   if (FileTransferRunning()) lrzsz_->cancel();
 }
 
-void Comm::stopFileTransfer(TransferEnd why) {
-  if (FileTransferRunning()) lrzsz_->stop(why);
-}
-
 void Comm::typedOnScreen(const QByteArray& bytes) {
-  if (terminalMode_ == KeysHeld || FileTransferRunning()) return;
+  if (terminalMode_ == KeysHeld || textHeldBack()) return;
   SendBytes(bytes);
   Q_EMIT userTyped(bytes);
 }
 
 void Comm::reportedOnScreen(const QByteArray& bytes) {
-  if (terminalMode_ == KeysHeld || FileTransferRunning()) return;
+  if (terminalMode_ == KeysHeld || textHeldBack()) return;
   SendBytes(bytes);
 }
 

@@ -8,6 +8,7 @@
 #include "core/line.h"
 #include "core/lrzsz.h"
 #include "core/text_decoder.h"
+#include "terminal/line_transfer.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -17,6 +18,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -79,6 +81,8 @@ class Comm : public QObject {
   struct Received {
     QByteArray bytes;
     QString text;
+    // The host's ENQ was among the bytes, on a call whose hosts open B Plus so.
+    bool bplusAsked = false;
   };
   Received TakeReceivedRaw();
   // Characters given to DisplayText and not on the screen yet.
@@ -220,6 +224,10 @@ class Comm : public QObject {
   // that watches the call sees what the screen is given. Handlers must not
   // wait in an event loop (the taker has not shown the text yet).
   void textTaken(const QString& text);
+  // Received bytes reached the receive buffer later than their read: bytes
+  // held back as the possible start of a transfer's header. A wait that
+  // takes the received text looks again.
+  void heldBytesReceived();
   // Keys typed (or text pasted) on the screen, sent to the line just now;
   // the mouse and focus reports a host asked for are not among them.
   void userTyped(const QByteArray& bytes);
@@ -250,10 +258,14 @@ class Comm : public QObject {
   void showAll();
   void startBPlus(const QString& downloadFolder, const QString& chosenUpload);
   void onBPlusFinished(bool ok);
+  void giveLineTo(LineTransfer& transfer, std::function<void(LineTransfer::End)> ended);
+  void receive(const QByteArray& bytes);
+  void toReceiver(const QByteArray& bytes);
+  void releaseHeld();
+  bool textHeldBack() const;
   void keepReceived(const QByteArray& bytes);
   bool lineTransferring() const;
-  bool heardZmodem(const QByteArray& bytes);
-  void stopFileTransfer(TransferEnd why);
+
   void followCallText();
   void typedOnScreen(const QByteArray& bytes);
   void reportedOnScreen(const QByteArray& bytes);
@@ -298,7 +310,13 @@ class Comm : public QObject {
   QString xferSource_;
   std::unique_ptr<BPlusRun> bplus_;
   std::unique_ptr<LrzszRun> lrzsz_;
+  // The transfer that has the line while it runs: one of the two above.
+  LineTransfer* active_ = nullptr;
   ZmodemDetector zmodem_;
+  // Received bytes that may begin a ZMODEM header, until the rest comes or kHeldMs pass.
+  QByteArray held_;
+  ClockTimer heldRelease_;
+  bool enqReceived_ = false;
   TransferCode transferStatus_ = TransferEnded;
   TerminalModeCode terminalMode_ = KeysSent;
   std::unique_ptr<QFile> capture_;

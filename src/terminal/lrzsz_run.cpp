@@ -19,10 +19,24 @@ constexpr qint64 kGonePollMs = 200;
 
 bool isDownload(const FileTransferJob& job) { return job.direction == FileDirection::Download; }
 
+LineTransfer::End endOf(TransferEnd end) {
+  switch (end) {
+    case TransferEnd::Done:
+      return LineTransfer::End::Done;
+    case TransferEnd::Cancelled:
+      return LineTransfer::End::Cancelled;
+    case TransferEnd::CarrierLost:
+    case TransferEnd::PortClosed:
+      return LineTransfer::End::LineGone;
+    default:
+      return LineTransfer::End::Failed;
+  }
+}
+
 }  // namespace
 
 LrzszRun::LrzszRun(FileTransferJob job, Clock& clock, LrzszLine line, QObject* parent)
-    : QObject(parent),
+    : LineTransfer(parent),
       job_(std::move(job)),
       clock_(clock),
       line_(std::move(line)),
@@ -44,6 +58,7 @@ LrzszRun::LrzszRun(FileTransferJob job, Clock& clock, LrzszLine line, QObject* p
   connect(&process_, &QProcess::readyReadStandardOutput, this, &LrzszRun::forwardOutput);
   connect(&process_, &QProcess::readyReadStandardError, this, &LrzszRun::onStderr);
   connect(&process_, &QProcess::finished, this, &LrzszRun::onFinished);
+  connect(&process_, &QProcess::bytesWritten, this, &LrzszRun::roomMade);
   connect(&process_, &QProcess::errorOccurred, this, &LrzszRun::onError);
   gonePoll_.setSingleShot(true);
   connect(&gonePoll_, &ClockTimer::timeout, this, &LrzszRun::showGone);
@@ -116,6 +131,16 @@ void LrzszRun::feed(const QByteArray& bytes) {
   // The sender's "OO" may have gone astray; without it rz would wait for it
   // through its timeouts while the host's prompt waits behind.
   if (sessionOver_ && isDownload(job_)) toTool("OO");
+}
+
+qint64 LrzszRun::room() const {
+  if (!running_ || tail_) return kMostWaiting;
+  if (sessionOver_) return kMostWaiting - after_.size();
+  return kMostWaiting - process_.bytesToWrite();
+}
+
+void LrzszRun::lineGone(Loss why) {
+  stop(why == Loss::CarrierLost ? TransferEnd::CarrierLost : TransferEnd::PortClosed);
 }
 
 void LrzszRun::toTool(const QByteArray& bytes) {
@@ -296,5 +321,6 @@ void LrzszRun::end(FileTransferOutcome outcome) {
   if (!alive) return;
   qCDebug(lcLine) << "file transfer ended:" << static_cast<int>(outcome.end) << outcome.saved.size()
                   << "saved" << outcome.sent.size() << "sent" << outcome.skipped.size() << "skipped";
-  Q_EMIT finished(outcome);
+  outcome_ = std::move(outcome);
+  Q_EMIT finished(endOf(outcome_.end));
 }

@@ -4,6 +4,7 @@
 #include "core/line_progress.h"
 #include "core/lrzsz.h"
 #include "core/transfer_tail.h"
+#include "terminal/line_transfer.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -33,36 +34,38 @@ struct LrzszLine {
 // kHostSilenceMs ends: the host has stopped sending. After a cancel or a
 // failure the run keeps the line while the far end's rest of the transfer
 // comes (TransferTail), so none of it reaches the screen.
-class LrzszRun : public QObject {
+class LrzszRun : public LineTransfer {
   Q_OBJECT
 
  public:
   // Longer than rz's own wait for a sender that went quiet (ten seconds, then
   // it asks again): the host has let two such calls go unanswered.
   static constexpr qint64 kHostSilenceMs = 30000;
+  // What may wait for the tool to read it, or for the tool to end after the
+  // session (the host's text after it); the line is read no further ahead.
+  static constexpr qint64 kMostWaiting = 256 * 1024;
 
   LrzszRun(FileTransferJob job, Clock& clock, LrzszLine line, QObject* parent = nullptr);
   // A tool still running is killed: the program is quitting.
   ~LrzszRun() override;
 
-  void start();
-  bool running() const { return running_; }
-  void feed(const QByteArray& bytes);
+  void start() override;
+  bool running() const override { return running_; }
+  void feed(const QByteArray& bytes) override;
+  qint64 room() const override;
   // The user's cancel: the protocol's cancel to the host, then the tool ends.
-  void cancel();
-  // The line went (TransferEnd::CarrierLost, PortClosed): the tool ends, and `why` is the outcome.
-  void stop(TransferEnd why);
+  void cancel() override;
+  // The tool ends, and the line's loss is the outcome.
+  void lineGone(Loss why) override;
+  bool holdsOtherText() const override { return true; }
+  // How the run ended, once it has.
+  const FileTransferOutcome& outcome() const { return outcome_; }
 
   // The cancel lrzsz itself sends: eight CAN, then as many backspaces to wipe them from a shell's line.
   static QByteArray cancelSequence();
 
- Q_SIGNALS:
-  void progress(const QString& name, qint64 bytes, qint64 total);
-  // What the host sent after its ZMODEM session was over; comes before `finished`.
-  void afterEnd(const QByteArray& bytes);
-  void finished(const FileTransferOutcome& outcome);
-
  private:
+  void stop(TransferEnd why);
   void forwardOutput();
   void onStderr();
   void toldProgress(const QString& name, qint64 bytes);
@@ -103,4 +106,5 @@ class LrzszRun : public QObject {
   ClockTimer tailTimer_;
   // The tool has ended so; the run ends once the tail has too.
   std::optional<FileTransferOutcome> toolEnded_;
+  FileTransferOutcome outcome_;
 };

@@ -27,6 +27,9 @@ constexpr int kModemLinePollMs = 100;
 // a read each frame costs one wake-up for both.
 constexpr int kReadPauseMs = 33;
 constexpr qsizetype kReadChunk = 4096;
+// What is read ahead of the component taking it; past this the driver keeps
+// the rest (and, its buffer full, the far end waits), so nothing grows here.
+constexpr qsizetype kMostPending = 256 * 1024;
 
 QSerialPort::Parity toQt(LineParameters::Parity parity) {
   switch (parity) {
@@ -144,6 +147,7 @@ CommResult SerialLine::open(const LineParameters& parameters) {
   connect(readable_.get(), &QSocketNotifier::activated, this, &SerialLine::onReadable);
   port_.clearError();
   pending_.clear();
+  full_ = false;
   words_.reset();
   linesChanged_ = false;
   lostQueued_ = false;
@@ -231,6 +235,7 @@ void SerialLine::close() {
   if (port_.isOpen()) port_.close();
   closeReadSide();
   pending_.clear();
+  full_ = false;
   linesChanged_ = false;
   cts_ = false;
   dcd_ = false;
@@ -249,7 +254,28 @@ qint64 SerialLine::waitingToSend() const {
   return port_.bytesToWrite() + queued;
 }
 
-QByteArray SerialLine::readAll() { return std::exchange(pending_, {}); }
+QByteArray SerialLine::readAll() {
+  if (std::exchange(full_, false)) readAgain();
+  return std::exchange(pending_, {});
+}
+
+// A transfer reads as fast as the bytes come; the screen once a frame.
+void SerialLine::setStreaming(bool on) {
+  streaming_ = on;
+  if (on && readPause_.isActive()) {
+    readPause_.stop();
+    readAgain();
+  }
+}
+
+void SerialLine::readAgain() {
+  if (full_ || !readable_) return;
+  if (streaming_) {
+    readable_->setEnabled(true);
+  } else if (!readPause_.isActive()) {
+    readPause_.start();
+  }
+}
 
 void SerialLine::setDtr(bool on) {
   if (open_ && hasModemLines_) port_.setDataTerminalReady(on);
@@ -284,7 +310,8 @@ void SerialLine::onReadable() {
     linesChanged_ = true;
   }
   queueDelivery();
-  readPause_.start();
+  full_ = pending_.size() >= kMostPending;
+  readAgain();
 }
 
 void SerialLine::queueDelivery() {

@@ -46,6 +46,7 @@ class SerialLine final : public Line {
   void setBreak(bool on) override;
   bool clearToSend() const override;
   bool carrierDetect() const override;
+  void setStreaming(bool on) override;
 
  private:
   CommResult openError(const QString& canonical) const;
@@ -54,6 +55,7 @@ class SerialLine final : public Line {
   bool applyParameters(const LineParameters& parameters);
   bool probeModemLines();
   void onReadable();
+  void readAgain();
   void queueDelivery();
   void deliver();
   void pollModemLines();
@@ -75,6 +77,9 @@ class SerialLine final : public Line {
   bool cts_ = false;
   bool dcd_ = false;
   QByteArray pending_;
+  // What waits for the component has reached kMostPending: the driver is not read until it is taken.
+  bool full_ = false;
+  bool streaming_ = false;
   bool linesChanged_ = false;
   WordCarrier words_;
   bool lostQueued_ = false;

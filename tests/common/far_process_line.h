@@ -22,7 +22,9 @@ class FarProcess : public QObject {
   FarProcess() {
     process.setProcessChannelMode(QProcess::SeparateChannels);
     connect(&process, &QProcess::readyReadStandardOutput, this, [this] {
-      fromFar_ += process.readAllStandardOutput();
+      const QByteArray out = process.readAllStandardOutput();
+      produced += out.size();
+      fromFar_ += out;
       Q_EMIT arrived();
     });
     connect(&process, &QProcess::readyReadStandardError, this,
@@ -49,6 +51,7 @@ class FarProcess : public QObject {
 
   QProcess process;
   QByteArray errors;
+  qint64 produced = 0;  // what the far program has written so far
 
  Q_SIGNALS:
   void arrived();
@@ -74,7 +77,10 @@ class FarProcessLine final : public TestLine {
     written += bytes;
     if (far_) far_->toFar(bytes);
   }
-  QByteArray readAll() override { return std::exchange(ready_, {}); }
+  QByteArray readAll() override {
+    taken += ready_.size();
+    return std::exchange(ready_, {});
+  }
   bool carrierDetect() const override { return isOpen() && carrier_; }
 
   void setCarrier(bool on) {
@@ -83,6 +89,7 @@ class FarProcessLine final : public TestLine {
   }
 
   QByteArray written;
+  qint64 taken = 0;  // what the program has read of the line
 
  private:
   void deliver() {

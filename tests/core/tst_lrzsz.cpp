@@ -53,14 +53,20 @@ class TestLrzsz : public QObject {
     QTest::newRow("sz's start after its rz line") << QList<QByteArray>{"rz\r" + zrqinit} << "ZRQINIT at 3";
     QTest::newRow("rz's start") << QList<QByteArray>{zrinit} << "ZRINIT at 0";
     QTest::newRow("split in every place")
-        << QList<QByteArray>{"ab*", "*", kZdle, "B", "0", "0"} << "ZRQINIT at -5";
+        << QList<QByteArray>{"ab*", "*", kZdle, "B", "0", "0", "00000000", "000", "0\r\x8a"}
+        << "ZRQINIT at -17";
     QTest::newRow("split after the marker")
-        << QList<QByteArray>{"x**" + kZdle + "B0", "1rest"} << "ZRINIT at -5";
-    QTest::newRow("another frame type") << QList<QByteArray>{"**" + kZdle + "B02"} << "none";
-    QTest::newRow("a second star before the marker")
-        << QList<QByteArray>{"***" + kZdle + "B00"} << "ZRQINIT at 1";
+        << QList<QByteArray>{"x**" + kZdle + "B0", "100000023be50rest"} << "ZRINIT at -5";
+    QTest::newRow("another frame type") << QList<QByteArray>{"**" + kZdle + "B0200000000a5a5"} << "none";
+    QTest::newRow("a second star before the marker") << QList<QByteArray>{"*" + zrqinit} << "ZRQINIT at 1";
+    QTest::newRow("one star") << QList<QByteArray>{"$ " + zrqinit.mid(1)} << "ZRQINIT at 2";
     QTest::newRow("text with stars") << QList<QByteArray>{"** note **\r\n", "B00"} << "none";
-    QTest::newRow("header without ZDLE") << QList<QByteArray>{"**B00"} << "none";
+    QTest::newRow("header without ZDLE") << QList<QByteArray>{"**B00000000000000"} << "none";
+    // Only a whole header with its CRC opens a session: its start in text is text.
+    QTest::newRow("the start alone, then text")
+        << QList<QByteArray>{"**" + kZdle + "B00", " and more text"} << "none";
+    QTest::newRow("a wrong CRC") << QList<QByteArray>{"**" + kZdle + "B0100000023be51"} << "none";
+    QTest::newRow("upper-case hex") << QList<QByteArray>{"**" + kZdle + "B0100000023BE50"} << "none";
   }
   void detectsTheOpeningHeader() {
     QFETCH(QList<QByteArray>, reads);

@@ -71,6 +71,9 @@ class TestComm : public QObject {
   void burstIsShownInSlices();
   void lineIsReadNoFasterThanTaken();
   void lineIsReadNoFasterThanShown();
+  void aTransferStartsOnAWholeHeaderOnly_data();
+  void aTransferStartsOnAWholeHeaderOnly();
+  void enqAsksForBPlusWhereTheCallSays();
 };
 
 void TestComm::openAndClosePort() {
@@ -539,6 +542,59 @@ void TestComm::lineIsReadNoFasterThanShown() {
   VTRY_COMPARE_WITH_TIMEOUT(rowText(screen, screen.rows() - 1), QStringLiteral("END"), 600'000);
   QCOMPARE(t.line->waiting(), 0);
   QCOMPARE(t.comm.UnshownCount(), 0);
+}
+
+// Host text that holds what looks like a ZMODEM start reaches the screen
+// whole, at once or, when its start came at the end of a read, once the rest
+// says it is none; only a whole header with a good CRC is heard.
+void TestComm::aTransferStartsOnAWholeHeaderOnly_data() {
+  QTest::addColumn<QList<QByteArray>>("reads");
+  QTest::addColumn<bool>("heard");
+  const QByteArray zdle(1, '\x18');
+  QTest::newRow("the start, then text") << QList<QByteArray>{"say **" + zdle + "B00 and more\r\n"} << false;
+  QTest::newRow("the start at a read's end, then text")
+      << QList<QByteArray>{"say **" + zdle + "B00", " and more\r\n"} << false;
+  QTest::newRow("the start, then nothing") << QList<QByteArray>{"say **" + zdle + "B00"} << false;
+  QTest::newRow("a prompt's star") << QList<QByteArray>{"\r\n*"} << false;
+  QTest::newRow("a wrong CRC") << QList<QByteArray>{"**" + zdle + "B0000000000ffff\r\x8a"} << false;
+  QTest::newRow("sz's start in two reads")
+      << QList<QByteArray>{"rz\r**" + zdle + "B000000", "00000000\r\x8a\x11"} << true;
+}
+
+void TestComm::aTransferStartsOnAWholeHeaderOnly() {
+  QFETCH(QList<QByteArray>, reads);
+  QFETCH(bool, heard);
+  RecordedComm t;
+  QSignalSpy zmodem(&t.comm, &Comm::zmodemHeard);
+  QByteArray all;
+  for (const QByteArray& read : reads) {
+    t.line->deliver(read);
+    all += read;
+  }
+  t.clock.runFor(1000);
+  QCOMPARE(zmodem.size(), heard ? 1 : 0);
+  // No tool was started here: what came is the screen's, every byte of it.
+  QCOMPARE(t.comm.TakeReceivedRaw().bytes, all);
+}
+
+// ENQ opens B Plus on the service's call and on a host's that asks for it;
+// from other hosts it is a control like any.
+void TestComm::enqAsksForBPlusWhereTheCallSays() {
+  RecordedComm t;
+  t.line->deliver("ready\x05");
+  QVERIFY(t.comm.TakeReceivedRaw().bplusAsked);
+  t.line->setCarrier(false);
+  t.line->profile = TerminalProfile{.kind = TerminalKind::Xterm, .startsBPlus = false};
+  t.line->setCarrier(true);
+  t.line->deliver(
+      "binary\x05"
+      "data");
+  QVERIFY(!t.comm.TakeReceivedRaw().bplusAsked);
+  t.line->setCarrier(false);
+  t.line->profile.startsBPlus = true;
+  t.line->setCarrier(true);
+  t.line->deliver("\x05");
+  QVERIFY(t.comm.TakeReceivedRaw().bplusAsked);
 }
 
 QUORRIN_TEST(TestComm);

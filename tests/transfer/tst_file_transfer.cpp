@@ -13,6 +13,7 @@
 #include "sim/bplus/test_library.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
+#include "terminal/lrzsz_run.h"
 #include "terminal/serial_line.h"
 #include "transfer/file_transfer_dialog.h"
 #include "transfer/file_transfer_text.h"
@@ -33,6 +34,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <limits>
 #include <optional>
 
@@ -196,6 +198,22 @@ class SmallDisk {
 
 FileTransferOutcome outcomeOf(const QSignalSpy& ended, qsizetype at = 0) {
   return ended.at(at).first().value<FileTransferOutcome>();
+}
+
+// A child of this process running `program`; 0 when there is none.
+qint64 childNamed(const char* program) {
+  const QString self = QString::number(::getpid());
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    const QByteArray name = line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1);
+    const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+    if (name == program && rest.size() > 1 && QString::fromLatin1(rest.at(1)) == self)
+      return entry.toLongLong();
+  }
+  return 0;
 }
 
 bool haveLrzsz() { return !QStandardPaths::findExecutable(QStringLiteral("sz")).isEmpty(); }
@@ -559,6 +577,33 @@ class TestFileTransfer : public QObject {
     QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), "the program's rz did not end", kToolMs);
     QCOMPARE(fileBytes(QDir(t.down).filePath(QStringLiteral("big.bin"))).size(), 1 << 20);
     QVERIFY(enabled("M_com"));
+  }
+
+  // A host that sends faster than the program's rz writes to disk is held
+  // back in the line: the program reads no further ahead than the tool takes,
+  // whatever the host sends, and the file still arrives whole.
+  void aDownloadReadsNoFasterThanTheToolTakes() {
+    FarSide t(64 * 1024);
+    const QByteArray file = noise(8 << 20);
+    QVERIFY(put(t.hostPath(QStringLiteral("big.bin")), file));
+    QSignalSpy progress(&t.comm(), &Comm::transferProgress);
+    QSignalSpy ended(&t.comm(), &Comm::fileTransferEnded);
+    QVERIFY(t.open());
+    t.runOnHost(QStringLiteral("sz"), {QStringLiteral("--binary"), QStringLiteral("big.bin")});
+    QTRY_VERIFY2_WITH_TIMEOUT(!progress.isEmpty(), "no progress came from the program's rz", kToolMs);
+    const qint64 rz = childNamed("rz");
+    QVERIFY2(rz > 0, "the program's rz was not found among its children");
+    QVERIFY(::kill(pid_t(rz), SIGSTOP) == 0);
+    // sz streams on, unanswered: wait for it to have written well past what a bound lets in.
+    const qint64 takenWhenStopped = t.line->taken;
+    QTRY_VERIFY2_WITH_TIMEOUT(t.far.produced > takenWhenStopped + (4 << 20),
+                              "the host's sz did not go on sending", kToolMs);
+    const qint64 readAhead = t.line->taken - takenWhenStopped;
+    QVERIFY(::kill(pid_t(rz), SIGCONT) == 0);
+    QVERIFY2(readAhead < 2 * (LrzszRun::kMostWaiting + 64 * 1024),
+             qPrintable(QStringLiteral("%1 bytes read while rz took nothing").arg(readAhead)));
+    QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), "the program's rz did not end", 3 * kToolMs);
+    QCOMPARE(fileBytes(QDir(t.down).filePath(QStringLiteral("big.bin"))), file);
   }
 
   // On a serial line the host's sz has sent much more than the program has

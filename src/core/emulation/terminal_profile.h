@@ -17,6 +17,9 @@ struct TerminalProfile {
   // What Backspace sends on a host's call: DEL, as the terminfo entry's kbs
   // says, or BS for a host whose erase character is ^H.
   bool backspaceSendsDelete = true;
+  // The host's ENQ opens a B Plus session: on the service's call, and on a
+  // host's whose entry asks for it; elsewhere an ENQ is only a control.
+  bool startsBPlus = true;
 
   bool xterm() const { return kind == TerminalKind::Xterm; }
   bool operator==(const TerminalProfile&) const = default;
