@@ -24,6 +24,7 @@ test=(
   clang-format  # the format check of the sources
   openssh-server  # the SSH tests start their own sshd (never the system's service)
   at-spi2-core python3-pyatspi dbus-daemon  # the program read through AT-SPI on a private bus
+  orca speech-dispatcher speech-dispatcher-espeak-ng openbox  # what Orca itself speaks, on a display with a window manager
   lrzsz  # ZMODEM, YMODEM and XMODEM: the program runs it, and the tests play the far end with it
   ncurses-base ncurses-bin  # xterm-256color's terminfo, which the keys are checked against (infocmp, tput)
   less vim-tiny  # programs the SSH tests work in through the terminal, as a user does

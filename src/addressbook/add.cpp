@@ -40,13 +40,14 @@ struct Tab {
   const char* list;
   const char* send;
   const char* label;  // Label1 while the tab is in front
+  const char* name;   // the list's, for a screen reader
   const CommandListSpec& (*spec)();
 };
 
 constexpr int kNiftyTab = 1;
 const std::array<Tab, 2> kTabs{{
-    {"E-Mail", "List1", "SSCommand2", "追加 アドレス", &addressListSpec},
-    {"NIFTY", "List2", "SSCommand3", "追加 ＩＤ", &idListSpec},
+    {"E-Mail", "List1", "SSCommand2", "追加 アドレス", "アドレスの一覧", &addressListSpec},
+    {"NIFTY", "List2", "SSCommand3", "追加 ＩＤ", "ＩＤの一覧", &idListSpec},
 }};
 
 }  // namespace
@@ -93,6 +94,7 @@ Add::Add(const QStringList& addresses, const QStringList& ids, WriteBack writeBa
     auto* page = new QWidget;
     SSTab1->addTab(page, QString::fromUtf8(kTabs[i].caption));
     lists[i] = listBox(QString::fromUtf8(kTabs[i].list), QRect(120, 120, kPageWidth - 240, 2880), page);
+    lists[i]->setAccessibleName(QString::fromUtf8(kTabs[i].name));
     sends[i] = listButton(QString::fromUtf8(kTabs[i].send), QStringLiteral("送信"),
                           QRect((kPageWidth - kButtonWidth) / 2, 3120, kButtonWidth, kButtonHeight), page);
     sends[i]->setEnabled(sendEnabled);

@@ -5,7 +5,9 @@
 #include "netmodem/net_line.h"
 #include "platform/desktop.h"
 #include "platform/fonts.h"
+#include "platform/item_view_focus.h"
 #include "platform/keychain_secret_store.h"
+#include "platform/option_groups.h"
 #include "platform/program_home.h"
 #include "platform/qt_dialogs.h"
 #include "shell/mainx.h"
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   installFontSubstitutions();
+  tellCurrentItems();
+  nameOptionGroupsOnce();
   // The interface is Japanese whatever the desktop's language: Qt's own
   // dialogs (the file dialogs above all) speak it too.
   QTranslator qtTexts;

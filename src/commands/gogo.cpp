@@ -47,6 +47,7 @@ Gogo::Gogo(const QStringList& stored, WriteBack writeBack, Comm& comm, Dialogs& 
   upper->setObjectName(QStringLiteral("Frame1"));
   upper->setGeometry(twipsRect(kFrameLeft, 60, kFrameWidth, 3960));
   QListWidget* list = listBox(QStringLiteral("List1"), QRect(120, 180, kFrameWidth - 240, 3120), upper);
+  list->setAccessibleName(QStringLiteral("ＧＯコマンドの一覧"));
   QPushButton* send =
       listButton(QStringLiteral("Command3"), QStringLiteral("送信"),
                  QRect((kFrameWidth - kButtonWidth) / 2, 3420, kButtonWidth, kButtonHeight), upper);

@@ -48,6 +48,7 @@ RegisteredCommands::RegisteredCommands(const QStringList& stored, WriteBack writ
   upper->setObjectName(QStringLiteral("Frame1"));
   upper->setGeometry(twipsRect(kFrameLeft, 60, kFrameWidth, 3720));
   QListWidget* list = listBox(QStringLiteral("List2"), QRect(120, 180, kFrameWidth - 240, 2880), upper);
+  list->setAccessibleName(QStringLiteral("登録コマンドの一覧"));
   QPushButton* send = listButton(QStringLiteral("Command7"), QStringLiteral("送信"),
                                  QRect(1080, 3180, kButtonWidth, kButtonHeight), upper);
   Check1 = new QCheckBox(QStringLiteral("改行あり"), upper);

@@ -249,6 +249,7 @@ bool LineSession::dropLine() {
   p_.showOffline();
   p_.stopClock();
   p_.setPanel(1, QString());
+  p_.announce(QStringLiteral("回線が切れました"));
   p_.flags.OnlineFlag = run_flag::onlineText(false);
   p_.flags.UnreadMail = run_flag::mailText(false);
   if (!p_.wait.pause(1000) || !alive) return true;

@@ -34,6 +34,8 @@ struct LineSessionParts {
   QWidget* window;    // the owner of the message boxes
   QString logFolder;  // where the communication log goes
   std::function<void(int panel, const QString& text)> setPanel;
+  // Tells a screen reader what the panels do not show.
+  std::function<void(const QString& text)> announce = [](const QString&) {};
   std::function<void()> showDialing;
   std::function<void()> showOnline;
   std::function<void()> showOffline;

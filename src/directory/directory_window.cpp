@@ -35,6 +35,7 @@ DirectoryWindow::DirectoryWindow(Parts parts, QWidget* parent) : QDialog(parent)
 
   list_ = new QTreeWidget(this);
   list_->setObjectName(QStringLiteral("entries"));
+  list_->setAccessibleName(QStringLiteral("電話帳の一覧"));
   list_->setColumnCount(4);
   list_->setHeaderLabels(
       {QStringLiteral("名前"), QStringLiteral("番号"), QStringLiteral("接続先"), QStringLiteral("種類")});
@@ -104,6 +105,11 @@ void DirectoryWindow::showEntries(int current) {
     list_->addTopLevelItem(item);
   }
   for (int c = 0; c < list_->columnCount(); ++c) list_->resizeColumnToContents(c);
+  // A reader hears the columns, or that there is nothing to choose, where a sighted user sees it.
+  list_->setAccessibleDescription(
+      list_->topLevelItemCount() > 0
+          ? QStringLiteral("列: 名前、番号、接続先、種類")
+          : QStringLiteral("登録されている接続先はありません。「追加」で登録します"));
   if (list_->topLevelItemCount() > 0)
     list_->setCurrentItem(list_->topLevelItem(std::clamp(current, 0, list_->topLevelItemCount() - 1)));
 }

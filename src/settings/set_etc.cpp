@@ -1,5 +1,6 @@
 #include "settings/set_etc.h"
 
+#include "platform/option_groups.h"
 #include "settings/dialog_placement.h"
 #include "terminal/comm.h"
 
@@ -40,6 +41,7 @@ Set_etc::Set_etc(Comm& comm, const ScreenLook& stored, QWidget* parent)
                       QSize(kInnerWidth, kInnerHeight), false);
   placeCentred(*this);
   build();
+  tabToChosenOptions(this);
   markFromTerminal();
   // The dialog opens on OK, so opening it previews nothing.
   Command1->setFocus();

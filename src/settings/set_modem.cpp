@@ -1,6 +1,7 @@
 #include "settings/set_modem.h"
 
 #include "platform/dialogs.h"
+#include "platform/option_groups.h"
 #include "settings/dialog_placement.h"
 #include "settings/storable_text.h"
 
@@ -77,6 +78,7 @@ Set_Modem::Set_Modem(const ModemChoice& shown, Dialogs& dialogs, QWidget* parent
   setUpSettingsDialog(*this, QStringLiteral("Set_Modem"), QStringLiteral("モデムの設定"),
                       QSize(kWidth, kHeight));
   build();
+  tabToChosenOptions(this);
   load();
   placeCentred(*this);
 }

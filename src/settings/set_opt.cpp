@@ -1,5 +1,6 @@
 #include "settings/set_opt.h"
 
+#include "platform/option_groups.h"
 #include "settings/dialog_placement.h"
 
 #include <QCheckBox>
@@ -50,6 +51,7 @@ Set_Opt::Set_Opt(const OptChoice& shown, QWidget* parent) : QDialog(parent, kSet
   setUpSettingsDialog(*this, QStringLiteral("Set_Opt"), QStringLiteral("拡張(おまけ)"),
                       QSize(kWidth, kHeight));
   build();
+  tabToChosenOptions(this);
   mark(shown);
   placeCentred(*this);
   checks_[0]->setFocus();

@@ -7,8 +7,10 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -47,8 +49,9 @@ MainShortcuts::MainShortcuts(MainControls& controls, StatusPanels& status, QWidg
     : QObject(parent), controls_(controls), terminal_(terminal), run_(std::move(run)) {
   for (int i = 1; i <= MainToolbar::kButtons; ++i) {
     const QString command = toolbarCommand(i);
-    if (!command.isEmpty())
-      connect(controls.toolbar.button(i), &QAction::triggered, this, [this, command] { run_(command); });
+    if (command.isEmpty()) continue;
+    connect(controls.toolbar.button(i), &QAction::triggered, this, [this, command] { run_(command); });
+    controls.toolbar.bar->widgetForAction(controls.toolbar.button(i))->installEventFilter(this);
   }
 
   QListWidget* list = controls.side.ListView1;
@@ -86,6 +89,15 @@ void MainShortcuts::sidePanelDoubleClicked() {
 bool MainShortcuts::eventFilter(QObject* watched, QEvent* event) {
   // Only compares pointers: the watched widgets may be half destroyed when the window closes.
   const QEvent::Type type = event->type();
+  // Enter presses a button reached with Tab, as Space does.
+  if (type == QEvent::KeyPress && watched->parent() == controls_.toolbar.bar) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      if (auto* button = qobject_cast<QToolButton*>(watched); button && button->isEnabled()) button->click();
+      return true;
+    }
+  }
   if (watched == listViewport_ && type == QEvent::MouseButtonDblClick) {
     sidePanelDoubleClicked();
     return true;

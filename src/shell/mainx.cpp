@@ -33,8 +33,10 @@
 #include "shell/presentation_states.h"
 #include "shell/settings_store.h"
 #include "shell/status_panels.h"
+#include "shell/terminal_pane.h"
 #include "shell/wait_feedback.h"
 #include "terminal/comm.h"
+#include "terminal/terminal_accessible.h"
 #include "transfer/bplus_commands.h"
 #include "transfer/bplus_failure_text.h"
 #include "transfer/file_transfer_commands.h"
@@ -133,7 +135,7 @@ void Mainx::buildControls() {
   client_->setObjectName(QStringLiteral("client"));
   setCentralWidget(client_);
   QWidget* screen = Comm1->view();
-  screen->setParent(client_);
+  new TerminalPane(screen, client_);
   screen->setObjectName(QStringLiteral("Comm1"));
   controls_.side = buildSidePanel(client_);
 
@@ -192,6 +194,11 @@ void Mainx::wireCommands() {
         layoutWindow();
       },
       Qt::QueuedConnection);
+  // What came while the user was in another window is there to review; a reader is told it came.
+  connect(Comm1->view()->findChild<TerminalTextEvents*>(), &TerminalTextEvents::missedWhileAway, this,
+          [this](int lines) {
+            StatusBar1->announce(QStringLiteral("端末を離れている間に %1 行受信しました").arg(lines));
+          });
   shortcuts_ = new MainShortcuts(
       controls_, *StatusBar1, Comm1->view(), [this](const QString& name) { runCommand(name); }, this);
   for (int i = 1; i <= SidePanel::kTenKeys; ++i)
@@ -473,28 +480,30 @@ void Mainx::wireConnection() {
                                    .panel = [this](int panel) { return StatusBar1->text(panel); },
                                    .setPanel = setPanel},
                        this);
-  session_ = new LineSession(LineSessionParts{.comm = *Comm1,
-                                              .clock = services_.clock,
-                                              .dialogs = services_.dialogs,
-                                              .desktop = services_.desktop,
-                                              .wait = *wait_,
-                                              .settings = settings_,
-                                              .flags = flags_,
-                                              .window = this,
-                                              .logFolder = services_.home.logFolder(),
-                                              .setPanel = setPanel,
-                                              .showDialing = [this] { ShowDialingState(controls_); },
-                                              .showOnline = [this] { ShowOnlineState(controls_); },
-                                              .showOffline = [this] { ShowOfflineState(controls_); },
-                                              .showConnected = [this] { ShowConnectedState(controls_); },
-                                              .resetClock = [this] { connectionClock_->reset(); },
-                                              .startClock = [this] { connectionClock_->start(); },
-                                              .stopClock = [this] { connectionClock_->stop(); },
-                                              .openAccountSettings = [this] { accountSettingsCommand(); },
-                                              .openGo = [this] { runCommand(QStringLiteral("M_gogo")); },
-                                              .showClosing = [this] { showClosing(); },
-                                              .beforeQuit = [this] { directoryCall_->finishRecording(); }},
-                             this);
+  session_ = new LineSession(
+      LineSessionParts{.comm = *Comm1,
+                       .clock = services_.clock,
+                       .dialogs = services_.dialogs,
+                       .desktop = services_.desktop,
+                       .wait = *wait_,
+                       .settings = settings_,
+                       .flags = flags_,
+                       .window = this,
+                       .logFolder = services_.home.logFolder(),
+                       .setPanel = setPanel,
+                       .announce = [this](const QString& text) { StatusBar1->announce(text); },
+                       .showDialing = [this] { ShowDialingState(controls_); },
+                       .showOnline = [this] { ShowOnlineState(controls_); },
+                       .showOffline = [this] { ShowOfflineState(controls_); },
+                       .showConnected = [this] { ShowConnectedState(controls_); },
+                       .resetClock = [this] { connectionClock_->reset(); },
+                       .startClock = [this] { connectionClock_->start(); },
+                       .stopClock = [this] { connectionClock_->stop(); },
+                       .openAccountSettings = [this] { accountSettingsCommand(); },
+                       .openGo = [this] { runCommand(QStringLiteral("M_gogo")); },
+                       .showClosing = [this] { showClosing(); },
+                       .beforeQuit = [this] { directoryCall_->finishRecording(); }},
+      this);
   bplus_ =
       new BPlusCommands(BPlusParts{.comm = *Comm1,
                                    .dialogs = services_.dialogs,

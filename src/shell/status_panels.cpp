@@ -62,6 +62,8 @@ StatusPanels::StatusPanels(QStatusBar* bar, Clock& clock)
   refresh();
 }
 
+void StatusPanels::announce(const QString& text) { announcer_->announce(text); }
+
 QString StatusPanels::text(int panel) const {
   return panel == 1 ? messages_->fullText() : panels_.at(static_cast<size_t>(panel))->text();
 }

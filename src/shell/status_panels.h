@@ -33,6 +33,9 @@ class StatusPanels : public QObject {
 
   QString text(int panel) const;
   void setText(int panel, const QString& text);
+  // Tells a screen reader what the panels do not show (the end of a call, text missed elsewhere), as it
+  // is told the messages.
+  void announce(const QString& text);
   QLabel* panel(int index) const { return panels_.at(static_cast<size_t>(index)); }
 
   // Refreshes the date, time and Caps Lock panels now.

@@ -1,15 +1,35 @@
 #include "terminal/terminal_accessible.h"
 
 #include "core/emulation/terminal.h"
+#include "core/text_decoder.h"
 #include "terminal/terminal_view.h"
 
 #include <QAccessible>
+#include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 AccessibleEvents::Handler eventHandler = nullptr;
+
+// The terminals that tell a client what comes; a client that starts listening
+// takes what stands then as known.
+std::vector<TerminalTextEvents*>& tellers() {
+  static std::vector<TerminalTextEvents*> all;
+  return all;
+}
+
+void clientStarted() {
+  for (TerminalTextEvents* teller : tellers()) teller->takeScreenAsTold();
+}
+
+struct ClientWatch : QAccessible::ActivationObserver {
+  void accessibilityActiveChanged(bool active) override {
+    if (active) clientStarted();
+  }
+};
 
 int widthOf(const Cell& cell) { return cell.half == CellHalf::Left ? 2 : 1; }
 
@@ -122,6 +142,47 @@ Written writtenSince(const ScreenLines& before, const Screen& screen) {
   return written;
 }
 
+namespace {
+
+// The UTF-16 units of the character at `at`: two for a surrogate pair.
+qsizetype characterLength(const QString& text, qsizetype at) {
+  return text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+}
+
+}  // namespace
+
+std::vector<Telling> tellingsOf(const Written& written, QString& typed, bool linesTogether) {
+  std::vector<Telling> told;
+  const QString& text = written.text;
+  const qsizetype firstEnd = text.contains(u'\n') ? text.indexOf(u'\n') : text.size();
+  qsizetype at = 0;
+  while (at < firstEnd && !typed.isEmpty()) {
+    const qsizetype length = characterLength(text, at);
+    if (typed.left(length) != text.mid(at, length)) break;
+    told.push_back({written.line, written.character + static_cast<int>(at), text.mid(at, length)});
+    typed.remove(0, length);
+    at += length;
+  }
+  if (!typed.isEmpty() && at == firstEnd && firstEnd < text.size() && typed.front() == u'\r') {
+    // Enter's echo ends the line.
+    typed.remove(0, 1);
+  } else if (!typed.isEmpty() && at < text.size()) {
+    typed.clear();
+  }
+  std::int64_t line = written.line;
+  int character = written.character + static_cast<int>(at);
+  while (at < text.size()) {
+    const qsizetype end = text.indexOf(u'\n', at);
+    // A stream's lines after the first go together: one telling to the end.
+    const qsizetype next = end < 0 || (linesTogether && character == 0) ? text.size() : end + 1;
+    told.push_back({line, character, text.mid(at, next - at)});
+    at = next;
+    ++line;
+    character = 0;
+  }
+  return told;
+}
+
 // --- the accessible terminal ---
 
 TerminalAccessible::TerminalAccessible(TerminalView* view) : QAccessibleWidget(view, QAccessible::Terminal) {}
@@ -146,20 +207,56 @@ void* TerminalAccessible::interface_cast(QAccessible::InterfaceType type) {
   return QAccessibleWidget::interface_cast(type);
 }
 
-TerminalPage TerminalAccessible::page() const {
+std::vector<QAccessibleInterface*> TerminalAccessible::shownChildren() const {
+  std::vector<QAccessibleInterface*> children;
+  for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+    QAccessibleInterface* child = QAccessibleWidget::child(i);
+    if (child && !qobject_cast<QScrollBar*>(child->object())) children.push_back(child);
+  }
+  return children;
+}
+
+int TerminalAccessible::childCount() const { return static_cast<int>(shownChildren().size()); }
+
+QAccessibleInterface* TerminalAccessible::child(int index) const {
+  const std::vector<QAccessibleInterface*> children = shownChildren();
+  return index >= 0 && index < static_cast<int>(children.size()) ? children[static_cast<std::size_t>(index)]
+                                                                 : nullptr;
+}
+
+int TerminalAccessible::indexOfChild(const QAccessibleInterface* child) const {
+  const std::vector<QAccessibleInterface*> children = shownChildren();
+  const auto found = std::find(children.begin(), children.end(), child);
+  return found == children.end() ? -1 : static_cast<int>(found - children.begin());
+}
+
+const TerminalPage& TerminalAccessible::page() const {
+  const auto* events = view()->findChild<TerminalTextEvents*>(QString(), Qt::FindDirectChildrenOnly);
+  if (events && events->toldPage() && AccessibleEvents::listening()) return *events->toldPage();
+  return livePage();
+}
+
+const TerminalPage& TerminalAccessible::livePage() const {
   const TerminalView* shown = view();
   const Terminal& terminal = shown->terminal();
-  const Screen& screen = terminal.screen();
-  std::optional<TextPosition> cursor;
+  const auto* events = shown->findChild<TerminalTextEvents*>(QString(), Qt::FindDirectChildrenOnly);
+  PageKey key{.shown = events ? events->shownCount() : 0,
+              .top = shown->topLine(),
+              .offset = shown->scrollOffset(),
+              .cursor = std::nullopt};
   if (shown->scrollOffset() == 0)
-    cursor = TextPosition{cursorLine(terminal), terminal.state().cursorColumn()};
-  return TerminalPage(screen, shown->topLine(), screen.rows(), cursor);
+    key.cursor = TextPosition{cursorLine(terminal), terminal.state().cursorColumn()};
+  if (!page_ || !events || !(key == pageKey_)) {
+    page_.emplace(terminal.screen(), key.top, terminal.screen().rows(), key.cursor);
+    pageKey_ = key;
+  }
+  return *page_;
 }
 
 void TerminalAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
   *startOffset = *endOffset = 0;
   if (selectionIndex != 0 || selectionCount() == 0) return;
-  const TerminalPage shown = page();
+  const TerminalPage& shown = page();
   *startOffset = shown.offsetOf(view()->selection().start);
   *endOffset = shown.offsetOf(view()->selection().end);
 }
@@ -167,7 +264,7 @@ void TerminalAccessible::selection(int selectionIndex, int* startOffset, int* en
 int TerminalAccessible::selectionCount() const {
   const TextRange range = view()->selection();
   if (range.empty()) return 0;
-  const TerminalPage shown = page();
+  const TerminalPage& shown = page();
   return range.end.line >= shown.firstLine() && range.start.line < shown.firstLine() + shown.rows() ? 1 : 0;
 }
 
@@ -181,7 +278,7 @@ void TerminalAccessible::removeSelection(int selectionIndex) {
 
 void TerminalAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
   if (selectionIndex != 0) return;
-  const TerminalPage shown = page();
+  const TerminalPage& shown = page();
   view()->setSelection(TextRange{shown.positionOf(std::min(startOffset, endOffset)),
                                  shown.positionOf(std::max(startOffset, endOffset))});
 }
@@ -189,7 +286,7 @@ void TerminalAccessible::setSelection(int selectionIndex, int startOffset, int e
 // Scrolled back, the cursor is off the page: the caret stands at the selection (a find's hit), else at the
 // top.
 int TerminalAccessible::cursorPosition() const {
-  const TerminalPage shown = page();
+  const TerminalPage& shown = page();
   if (view()->scrollOffset() == 0) return shown.caret();
   return selectionCount() > 0 ? shown.offsetOf(view()->selection().start) : 0;
 }
@@ -208,7 +305,7 @@ int TerminalAccessible::characterCount() const { return static_cast<int>(page().
 
 QRect TerminalAccessible::characterRect(int offset) const {
   const TerminalView* shown = view();
-  const TerminalPage onPage = page();
+  const TerminalPage& onPage = page();
   const TextPosition at = onPage.positionOf(offset);
   const int row = static_cast<int>(at.line - onPage.firstLine());
   const Screen& screen = shown->terminal().screen();
@@ -234,7 +331,10 @@ QString TerminalAccessible::attributes(int, int* startOffset, int* endOffset) co
 
 // --- events for a listening screen reader ---
 
-void AccessibleEvents::takeEvents(Handler handler) { eventHandler = handler; }
+void AccessibleEvents::takeEvents(Handler handler) {
+  eventHandler = handler;
+  if (handler) clientStarted();
+}
 
 bool AccessibleEvents::listening() { return eventHandler != nullptr || QAccessible::isActive(); }
 
@@ -251,54 +351,110 @@ TerminalTextEvents::TerminalTextEvents(TerminalView* view)
       cursorLine_(cursorLine(view->terminal())) {
   static const bool factoryInstalled = (QAccessible::installFactory(&terminalFactory), true);
   Q_UNUSED(factoryInstalled);
+  static ClientWatch watch;
+  static const bool watching = (QAccessible::installActivationObserver(&watch), true);
+  Q_UNUSED(watching);
+  tellers().push_back(this);
   quiet_.setSingleShot(true);
   quiet_.setInterval(kQuietMs);
-  connect(&quiet_, &ClockTimer::timeout, this, &TerminalTextEvents::flush);
+  connect(&quiet_, &ClockTimer::timeout, this, [this] { flush(true); });
   connect(view, &TerminalView::outputShown, this, &TerminalTextEvents::outputShown);
+  connect(view, &TerminalView::typed, this, &TerminalTextEvents::typed);
+  view->installEventFilter(this);
   connect(view, &TerminalView::pageMoved, this, &TerminalTextEvents::pageMoved);
   connect(view, &TerminalView::selectionChanged, this, &TerminalTextEvents::selectionChanged);
 }
 
+TerminalTextEvents::~TerminalTextEvents() { std::erase(tellers(), this); }
+
+void TerminalTextEvents::takeScreenAsTold() {
+  quiet_.stop();
+  told_ = ScreenLines::of(view_->terminal().screen());
+  cursorLine_ = cursorLine(view_->terminal());
+  toldPage_.reset();
+  stale_ = false;
+}
+
 void TerminalTextEvents::outputShown() {
+  ++shownCount_;
   if (!AccessibleEvents::listening()) {
     stale_ = true;
     return;
   }
   // A line the cursor left is complete: it is told at once, with the lines
   // completed since the last telling no more often than the quiet's length,
-  // which is as fast as a reader can take them; the rest waits for a quiet moment.
+  // which is as fast as a reader can take them; the line being written waits
+  // for a quiet moment, so it is told whole. The echo of typing is told as it
+  // comes, as each key's is.
   const bool lineDone = cursorLine(view_->terminal()) != cursorLine_;
-  if (lineDone && view_->clock().elapsedMs() - flushedAt_ >= kQuietMs) {
-    flush();
+  if (!typed_.isEmpty()) {
+    flush(true);
+  } else if (lineDone && view_->clock().elapsedMs() - flushedAt_ >= kQuietMs) {
+    flush(false);
   } else {
     quiet_.start();
   }
 }
 
-void TerminalTextEvents::flush() {
+void TerminalTextEvents::flush(bool cursorLineToo) {
   quiet_.stop();
   flushedAt_ = view_->clock().elapsedMs();
-  const Screen& screen = view_->terminal().screen();
-  cursorLine_ = cursorLine(view_->terminal());
+  const Terminal& emulation = view_->terminal();
+  const Screen& screen = emulation.screen();
+  cursorLine_ = cursorLine(emulation);
   // What came while no client listened is not news to one that starts now.
-  const Written written = stale_ ? Written{} : writtenSince(told_, screen);
-  told_ = ScreenLines::of(screen);
+  Written written = stale_ ? Written{} : writtenSince(told_, screen);
+  ScreenLines now = ScreenLines::of(screen);
+  const std::int64_t lastWritten = written.line + written.text.count(u'\n');
+  // A stream's lines are told together, to the cursor's: a reader that keeps
+  // up with the tellings reads them from the page as told, whole and once.
+  const bool stream = lastWritten - written.line >= kLinesAlone;
+  if (!stream && !cursorLineToo && !written.text.isEmpty() && lastWritten == cursorLine_) {
+    // The cursor's line keeps what was told of it, and the rest comes after the quiet.
+    const qsizetype cut = written.text.lastIndexOf(u'\n');
+    const auto row = static_cast<std::size_t>(cursorLine_ - now.firstLine);
+    if (row < now.texts.size()) now.texts[row] = cut < 0 ? now.texts[row].left(written.character) : QString();
+    written.text = cut < 0 ? QString() : written.text.left(cut + 1);
+    quiet_.start();
+  }
+  told_ = std::move(now);
   stale_ = false;
   auto* terminal = static_cast<TerminalAccessible*>(QAccessible::queryAccessibleInterface(view_));
-  const TerminalPage page = terminal->page();
+  toldPage_ = terminal->livePage();
+  const TerminalPage& page = *toldPage_;
   shownText_ = page.text();
-  if (!written.text.isEmpty()) {
-    QAccessibleTextInsertEvent inserted(view_, page.offsetOf(written.line, written.character), written.text);
+  if (!written.text.isEmpty() && !view_->hasFocus())
+    missedLines_ += static_cast<int>(written.text.count(u'\n')) + (written.text.endsWith(u'\n') ? 0 : 1);
+  for (const Telling& telling : tellingsOf(written, typed_, stream)) {
+    QAccessibleTextInsertEvent inserted(view_, page.offsetOf(telling.line, telling.character), telling.text);
     AccessibleEvents::send(inserted);
   }
   QAccessibleTextCursorEvent caret(view_, page.caret());
   AccessibleEvents::send(caret);
 }
 
+void TerminalTextEvents::typed(const QByteArray& bytes) {
+  if (!AccessibleEvents::listening()) return;
+  const QString text = makeTextDecoder(view_->terminal().state().callText().encoding)->decode(bytes);
+  // Keys the host answers in its own way (arrows, Backspace, Escape) end the matching of the echo.
+  const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) { return c == u'\r' || c.isPrint(); });
+  typed_ = plain ? (typed_ + text).right(kTypedKept) : QString();
+}
+
+bool TerminalTextEvents::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_ && event->type() == QEvent::FocusIn && missedLines_ > 0) {
+    const int lines = std::exchange(missedLines_, 0);
+    Q_EMIT missedWhileAway(lines);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
 void TerminalTextEvents::pageMoved() {
+  ++shownCount_;
   if (!AccessibleEvents::listening()) return;
   auto* terminal = static_cast<TerminalAccessible*>(QAccessible::queryAccessibleInterface(view_));
-  const QString text = terminal->page().text();
+  toldPage_ = terminal->livePage();
+  const QString& text = toldPage_->text();
   if (text == shownText_) return;
   QAccessibleTextUpdateEvent updated(view_, 0, shownText_, text);
   AccessibleEvents::send(updated);

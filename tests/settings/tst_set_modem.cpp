@@ -2,12 +2,14 @@
 #include "common/test_registry.h"
 #include "common/virtual_clock.h"
 #include "core/settings.h"
+#include "platform/option_groups.h"
 #include "settings/dialog_placement.h"
 #include "settings/fake_line.h"
 #include "settings/modem_choice.h"
 #include "settings/set_modem.h"
 #include "terminal/comm.h"
 
+#include <QAccessible>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -152,6 +154,7 @@ class TestSetModem : public QObject {
   void apply_data();
   void apply();
   void applyAgainAfterARefusedSpeed();
+  void tabLandsOnTheChosenOption();
 };
 
 void TestSetModem::placement_data() {
@@ -521,6 +524,32 @@ void TestSetModem::applyAgainAfterARefusedSpeed() {
   QVERIFY(outcome.messages.isEmpty());
   QCOMPARE(describe(line.settings), QStringLiteral("COM4 38400,n,8,1 ﾄｰﾝﾀﾞｲﾔﾙ \"\""));
   QCOMPARE(line.component(), QStringLiteral("COM4 open 38400,n,8,1"));
+}
+
+// Tab into a group of options lands on the chosen one (the arrow keys choose
+// among them); the group's box is no label of its options to a screen reader.
+void TestSetModem::tabLandsOnTheChosenOption() {
+  nameOptionGroupsOnce();
+  ScriptedDialogs dialogs;
+  ModemChoice choice{.port = 1, .lineSettings = u"57600,n,8,1"_s, .dialType = kTone, .modemInit = {}};
+  Set_Modem dialog(choice, dialogs);
+  auto* speeds = dialog.findChild<QGroupBox*>(u"Frame3"_s);
+  QStringList tabbed;
+  for (QRadioButton* option : speeds->findChildren<QRadioButton*>())
+    if (option->focusPolicy() & Qt::TabFocus) tabbed << option->text();
+  QCOMPARE(tabbed, QStringList{u"５７６００"_s});
+  const QList<QRadioButton*> options = speeds->findChildren<QRadioButton*>();
+  QRadioButton* chosen =
+      *std::find_if(options.begin(), options.end(), [](auto* o) { return o->isChecked(); });
+  QRadioButton* other = options.first();
+  other->click();
+  QVERIFY(other->focusPolicy() & Qt::TabFocus);
+  QVERIFY(!(chosen->focusPolicy() & Qt::TabFocus));
+  QAccessibleInterface* option = QAccessible::queryAccessibleInterface(other);
+  QCOMPARE(option->role(), QAccessible::RadioButton);
+  QCOMPARE(option->text(QAccessible::Name), other->text());
+  QVERIFY(option->state().checked);
+  QVERIFY(option->relations(QAccessible::Label).isEmpty());
 }
 
 QUORRIN_TEST(TestSetModem);

@@ -9,6 +9,7 @@
 #include <QAccessibleTextInterface>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -128,6 +129,125 @@ class TestTerminalAccessible : public QObject {
     if (!news.isEmpty()) QCOMPARE(written.line, line);
   }
 
+  void tellings_data() {
+    QTest::addColumn<int>("character");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("told");  // each telling as "line:character:text"
+    QTest::addColumn<QString>("left");      // what was typed and is still awaited
+    QTest::addColumn<bool>("together");     // a stream's
+
+    QTest::newRow("the echo of typing, a character each")
+        << 10 << u"MC"_s << u"MCHK"_s << QStringList{u"0:10:M"_s, u"0:11:C"_s} << u"HK"_s << false;
+    QTest::newRow("the echo, Enter, the answer and the prompt, each line alone")
+        << 10 << u"MCHK\n未読メールはありません。\n\n番号＞"_s << u"MCHK\r"_s
+        << QStringList{u"0:10:M"_s, u"0:11:C"_s,    u"0:12:H"_s,
+                       u"0:13:K"_s, u"0:14:\n"_s,   u"1:0:未読メールはありません。\n"_s,
+                       u"2:0:\n"_s, u"3:0:番号＞"_s}
+        << QString() << false;
+    QTest::newRow("the rest of a prompt's line, then the next prompt")
+        << 15 << u" SVC\n利用者ＩＤ >"_s << QString() << QStringList{u"0:15: SVC\n"_s, u"1:0:利用者ＩＤ >"_s}
+        << QString() << false;
+    QTest::newRow("typing not echoed, a password")
+        << 0 << u"\nABC01234 さん"_s << u"PASS\r"_s << QStringList{u"0:0:\n"_s, u"1:0:ABC01234 さん"_s}
+        << QString() << false;
+    QTest::newRow("the host writes something else")
+        << 3 << u"xyz"_s << u"ab"_s << QStringList{u"0:3:xyz"_s} << QString() << false;
+    QTest::newRow("a stream's lines after the first together")
+        << 5 << u"rest\nl1\nl2\nl3\nl4"_s << QString()
+        << QStringList{u"0:5:rest\n"_s, u"1:0:l1\nl2\nl3\nl4"_s} << QString() << true;
+  }
+
+  // What the host wrote is told as the echo of the user's typing, a
+  // character at a time, and then line by line: Orca reads a telling of
+  // several lines from the start of its first line to the end of the caret's
+  // line, so a prompt told before would be read twice.
+  void tellings() {
+    QFETCH(int, character);
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, told);
+    QFETCH(QString, left);
+    QFETCH(bool, together);
+    QStringList got;
+    for (const Telling& telling :
+         tellingsOf(Written{.line = 0, .character = character, .text = text}, typed, together))
+      got << u"%1:%2:%3"_s.arg(telling.line).arg(telling.character).arg(telling.text);
+    QCOMPARE(got, told);
+    QCOMPARE(typed, left);
+  }
+
+  // The host's echo of a key is told at once and alone; lines the cursor
+  // left are told without the line it is still writing, which follows whole.
+  void typingIsToldAsItComes() {
+    Listened t(true, 5, 30);
+    t.write(u"番号＞"_s);
+    t.clock.runFor(TerminalTextEvents::kQuietMs + 1);
+    told.clear();
+    QTest::keyClicks(&t.view, u"MC"_s);
+    t.write(u"M"_s);
+    QCOMPARE(insertedTexts(), QStringList{u"M"_s});
+    t.write(u"C"_s);
+    QCOMPARE(insertedTexts(), (QStringList{u"M"_s, u"C"_s}));
+    t.clock.runFor(TerminalTextEvents::kQuietMs + 1);
+    told.clear();
+    t.write(u"\r\nfirst line\r\nsecond li"_s);
+    QCOMPARE(insertedTexts(), QStringList{u"first line\n"_s});
+    t.write(u"ne"_s);
+    // A reader reads the page as it was last told, not ahead of what it is told.
+    QCOMPARE(t.text()->text(0, -1).trimmed(), u"番号＞MC\nfirst line\nsecond li"_s);
+    t.clock.runFor(TerminalTextEvents::kQuietMs + 1);
+    QCOMPARE(t.text()->text(0, -1).trimmed(), u"番号＞MC\nfirst line\nsecond line"_s);
+    QCOMPARE(insertedTexts(), (QStringList{u"first line\n"_s, u"second line"_s}));
+  }
+
+  // Text told while the terminal has not the focus goes unheard: when the focus comes back, the count of
+  // its lines is given, once.
+  void textMissedWhileAwayIsCounted() {
+    // The terminal outlives the window, whose view reads it as the window goes.
+    VirtualClock clock;
+    Terminal terminal(5, 30);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* other = new QLineEdit(&window);
+    auto* view = new TerminalView(terminal, clock, &window);
+    layout->addWidget(other);
+    layout->addWidget(view);
+    told.clear();
+    AccessibleEvents::takeEvents(&record);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    std::vector<int> missed;
+    connect(view->findChild<TerminalTextEvents*>(), &TerminalTextEvents::missedWhileAway, this,
+            [&](int lines) { missed.push_back(lines); });
+    other->setFocus();
+    terminal.feed(u"one\r\ntwo\r\nthree"_s);
+    view->screenChanged();
+    clock.runFor(TerminalTextEvents::kQuietMs + 1);
+    QVERIFY(missed.empty());
+    view->setFocus();
+    QCOMPARE(missed, std::vector<int>{3});
+    other->setFocus();
+    view->setFocus();
+    QCOMPARE(missed, std::vector<int>{3});
+    terminal.feed(u"\r\nheard"_s);
+    view->screenChanged();
+    clock.runFor(TerminalTextEvents::kQuietMs + 1);
+    other->setFocus();
+    view->setFocus();
+    QCOMPARE(missed, std::vector<int>{3});
+    AccessibleEvents::takeEvents(nullptr);
+  }
+
+  // The scroll bar is no child of the terminal for a screen reader: review reads the rows alone.
+  void reviewHasOnlyTheRows() {
+    Listened t(true);
+    QAccessibleInterface* terminal = QAccessible::queryAccessibleInterface(&t.view);
+    for (int i = 0; i < terminal->childCount(); ++i)
+      QVERIFY(!qobject_cast<QScrollBar*>(terminal->child(i)->object()));
+    QVERIFY(t.view.findChild<QScrollBar*>());
+  }
+
   // A stream at line speed (5,760 bytes a second, read 8 bytes at a time)
   // is told a completed line or a group of them at a time, and the rest of
   // the last line after a quiet moment; nothing is lost or told twice.
@@ -169,7 +289,7 @@ class TestTerminalAccessible : public QObject {
   }
 
   // With no client listening nothing is looked at or told, and a client that
-  // comes later hears only what comes after it.
+  // comes later hears what comes after it, from the first line on.
   void silentWithoutListener() {
     Listened t(false);
     t.write(u"before anyone listened\r\n"_s);
@@ -179,7 +299,7 @@ class TestTerminalAccessible : public QObject {
     t.write(u"first\r\n"_s);
     t.write(u"second\r\n"_s);
     t.clock.runFor(1000);
-    QCOMPARE(insertedTexts().join(QString()), u"second"_s);
+    QCOMPARE(insertedTexts(), (QStringList{u"first"_s, u"second"_s}));
   }
 
   // Paging into the scrollback shows other lines: the screen reader gets the
