@@ -2,19 +2,30 @@
 
 #include <QGlyphRun>
 #include <QPainter>
+#include <QPainterPath>
+#include <QStringList>
 #include <QTextLayout>
 
 #include <algorithm>
 
-void GlyphCache::setFont(const QFont& font) {
-  font_ = font;
-  fonts_.clear();
-  pieces_.clear();
-}
-
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kBackslash = U'\\';
+constexpr int kFaceShift = 24;
+
+// A font made to stand in for one of code page 932 draws U+005C with the
+// strokes of its ¥.
+bool drawsBackslashAsYen(const QFont& font) {
+  const QRawFont raw = QRawFont::fromFont(font);
+  if (!raw.isValid()) return false;
+  const QList<quint32> glyphs = raw.glyphIndexesForString(QStringLiteral("\\\u00A5"));
+  if (glyphs.size() != 2 || glyphs[0] == 0 || glyphs[1] == 0) return false;
+  const QPainterPath backslash = raw.pathForGlyph(glyphs[0]);
+  const QPainterPath yen = raw.pathForGlyph(glyphs[1]);
+  return backslash.elementCount() == yen.elementCount() &&
+         qAbs(backslash.boundingRect().height() - yen.boundingRect().height()) < 0.5;
+}
 
 // The text engine answers a character no font has with glyph 0, the font's
 // "missing" box, which some fonts draw as nothing at all.
@@ -25,19 +36,58 @@ bool missing(const std::vector<GlyphCache::Piece>& pieces) {
 
 }  // namespace
 
-const std::vector<GlyphCache::Piece>& GlyphCache::pieces(char32_t ch) {
-  auto found = pieces_.find(ch);
+void GlyphCache::setFont(const QFont& font) {
+  font_ = font;
+  backslashFont_.reset();
+  fonts_.clear();
+  pieces_.clear();
+}
+
+void GlyphCache::setBackslash(bool on) {
+  if (on == backslash_) return;
+  backslash_ = on;
+  for (int face = 0; face < 4; ++face) pieces_.erase(kBackslash | static_cast<char32_t>(face) << kFaceShift);
+}
+
+QFont GlyphCache::backslashFont() {
+  if (!backslashFont_) {
+    backslashFont_ = font_;
+    if (drawsBackslashAsYen(font_)) {
+      QStringList candidates = QFont::substitutes(font_.family());
+      candidates << QStringLiteral("monospace");
+      for (const QString& family : candidates) {
+        QFont candidate = font_;
+        candidate.setFamilies({family});
+        if (QRawFont::fromFont(candidate).familyName().compare(family, Qt::CaseInsensitive) != 0 &&
+            family != QLatin1String("monospace"))
+          continue;
+        if (!drawsBackslashAsYen(candidate)) {
+          backslashFont_ = candidate;
+          break;
+        }
+      }
+    }
+  }
+  return *backslashFont_;
+}
+
+const std::vector<GlyphCache::Piece>& GlyphCache::pieces(char32_t ch, int face) {
+  const char32_t key = ch | static_cast<char32_t>(face) << kFaceShift;
+  auto found = pieces_.find(key);
   if (found == pieces_.end()) {
-    std::vector<Piece> shaped = shape(ch);
-    if (missing(shaped) && ch != kReplacement) shaped = pieces(kReplacement);
-    found = pieces_.emplace(ch, std::move(shaped)).first;
+    std::vector<Piece> shaped = shape(ch, face);
+    if (missing(shaped) && ch != kReplacement) shaped = pieces(kReplacement, face);
+    found = pieces_.emplace(key, std::move(shaped)).first;
   }
   return found->second;
 }
 
-std::vector<GlyphCache::Piece> GlyphCache::shape(char32_t ch) {
+std::vector<GlyphCache::Piece> GlyphCache::shape(char32_t ch, int face) {
   const QString text = QString::fromUcs4(&ch, 1);
-  QTextLayout layout(text, font_);
+  QFont font = ch == kBackslash && backslash_ ? backslashFont() : font_;
+  if (face & kBoldFace) font.setBold(true);
+  if (face & kItalicFace) font.setItalic(true);
+  QTextLayout layout(text, font);
   layout.beginLayout();
   QTextLine line = layout.createLine();
   layout.endLayout();

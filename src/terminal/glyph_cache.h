@@ -6,18 +6,22 @@
 #include <QPointF>
 #include <QRawFont>
 
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 class QPainter;
 
-// The glyphs of the terminal's characters, shaped once per character and
-// font and reused on every paint. A character the font lacks comes from the
-// fallback font the text engine picks for it, chosen once as well; one that
-// no font has is drawn as the replacement character, so the host's text
+// The glyphs of the terminal's characters, shaped once per character, face
+// and font and reused on every paint. A character the font lacks comes from
+// the fallback font the text engine picks for it, chosen once as well; one
+// that no font has is drawn as the replacement character, so the host's text
 // never leaves an empty gap.
 class GlyphCache {
  public:
+  // The faces a host's terminal draws its bold and italic text in.
+  enum Face : int { kRegular = 0, kBoldFace = 1, kItalicFace = 2 };
+
   // One glyph of a character, in a font of fonts(), placed relative to the
   // start of its cell on the baseline.
   struct Piece {
@@ -27,14 +31,23 @@ class GlyphCache {
   };
 
   void setFont(const QFont& font);
-  const std::vector<Piece>& pieces(char32_t ch);
+  // Whether U+005C shows as a backslash: on calls in UTF-8 and EUC-JP, where
+  // a host means one by it. On code page 932 calls it is the font's own,
+  // which a Japanese font draws as ¥, as the service means it.
+  void setBackslash(bool on);
+  const std::vector<Piece>& pieces(char32_t ch, int face = kRegular);
   const QRawFont& font(int index) const { return fonts_[static_cast<std::size_t>(index)]; }
 
  private:
-  std::vector<Piece> shape(char32_t ch);
+  std::vector<Piece> shape(char32_t ch, int face);
   int fontIndex(const QRawFont& font);
+  // The font that draws U+005C as a backslash: the terminal's own, unless it
+  // draws it as its ¥, then the first of its substitutes that does not.
+  QFont backslashFont();
 
   QFont font_;
+  bool backslash_ = false;
+  std::optional<QFont> backslashFont_;
   std::vector<QRawFont> fonts_;
   std::unordered_map<char32_t, std::vector<Piece>> pieces_;
 };
