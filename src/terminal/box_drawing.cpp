@@ -51,6 +51,7 @@ class Lines {
     const std::uint8_t arms = kArms[ch - 0x2500];
     if (const int dashes = dashesOf(ch)) return dashed(arms, dashes);
     if (ch >= 0x2571 && ch <= 0x2573) return diagonals(ch);
+    if (ch >= 0x256D && ch <= 0x2570) return arc(arms);
     for (const Arm arm : {kUp, kRight, kDown, kLeft}) {
       const int w = weight(arms, arm);
       if (w == kDouble) {
@@ -86,7 +87,7 @@ class Lines {
     if (ch == 0x2595) return part(7, 0, 8, 1, 8, 1);
     // Quadrants U+2596..U+259F: bits for upper left, upper right, lower left, lower right.
     static constexpr std::array<std::uint8_t, 10> kQuadrants{0b0010, 0b0001, 0b1000, 0b1011, 0b1001,
-                                                               0b1110, 0b1101, 0b0100, 0b0110, 0b0111};
+                                                             0b1110, 0b1101, 0b0100, 0b0110, 0b0111};
     const std::uint8_t q = kQuadrants[ch - 0x2596];
     if (q & 0b1000) part(0, 0, 1, 1, 2, 2);
     if (q & 0b0100) part(1, 0, 2, 1, 2, 2);
@@ -191,6 +192,21 @@ class Lines {
         vertical(cell_.top() + from, cell_.top() + to, cx_, t);
       }
     }
+  }
+
+  // A rounded corner: from the middle of one edge to the middle of the other, bent at the cell's middle.
+  void arc(std::uint8_t arms) {
+    const QRect& c = cell_;
+    const QPointF vertical(cx_ + (light_ % 2 ? 0.5 : 0.0), weight(arms, kUp) ? c.top() : c.bottom() + 1);
+    const QPointF horizontal(weight(arms, kLeft) ? c.left() : c.right() + 1, cy_ + (light_ % 2 ? 0.5 : 0.0));
+    QPainterPath path(vertical);
+    path.quadTo(QPointF(vertical.x(), horizontal.y()), horizontal);
+    painter_.save();
+    painter_.setRenderHint(QPainter::Antialiasing);
+    painter_.setPen(QPen(colour_, light_, Qt::SolidLine, Qt::FlatCap));
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawPath(path);
+    painter_.restore();
   }
 
   void diagonals(char32_t ch) {

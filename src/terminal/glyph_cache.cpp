@@ -1,5 +1,7 @@
 #include "terminal/glyph_cache.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,8 +13,9 @@
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-constexpr char32_t kBackslash = U'\\';
 constexpr int kFaceShift = 24;
+
+constexpr char32_t kBackslash = U'\\';
 
 // A font made to stand in for one of code page 932 draws U+005C with the
 // strokes of its ¥.
@@ -38,6 +41,14 @@ bool missing(const std::vector<GlyphCache::Piece>& pieces) {
 
 void GlyphCache::setFont(const QFont& font) {
   font_ = font;
+  const int cellWidth = std::max(1, QFontMetrics(font).horizontalAdvance(QLatin1Char('M')));
+  // The system's monospaced font, as small as its characters need to be to take one column.
+  narrowFont_ = QFont(QStringLiteral("monospace"));
+  const int pixels = QFontInfo(font).pixelSize();
+  narrowFont_.setPixelSize(pixels);
+  const int narrowWidth = QFontMetrics(narrowFont_).horizontalAdvance(QLatin1Char('M'));
+  if (narrowWidth > cellWidth) narrowFont_.setPixelSize(std::max(1, pixels * cellWidth / narrowWidth));
+  wideBeyond_ = 1.5 * cellWidth;
   backslashFont_.reset();
   fonts_.clear();
   pieces_.clear();
@@ -46,9 +57,12 @@ void GlyphCache::setFont(const QFont& font) {
 void GlyphCache::setBackslash(bool on) {
   if (on == backslash_) return;
   backslash_ = on;
-  for (int face = 0; face < 4; ++face) pieces_.erase(kBackslash | static_cast<char32_t>(face) << kFaceShift);
+  for (int face = 0; face < kFaces; ++face)
+    pieces_.erase(kBackslash | static_cast<char32_t>(face) << kFaceShift);
 }
 
+// The terminal's own font, unless it draws the backslash as its ¥; then the
+// first of its substitutes (the fonts it stands for) that does not.
 QFont GlyphCache::backslashFont() {
   if (!backslashFont_) {
     backslashFont_ = font_;
@@ -58,10 +72,9 @@ QFont GlyphCache::backslashFont() {
       for (const QString& family : candidates) {
         QFont candidate = font_;
         candidate.setFamilies({family});
-        if (QRawFont::fromFont(candidate).familyName().compare(family, Qt::CaseInsensitive) != 0 &&
-            family != QLatin1String("monospace"))
-          continue;
-        if (!drawsBackslashAsYen(candidate)) {
+        const bool installed =
+            QRawFont::fromFont(candidate).familyName().compare(family, Qt::CaseInsensitive) == 0;
+        if ((installed || family == QLatin1String("monospace")) && !drawsBackslashAsYen(candidate)) {
           backslashFont_ = candidate;
           break;
         }
@@ -75,16 +88,22 @@ const std::vector<GlyphCache::Piece>& GlyphCache::pieces(char32_t ch, int face) 
   const char32_t key = ch | static_cast<char32_t>(face) << kFaceShift;
   auto found = pieces_.find(key);
   if (found == pieces_.end()) {
-    std::vector<Piece> shaped = shape(ch, face);
+    std::vector<Piece> shaped = shape(ch, face, font_);
+    // A full-width glyph in one column would cover the next cell: the
+    // monospaced font's narrow one is taken where it has one.
+    if ((face & kOneColumn) && advance_ > wideBeyond_) {
+      std::vector<Piece> narrow = shape(ch, face, narrowFont_);
+      if (!missing(narrow) && advance_ <= wideBeyond_) shaped = std::move(narrow);
+    }
     if (missing(shaped) && ch != kReplacement) shaped = pieces(kReplacement, face);
     found = pieces_.emplace(key, std::move(shaped)).first;
   }
   return found->second;
 }
 
-std::vector<GlyphCache::Piece> GlyphCache::shape(char32_t ch, int face) {
+std::vector<GlyphCache::Piece> GlyphCache::shape(char32_t ch, int face, QFont font) {
   const QString text = QString::fromUcs4(&ch, 1);
-  QFont font = ch == kBackslash && backslash_ ? backslashFont() : font_;
+  if (ch == kBackslash && backslash_ && font == font_) font = backslashFont();
   if (face & kBoldFace) font.setBold(true);
   if (face & kItalicFace) font.setItalic(true);
   QTextLayout layout(text, font);
@@ -92,7 +111,9 @@ std::vector<GlyphCache::Piece> GlyphCache::shape(char32_t ch, int face) {
   QTextLine line = layout.createLine();
   layout.endLayout();
   std::vector<Piece> pieces;
+  advance_ = 0;
   if (!line.isValid()) return pieces;
+  advance_ = line.horizontalAdvance();
   const QPointF baseline(0, line.ascent());
   for (const QGlyphRun& run : layout.glyphRuns()) {
     const int font = fontIndex(run.rawFont());

@@ -19,8 +19,10 @@ class QPainter;
 // never leaves an empty gap.
 class GlyphCache {
  public:
-  // The faces a host's terminal draws its bold and italic text in.
-  enum Face : int { kRegular = 0, kBoldFace = 1, kItalicFace = 2 };
+  // How a host's terminal draws a character: in its bold or italic face; in
+  // one column, where a full-width glyph gives way to a narrow one.
+  enum Face : int { kRegular = 0, kBoldFace = 1, kItalicFace = 2, kOneColumn = 4 };
+  static constexpr int kFaces = 8;
 
   // One glyph of a character, in a font of fonts(), placed relative to the
   // start of its cell on the baseline.
@@ -39,13 +41,15 @@ class GlyphCache {
   const QRawFont& font(int index) const { return fonts_[static_cast<std::size_t>(index)]; }
 
  private:
-  std::vector<Piece> shape(char32_t ch, int face);
+  // Shapes in the font; advance_ is then the glyphs' width.
+  std::vector<Piece> shape(char32_t ch, int face, QFont font);
   int fontIndex(const QRawFont& font);
-  // The font that draws U+005C as a backslash: the terminal's own, unless it
-  // draws it as its ¥, then the first of its substitutes that does not.
   QFont backslashFont();
 
   QFont font_;
+  QFont narrowFont_;
+  qreal wideBeyond_ = 1;
+  qreal advance_ = 0;
   bool backslash_ = false;
   std::optional<QFont> backslashFont_;
   std::vector<QRawFont> fonts_;

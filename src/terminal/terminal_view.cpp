@@ -339,7 +339,8 @@ QRgb TerminalView::foreground(const Cell& cell) const {
 int TerminalView::faceOf(const Cell& cell) {
   if ((cell.attributes & kHostTerminal) == 0) return GlyphCache::kRegular;
   return ((cell.attributes & kBold) != 0 ? GlyphCache::kBoldFace : 0) |
-         ((cell.attributes & kItalic) != 0 ? GlyphCache::kItalicFace : 0);
+         ((cell.attributes & kItalic) != 0 ? GlyphCache::kItalicFace : 0) |
+         (cell.half == CellHalf::Single ? GlyphCache::kOneColumn : 0);
 }
 
 void TerminalView::paintEvent(QPaintEvent* event) {

@@ -4,6 +4,7 @@
 #include "terminal/comm.h"
 
 #include <QByteArray>
+#include <QSize>
 
 #include <memory>
 #include <utility>
@@ -37,7 +38,16 @@ class RecordingLine final : public Line {
   void setDtr(bool) override {}
   void setBreak(bool on) override { breakOn = on; }
   bool clearToSend() const override { return open_; }
-  bool carrierDetect() const override { return open_; }
+  bool carrierDetect() const override { return open_ && carrier_; }
+  void setWindowSize(int columns, int rows) override { windowSize = {columns, rows}; }
+  CallText callText() const override { return call; }
+  TerminalProfile terminalProfile() const override { return profile; }
+
+  // A call on the line: the carrier comes up (or goes) with it.
+  void setCarrier(bool on) {
+    carrier_ = on;
+    Q_EMIT modemLinesChanged();
+  }
 
   void deliver(const QByteArray& bytes) {
     incoming_ += bytes;
@@ -48,8 +58,13 @@ class RecordingLine final : public Line {
 
   QByteArray written;
   bool breakOn = false;
+  QSize windowSize;
+  // What a call on the line says of itself while its carrier is up.
+  CallText call;
+  TerminalProfile profile;
 
  private:
   QByteArray incoming_;
   bool open_ = false;
+  bool carrier_ = true;
 };

@@ -29,7 +29,8 @@ QString colourName(Colour c) {
   if (c == kDefaultColour) return QStringLiteral("default");
   switch (c & kColourKind) {
     case kIndexedColour:
-      return QStringLiteral("i%1%2").arg(c & 0xFF).arg((c & kBrightWithBold) != 0 ? QStringLiteral("+") : QString());
+      return QStringLiteral("i%1%2").arg(c & 0xFF).arg((c & kBrightWithBold) != 0 ? QStringLiteral("+")
+                                                                                  : QString());
     case kDirectColour:
       return QStringLiteral("#%1").arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0'));
     default:
@@ -123,7 +124,9 @@ Expected parseScreen(const QString& content) {
   qsizetype i = 0;
   for (; i < lines.size(); ++i) {
     const QString& line = lines[i];
-    if (line.startsWith(QStringLiteral("@cursor "))) {
+    if (line.startsWith(QStringLiteral("@size "))) {
+      e.size = line.mid(6).trimmed();
+    } else if (line.startsWith(QStringLiteral("@cursor "))) {
       e.cursor = line.mid(8).trimmed();
     } else if (line.startsWith(QStringLiteral("@replies "))) {
       e.replies = unescapeBytes(QStringView(line).mid(9), &e.error);
@@ -152,16 +155,22 @@ QString compare(const Expected& expected, const Terminal& terminal, const QByteA
                 const std::optional<QString>& title) {
   const Screen& screen = terminal.screen();
   QStringList faults;
+  const QString size = QStringLiteral("%1x%2").arg(screen.rows()).arg(screen.columns());
+  if (expected.size && size != *expected.size)
+    faults << QStringLiteral("a screen of %1, not %2").arg(size, *expected.size);
   if (expected.cursor) {
-    const QString cursor =
-        QStringLiteral("%1,%2").arg(terminal.state().cursorRow() + 1).arg(terminal.state().cursorColumn() + 1);
-    if (cursor != *expected.cursor) faults << QStringLiteral("cursor at %1, not %2").arg(cursor, *expected.cursor);
+    const QString cursor = QStringLiteral("%1,%2")
+                               .arg(terminal.state().cursorRow() + 1)
+                               .arg(terminal.state().cursorColumn() + 1);
+    if (cursor != *expected.cursor)
+      faults << QStringLiteral("cursor at %1, not %2").arg(cursor, *expected.cursor);
   }
   if (expected.replies && replies != *expected.replies)
     faults << QStringLiteral("replies %1, not %2").arg(escape(replies), escape(*expected.replies));
   if (expected.title && title.value_or(QString()) != *expected.title)
     faults << QStringLiteral("title \"%1\", not \"%2\"").arg(title.value_or(QString()), *expected.title);
-  if (expected.rows.size() > screen.rows()) faults << QStringLiteral("more rows expected than the screen has");
+  if (expected.rows.size() > screen.rows())
+    faults << QStringLiteral("more rows expected than the screen has");
   for (int r = 0; r < screen.rows(); ++r) {
     const QString shown = rowText(screen, r);
     const QString wanted = expected.rows.value(r);
@@ -177,7 +186,8 @@ QString compare(const Expected& expected, const Terminal& terminal, const QByteA
       }
       named[static_cast<std::size_t>(cells.row - 1)][static_cast<std::size_t>(c - 1)] = true;
       const QString pen = describePen(screen.row(cells.row - 1)[c - 1]);
-      if (pen != cells.pen) faults << QStringLiteral("cell %1,%2: %3, not %4").arg(cells.row).arg(c).arg(pen, cells.pen);
+      if (pen != cells.pen)
+        faults << QStringLiteral("cell %1,%2: %3, not %4").arg(cells.row).arg(c).arg(pen, cells.pen);
     }
   }
   if (expected.onlyThoseCells) {
@@ -233,10 +243,14 @@ QString escape(const QByteArray& bytes) {
   return text;
 }
 
-QString writeScreen(const Terminal& terminal, const QByteArray& replies, const std::optional<QString>& title) {
+QString writeScreen(const Terminal& terminal, const QByteArray& replies,
+                    const std::optional<QString>& title) {
   const Screen& screen = terminal.screen();
   QStringList lines;
-  lines << QStringLiteral("@cursor %1,%2").arg(terminal.state().cursorRow() + 1).arg(terminal.state().cursorColumn() + 1);
+  lines << QStringLiteral("@size %1x%2").arg(screen.rows()).arg(screen.columns());
+  lines << QStringLiteral("@cursor %1,%2")
+               .arg(terminal.state().cursorRow() + 1)
+               .arg(terminal.state().cursorColumn() + 1);
   if (!replies.isEmpty()) lines << QStringLiteral("@replies ") + escape(replies);
   if (title) lines << QStringLiteral("@title ") + *title;
   lines << QStringLiteral("@cells");
@@ -246,7 +260,8 @@ QString writeScreen(const Terminal& terminal, const QByteArray& replies, const s
       int end = c + 1;
       while (end < screen.columns() && describePen(screen.row(r)[end]) == pen) ++end;
       if (pen != u"plain") {
-        const QString columns = end - c == 1 ? QString::number(c + 1) : QStringLiteral("%1-%2").arg(c + 1).arg(end);
+        const QString columns =
+            end - c == 1 ? QString::number(c + 1) : QStringLiteral("%1-%2").arg(c + 1).arg(end);
         lines << QStringLiteral("@cell %1,%2 %3").arg(r + 1).arg(columns, pen);
       }
       c = end;
@@ -263,8 +278,8 @@ QString writeHeader(int rows, int columns, const TerminalProfile& profile, const
   return QStringLiteral("@size %1x%2\n@terminal %3 %4%5\n")
       .arg(rows)
       .arg(columns)
-      .arg(profile.xterm() ? QStringLiteral("xterm") : QStringLiteral("service"), textEncodingName(callText.encoding),
-           callText.ambiguousWide ? QStringLiteral(" wide") : QString());
+      .arg(profile.xterm() ? QStringLiteral("xterm") : QStringLiteral("service"),
+           textEncodingName(callText.encoding), callText.ambiguousWide ? QStringLiteral(" wide") : QString());
 }
 
 }  // namespace transcript

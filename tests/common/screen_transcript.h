@@ -36,6 +36,7 @@ Bytes parseBytes(const QString& content);
 
 // The screen a transcript expects, as far as it says.
 struct Expected {
+  std::optional<QString> size;    // "ROWSxCOLUMNS"
   std::optional<QString> cursor;  // "ROW,COLUMN" from 1
   std::optional<QByteArray> replies;
   std::optional<QString> title;

@@ -27,8 +27,12 @@ class TestScreenTranscripts : public QObject {
 void TestScreenTranscripts::screens_data() {
   QTest::addColumn<QString>("base");
   const QDir dir(QStringLiteral(QUORRIN_TEST_DATA "/terminal"));
-  const QStringList inputs = dir.entryList({QStringLiteral("*.bytes")}, QDir::Files, QDir::Name);
-  QVERIFY(inputs.size() >= 6);
+  QStringList inputs;
+  for (const QString& folder : {QString(), QStringLiteral("vttest/")})
+    for (const QString& name :
+         QDir(dir.filePath(folder)).entryList({QStringLiteral("*.bytes")}, QDir::Files, QDir::Name))
+      inputs << folder + name;
+  QVERIFY(inputs.size() >= 13);
   for (const QString& name : inputs) {
     const QString base = name.chopped(6);
     QTest::newRow(base.toUtf8().constData()) << dir.filePath(base);

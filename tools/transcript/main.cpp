@@ -7,7 +7,10 @@
 //     writes what it sent to BASE.bytes and the screens it left to
 //     BASE.1.screen, BASE.2.screen...: one each time its output has been quiet
 //     for MS milliseconds (1000 unless given), after which the next line of
-//     the KEYS file (in the .bytes escapes) is typed; the last after the last line.
+//     the KEYS file (in the .bytes escapes) is typed; the last after the last
+//     line. A screen the same as one before it is not written again. A KEYS
+//     line `@while TEXT` has the line after it typed as long as the screen
+//     shows TEXT (not at all when it does not).
 //   quorrin-transcript render TRANSCRIPT.bytes PICTURE.png [SCREEN]
 //     paints what the transcript leaves on the screen (up to the point it
 //     expects SCREEN) as the terminal's view paints it, 12 points of ＭＳ
@@ -17,6 +20,7 @@
 //     another terminal to show: `xterm -e sh -c 'cat FILE; sleep 600'`.
 #include "common/screen_transcript.h"
 #include "core/clock.h"
+#include "core/emulation/screen_text.h"
 #include "core/emulation/terminal.h"
 #include "core/text_decoder.h"
 #include "platform/fonts.h"
@@ -39,6 +43,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int kMostRepeats = 60;
 
 [[noreturn]] void fail(const QString& why) {
   std::fprintf(stderr, "quorrin-transcript: %s\n", qPrintable(why));
@@ -99,7 +105,8 @@ int capture(QStringList args) {
     }
   }
   const qsizetype dashes = args.indexOf(QStringLiteral("--"));
-  if (dashes != 2 || args.size() < 4) fail(QStringLiteral("usage: capture [options] KEYS BASE -- PROGRAM..."));
+  if (dashes != 2 || args.size() < 4)
+    fail(QStringLiteral("usage: capture [options] KEYS BASE -- PROGRAM..."));
   QStringList keys;
   for (const QString& line : readUtf8(args[0]).split(u'\n'))
     if (!line.isEmpty() && !line.startsWith(u'#')) keys << line;
@@ -132,7 +139,9 @@ int capture(QStringList args) {
 
   QString bytesFile = transcript::writeHeader(rows, columns, profile, callText);
   std::optional<QString> title;
-  for (int step = 0; step <= keys.size(); ++step) {
+  QStringList screens;
+  // Takes what the program sends until it is quiet, then the screen it left.
+  auto settle = [&] {
     QByteArray sent;
     QByteArray replies;
     for (;;) {
@@ -150,14 +159,41 @@ int capture(QStringList args) {
       replies += answer;
       if (const std::optional<QString> now = terminal.takeTitle()) title = now;
     }
-    const QString screenName = QStringLiteral("%1.%2").arg(name).arg(step + 1);
-    bytesFile += asLines(sent) + QStringLiteral("@expect ") + screenName + u'\n';
-    writeUtf8(QFileInfo(base).path() + u'/' + screenName + QStringLiteral(".screen"),
-              transcript::writeScreen(terminal, replies, title));
-    if (step == keys.size()) break;
-    const QByteArray typed = keyBytes(keys[step]);
-    if (write(master, typed.constData(), static_cast<size_t>(typed.size())) < 0)
+    // A screen seen before (a menu drawn again) is expected once.
+    const QString screen = transcript::writeScreen(terminal, replies, title);
+    bytesFile += asLines(sent);
+    if (!screens.contains(screen)) {
+      screens << screen;
+      const QString screenName = QStringLiteral("%1.%2").arg(name).arg(screens.size());
+      bytesFile += QStringLiteral("@expect ") + screenName + u'\n';
+      writeUtf8(QFileInfo(base).path() + u'/' + screenName + QStringLiteral(".screen"), screen);
+    }
+  };
+  auto shows = [&](const QString& text) {
+    for (int r = 0; r < terminal.screen().rows(); ++r)
+      if (rowText(terminal.screen(), r).contains(text)) return true;
+    return false;
+  };
+  auto type = [&](const QByteArray& bytes) {
+    if (write(master, bytes.constData(), static_cast<size_t>(bytes.size())) < 0)
       fail(QStringLiteral("the program took no keys"));
+    settle();
+  };
+  settle();
+  QString shown;
+  for (const QString& line : keys) {
+    if (line.startsWith(QStringLiteral("@while "))) {
+      shown = line.mid(7);
+      continue;
+    }
+    const QByteArray bytes = keyBytes(line);
+    int n = 0;
+    do {
+      if (!shown.isEmpty() && !shows(shown)) break;
+      type(bytes);
+    } while (!shown.isEmpty() && ++n < kMostRepeats);
+    if (!shown.isEmpty() && shows(shown)) fail(QStringLiteral("the screen keeps showing \"%1\"").arg(shown));
+    shown.clear();
   }
   writeUtf8(base + QStringLiteral(".bytes"), bytesFile);
   kill(child, SIGKILL);
@@ -206,7 +242,8 @@ int render(const QStringList& args) {
 int raw(const QStringList& args) {
   if (args.isEmpty()) fail(QStringLiteral("usage: raw TRANSCRIPT.bytes [SCREEN]"));
   const transcript::Bytes t = readsUpTo(args[0], args.value(1));
-  for (const transcript::Read& read : t.reads) std::fwrite(read.bytes.constData(), 1, read.bytes.size(), stdout);
+  for (const transcript::Read& read : t.reads)
+    std::fwrite(read.bytes.constData(), 1, read.bytes.size(), stdout);
   return 0;
 }
 

@@ -53,7 +53,8 @@ void serviceRendition(Pen& pen, const VtSequence& s) {
       // 256-colour form: its first 16 are the palette; the rest has no place here.
       const int index = s.rawParam(i + 2);
       if (index < 16) {
-        const Colour colour = kAnsiToPalette[static_cast<std::size_t>(index % 8)] + (index >= 8 ? kBright : 0);
+        const Colour colour =
+            kAnsiToPalette[static_cast<std::size_t>(index % 8)] + (index >= 8 ? kBright : 0);
         (p == 38 ? pen.fg : pen.bg) = colour;
       }
       i += 2;

@@ -396,7 +396,8 @@ void TerminalState::deviceStatus(const VtSequence& s) {
 void TerminalState::terminalParameters(const VtSequence& s) {
   const int request = s.rawParam(0);
   if (request > 1) return;
-  reply(QByteArrayLiteral("\x1b[") + QByteArray::number(request + 2) + QByteArrayLiteral(";1;1;128;128;1;0x"));
+  reply(QByteArrayLiteral("\x1b[") + QByteArray::number(request + 2) +
+        QByteArrayLiteral(";1;1;128;128;1;0x"));
 }
 
 // XTWINOPS: only keeping the title (22) and bringing it back (23); xterm's
@@ -420,10 +421,9 @@ void TerminalState::windowOperation(const VtSequence& s) {
 void TerminalState::oscDispatch(QStringView text) {
   if (!profile_.xterm()) return;
   const qsizetype semicolon = text.indexOf(u';');
-  if (semicolon < 0) return;
-  const QStringView code = text.left(semicolon);
-  const QStringView rest = text.mid(semicolon + 1);
-  if (code == u"0" || code == u"2") {
+  const QStringView code = semicolon < 0 ? text : text.left(semicolon);
+  const QStringView rest = semicolon < 0 ? QStringView() : text.mid(semicolon + 1);
+  if ((code == u"0" || code == u"2") && semicolon >= 0) {
     setTitle(rest);
   } else if (code == u"4") {
     setHostColours(rest);
