@@ -347,6 +347,9 @@ void TestEmulation::leftAndRightMargins_data() {
   QTest::newRow("CSI s saves the cursor while the margins are off")
       << fill + u"\x1b[1;2H\x1b[3;6s\x1b[5;5H\x1b[u*"_s
       << QStringList{u"a*cdefgh"_s, u"ijklmnop"_s, u"qrstuvwx"_s, u"yzABCDEF"_s, u"GHIJKLMN"_s};
+  QTest::newRow("scroll left and right within them")
+      << fill + u"\x1b[?69h\x1b[2;3r\x1b[3;6s\x1b[ @\x1b[2 A"_s
+      << QStringList{u"abcdefgh"_s, u"ij  lmop"_s, u"qr  tuwx"_s, u"yzABCDEF"_s, u"GHIJKLMN"_s};
   QTest::newRow("origin mode counts from the margins' corner")
       << fill + u"\x1b[?69h\x1b[2;4r\x1b[3;6s\x1b[?6h\x1b[1;1H*\x1b[9;9H#"_s
       << QStringList{u"abcdefgh"_s, u"ij*lmnop"_s, u"qrstuvwx"_s, u"yzABC#EF"_s, u"GHIJKLMN"_s};

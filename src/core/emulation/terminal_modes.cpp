@@ -111,6 +111,9 @@ void TerminalState::hostCsi(const VtSequence& s) {
     case u'!':
       if (s.final == u'p') softReset();
       return;
+    case u' ':
+      if (s.final == u'@' || s.final == u'A') scrollColumns(s.param(0), s.final == u'@');
+      return;
     case u'$':
     case kDecRequest:
       if (s.final == u'p') reportMode(s);
@@ -303,6 +306,17 @@ void TerminalState::reportMode(const VtSequence& s) {
   const int mode = s.rawParam(0);
   reply((dec ? QByteArrayLiteral("\x1b[?") : QByteArrayLiteral("\x1b[")) + QByteArray::number(mode) + ';' +
         QByteArray::number(modeState(mode, dec)) + QByteArrayLiteral("$y"));
+}
+
+// SL and SR: the scrolling region's columns move left or right, within the margins.
+void TerminalState::scrollColumns(int count, bool left) {
+  for (int r = top_; r <= bottom_; ++r) {
+    if (left) {
+      screen_.deleteCells(r, left_, count, blank(), right_ + 1);
+    } else {
+      screen_.insertCells(r, left_, count, blank(), right_ + 1);
+    }
+  }
 }
 
 // DECSTR, as xterm does it: what a program may have left set goes, the screen stays.

@@ -166,6 +166,7 @@ class TerminalState : public VtHandler {
   int modeState(int mode, bool dec) const;
   void reportMode(const VtSequence& s);
   void softReset();
+  void scrollColumns(int count, bool left);
   void alignmentPattern();
   // Back to the state a call starts in, the screen's text and the cursor's place kept.
   void resetHostModes();
