@@ -229,10 +229,6 @@ class Lines {
 
 }  // namespace
 
-bool drawnAsLines(char32_t ch) {
-  return (ch >= 0x2500 && ch <= 0x259F) || (ch >= 0x23BA && ch <= 0x23BD) || ch == 0x25C6 || ch == 0x25AE;
-}
-
 void drawLines(QPainter& painter, const QRect& cell, char32_t ch, QRgb colour) {
   Lines lines(painter, cell, colour);
   if (ch >= 0x2500 && ch <= 0x257F) return lines.box(ch);

@@ -10,5 +10,7 @@ class QPainter;
 // font's glyphs (full-width in a Japanese font) would spill into the next
 // cell. A host that counts these characters as one column gets them so; the
 // service's, two columns wide, keep the font's glyphs.
-bool drawnAsLines(char32_t ch);
+inline bool drawnAsLines(char32_t ch) {
+  return (ch >= 0x2500 && ch <= 0x259F) || (ch >= 0x23BA && ch <= 0x23BD) || ch == 0x25C6 || ch == 0x25AE;
+}
 void drawLines(QPainter& painter, const QRect& cell, char32_t ch, QRgb colour);

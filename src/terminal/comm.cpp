@@ -189,9 +189,11 @@ bool Comm::lineSpeaksForCall() const { return !serviceCall_ && lastDcd_ && openL
 // while that call is up and the host's terminal its; the title and a new
 // number of columns go to the window.
 void Comm::followTerminal() {
-  const QByteArray replies = terminal_->takeReplies();
-  if (!replies.isEmpty() && lineSpeaksForCall() && terminalProfile().xterm()) write(replies);
-  if (const std::optional<QString> title = terminal_->takeTitle()) Q_EMIT hostTitleChanged(*title);
+  if (terminal_->state().hasOutput()) {
+    const QByteArray replies = terminal_->takeReplies();
+    if (!replies.isEmpty() && lineSpeaksForCall() && terminalProfile().xterm()) write(replies);
+    if (const std::optional<QString> title = terminal_->takeTitle()) Q_EMIT hostTitleChanged(*title);
+  }
   followGrid();
 }
 

@@ -296,14 +296,18 @@ QRect TerminalView::cellRect(int row, int column, int width) const {
           width * cell_.width(), cell_.height()};
 }
 
-int TerminalView::defaultIndex(bool text) const {
-  return text != terminal_.state().reverseScreen() ? textIndex_ : backIndex_;
+TerminalView::Defaults TerminalView::defaults() const {
+  const bool reverse = terminal_.state().reverseScreen();
+  return {reverse ? backIndex_ : textIndex_, reverse ? textIndex_ : backIndex_};
 }
 
-QRgb TerminalView::defaultRgb(bool text) const { return textPaletteRgb(defaultIndex(text)); }
+QRgb TerminalView::defaultRgb(bool text) const {
+  const Defaults d = defaults();
+  return textPaletteRgb(text ? d.text : d.back);
+}
 
-QRgb TerminalView::rgbOf(Colour colour, bool text) const {
-  if (colour == kDefaultColour) return defaultRgb(text);
+QRgb TerminalView::rgbOf(Colour colour, bool text, const Defaults& d) const {
+  if (colour == kDefaultColour) return textPaletteRgb(text ? d.text : d.back);
   switch (colour & kColourKind) {
     case kIndexedColour: {
       const int index = static_cast<int>(colour & 0xFF);
@@ -321,17 +325,17 @@ QRgb TerminalView::rgbOf(Colour colour, bool text) const {
 // The service's bold is the bright form of its colour, the default text
 // colour's too; a host's terminal brightens only the eight colours of SGR
 // 30-37 (xterm's boldColors) and shows faint text at two thirds.
-QRgb TerminalView::foreground(const Cell& cell) const {
+QRgb TerminalView::foreground(const Cell& cell, const Defaults& d) const {
   const bool bold = (cell.attributes & kBold) != 0;
   if ((cell.attributes & kHostTerminal) == 0) {
-    if (cell.fg != kDefaultColour && cell.fg >= 16) return rgbOf(cell.fg, true);
-    int palette = cell.fg == kDefaultColour ? defaultIndex(true) : static_cast<int>(cell.fg);
+    if (cell.fg != kDefaultColour && cell.fg >= 16) return rgbOf(cell.fg, true, d);
+    int palette = cell.fg == kDefaultColour ? d.text : static_cast<int>(cell.fg);
     if (bold && palette < kBright) palette += kBright;
     return textPaletteRgb(palette);
   }
   Colour colour = cell.fg;
   if (bold && (colour & kBrightWithBold) != 0 && (colour & 0xFF) < kBright) colour += kBright;
-  const QRgb rgb = rgbOf(colour, true);
+  const QRgb rgb = rgbOf(colour, true, d);
   if ((cell.attributes & kDim) == 0) return rgb;
   return qRgb(qRed(rgb) * 2 / 3, qGreen(rgb) * 2 / 3, qBlue(rgb) * 2 / 3);
 }
@@ -369,7 +373,8 @@ void TerminalView::paintRow(QPainter& painter, int row) {
   const std::int64_t number = screen.firstLineNumber() + index;
   const std::span<const Cell> cells = screen.line(index);
   const int columns = std::min<int>(screen.columns(), static_cast<int>(cells.size()));
-  const QRgb back = defaultRgb(false);
+  const Defaults d = defaults();
+  const QRgb back = textPaletteRgb(d.back);
   const int baseline = cellRect(row, 0, 1).top() + ascent_;
   bool blinking = false;
   // A run of cells on the same back colour is filled at once.
@@ -381,8 +386,8 @@ void TerminalView::paintRow(QPainter& painter, int row) {
     const int width = std::min(widthOf(cell), columns - column);
     const bool selected = TextPosition{number, column} < selection_.end &&
                           selection_.start < TextPosition{number, column + width};
-    QRgb fg = foreground(cell);
-    QRgb bg = rgbOf(cell.bg, false);
+    QRgb fg = foreground(cell, d);
+    QRgb bg = rgbOf(cell.bg, false, d);
     if (((cell.attributes & kReverse) != 0) != selected) std::swap(fg, bg);
     if (cell.attributes & kConcealed) fg = bg;
     if (cell.attributes & kBlink) {

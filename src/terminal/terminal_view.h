@@ -105,12 +105,16 @@ class TerminalView : public QWidget {
   // The grid's row at a height in the view.
   int rowAt(int y) const;
   QRect cursorRect() const;
-  // The palette index of the text or back colour cells of the default colour
-  // take, exchanged on a reverse screen.
-  int defaultIndex(bool text) const;
+  // The palette indices of the text and back colours cells of the default
+  // colour take, exchanged on a reverse screen.
+  struct Defaults {
+    int text;
+    int back;
+  };
+  Defaults defaults() const;
   QRgb defaultRgb(bool text) const;
-  QRgb rgbOf(Colour colour, bool text) const;
-  QRgb foreground(const Cell& cell) const;
+  QRgb rgbOf(Colour colour, bool text, const Defaults& d) const;
+  QRgb foreground(const Cell& cell, const Defaults& d) const;
   static int faceOf(const Cell& cell);
   // Brings the pixels up to the screen: moves them when the screen scrolled,
   // then paints the rows that changed.

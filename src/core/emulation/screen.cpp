@@ -46,8 +46,11 @@ void Screen::fill(int r, int from, int to, const Cell& blank) {
   touch(r);
 }
 
+// One row is filled and copied to the others: a copy of whole rows is the faster.
 void Screen::fillAll(const Cell& blank) {
-  for (auto& cells : rows_) std::fill(cells.begin(), cells.end(), blank);
+  std::fill(rows_.front().begin(), rows_.front().end(), blank);
+  for (std::size_t r = 1; r < rows_.size(); ++r)
+    std::copy(rows_.front().begin(), rows_.front().end(), rows_[r].begin());
   touch(0, rows() - 1);
 }
 

@@ -386,7 +386,7 @@ void TerminalState::repeatCharacter(const VtSequence& s) {
   if (lastPrinted_ == 0 || widthOf(lastPrinted_) == 0) return;
   const int count = std::min(s.param(0), screen_.rows() * screen_.columns());
   const char32_t ch = lastPrinted_;
-  for (int i = 0; i < count; ++i) printOne(ch);
+  print(QString::fromUcs4(&ch, 1).repeated(count));
 }
 
 void TerminalState::deviceAttributes(const VtSequence& s) {

@@ -22,10 +22,14 @@ TerminalState::TerminalState(Screen& screen) : screen_(screen) {
 
 // --- printing ---
 
+// A character a host's character set changes stands for one byte the host
+// sent, and takes one column whatever its width elsewhere.
 void TerminalState::print(QStringView text) {
   const qsizetype size = text.size();
+  const bool mapped = charsets_.active();
+  char32_t ch = 0;
   for (qsizetype i = 0; i < size; ++i) {
-    char32_t ch = text[i].unicode();
+    ch = text[i].unicode();
     if (QChar::isSurrogate(ch)) {
       if (QChar::isHighSurrogate(ch) && i + 1 < size && text[i + 1].isLowSurrogate()) {
         ch = QChar::surrogateToUcs4(static_cast<char16_t>(ch), text[++i].unicode());
@@ -33,16 +37,13 @@ void TerminalState::print(QStringView text) {
         ch = 0xFFFD;
       }
     }
-    printOne(ch);
+    if (mapped && ch < 0x80) {
+      put(charsets_.map(ch), 1);
+    } else {
+      put(ch, widthOf(ch));
+    }
   }
-}
-
-// A character a host's character set changes stands for one byte the host
-// sent, and takes one column whatever its width elsewhere.
-void TerminalState::printOne(char32_t ch) {
   lastPrinted_ = ch;
-  if (ch < 0x80 && charsets_.active()) return put(charsets_.map(ch), 1);
-  put(ch, widthOf(ch));
 }
 
 int TerminalState::widthOf(char32_t ch) const {

@@ -59,6 +59,8 @@ class TerminalState : public VtHandler {
 
   // Answers to the host's requests since the last take, in the order asked.
   QByteArray takeReplies() { return std::exchange(replies_, {}); }
+  // Whether there are answers or a new title to take.
+  bool hasOutput() const { return !replies_.isEmpty() || titleChanged_; }
   // The window title the host set (OSC 0 or 2, control characters left out),
   // when it changed since the last take; empty once its call ended.
   std::optional<QString> takeTitle();
@@ -98,7 +100,6 @@ class TerminalState : public VtHandler {
   static constexpr int kWideColumns = 132;
 
   Cell blank() const { return Cell{U' ', kDefaultColour, pen_.bg, 0, CellHalf::Single}; }
-  void printOne(char32_t ch);
   void put(char32_t ch, int width);
   void attachMark(char32_t mark);
   void moveTo(int row, int column);

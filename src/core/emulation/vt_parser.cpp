@@ -101,19 +101,6 @@ void VtParser::feed(QStringView text) {
   }
 }
 
-void VtParser::enter(State next) {
-  state_ = next;
-  if (next == State::Escape || next == State::CsiEntry) {
-    sequence_.paramCount = 0;
-    sequence_.colons = 0;
-    sequence_.collected = 0;
-    sequence_.tooMany = false;
-  } else if (next == State::OscString) {
-    osc_.clear();
-    oscTooLong_ = false;
-  }
-}
-
 // BEL or ESC ends the string (ESC as the start of ST, or of whatever the host
 // sends after a string it did not end); CAN and SUB cancel it. Other controls
 // inside it are dropped.

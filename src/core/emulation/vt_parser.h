@@ -79,7 +79,18 @@ class VtParser {
 
  private:
   void perform(std::uint8_t action, char16_t c);
-  void enter(State next);
+  void enter(State next) {
+    state_ = next;
+    if (next == State::Escape || next == State::CsiEntry) {
+      sequence_.paramCount = 0;
+      sequence_.colons = 0;
+      sequence_.collected = 0;
+      sequence_.tooMany = false;
+    } else if (next == State::OscString) {
+      osc_.clear();
+      oscTooLong_ = false;
+    }
+  }
   void oscCharacter(char16_t c);
 
   VtHandler& handler_;
