@@ -5,11 +5,11 @@
 // plays the modem: it writes Japanese code page 932 text at 57,600 bit/s
 // (5,760 bytes a second) for 10 seconds, in the few bytes at a time a serial
 // port hands over. Then the same text as fast as it can be shown, painting
-// included. Prints the share of one core the terminal used (its process's CPU
-// time / wall time, the child's not counted; median of the runs) and, last,
-// "cpu-share: N.NNN" for the 1366 x 768 grid. Before that, the same for a
-// Unix host's UTF-8 output in 256 colours on its xterm-class terminal, on the
-// bench's own line (a host's call comes over the network, not a serial port).
+// included, on a new terminal and again once its scrollback is full (the
+// first 10,000 lines take memory the system hands over). Prints the share of one core the terminal used (its
+// process's CPU time / wall time, the child's not counted; median of the runs) and, last, "cpu-share: N.NNN"
+// for the 1366 x 768 grid. Before that, the same for a Unix host's UTF-8 output in 256 colours on its
+// xterm-class terminal, on the bench's own line (a host's call comes over the network, not a serial port).
 
 #include "bench/bench_common.h"
 #include "core/clock.h"
@@ -207,8 +207,7 @@ double pacedOnTheBenchLine(const Grid& grid, const QByteArray& stream, bool host
 }
 
 // Feeds the stream as fast as the event loop takes it, frames painted; returns MB/s.
-double flat(const Grid& grid, const QByteArray& stream, bool host = false) {
-  Shown shown(grid, host);
+double feedFlat(Shown& shown, const QByteArray& stream) {
   constexpr qsizetype kRead = 4096;
   QElapsedTimer wall;
   wall.start();
@@ -223,6 +222,18 @@ double flat(const Grid& grid, const QByteArray& stream, bool host = false) {
   QCoreApplication::processEvents();
   return static_cast<double>(stream.size()) / (1024.0 * 1024.0) /
          (static_cast<double>(wall.nsecsElapsed()) / 1e9);
+}
+
+// On a new terminal, whose scrollback's first lines take memory the system
+// has to hand over, and then again once its 10,000 lines reuse their own.
+struct Flat {
+  double fresh;
+  double full;
+};
+Flat flat(const Grid& grid, const QByteArray& stream, bool host = false) {
+  Shown shown(grid, host);
+  const double fresh = feedFlat(shown, stream);
+  return {fresh, feedFlat(shown, stream)};
 }
 
 }  // namespace
@@ -240,16 +251,20 @@ int main(int argc, char** argv) {
   const QByteArray hostBurst = bench::makeHostStream(4 * 1024 * 1024, true);
   const QByteArray hostStream = bench::makeHostStream(kBytesPerSecond * (kPacedSeconds + 1), true);
   for (const Grid& grid : {small, maximised}) {
-    std::printf("host, UTF-8 in 256 colours: %s (%d x %d): as fast as shown %.1f MB/s\n", grid.name,
-                grid.columns, grid.rows, flat(grid, hostBurst, true));
+    const Flat shown = flat(grid, hostBurst, true);
+    std::printf(
+        "host, UTF-8 in 256 colours: %s (%d x %d): as fast as shown %.1f MB/s, %.1f once the scrollback is "
+        "full\n",
+        grid.name, grid.columns, grid.rows, shown.fresh, shown.full);
   }
   std::printf(
       "host, UTF-8 in 256 colours: %s (%d x %d) at line speed on the bench's own line: cpu-share %.3f\n",
       maximised.name, maximised.columns, maximised.rows, pacedOnTheBenchLine(maximised, hostStream, true));
   const QByteArray burst = bench::makeStream(4 * 1024 * 1024, true);
   for (const Grid& grid : {small, maximised}) {
-    std::printf("%s (%d x %d): as fast as shown %.1f MB/s\n", grid.name, grid.columns, grid.rows,
-                flat(grid, burst));
+    const Flat shown = flat(grid, burst);
+    std::printf("%s (%d x %d): as fast as shown %.1f MB/s, %.1f once the scrollback is full\n", grid.name,
+                grid.columns, grid.rows, shown.fresh, shown.full);
   }
   std::printf("%s (%d x %d) at line speed: cpu-share %.3f (one run)\n", small.name, small.columns, small.rows,
               paced(small, stream));

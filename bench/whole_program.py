@@ -204,10 +204,15 @@ class HostCall:
         self.listening.listen(1)
         self.connection = None
 
-    def dial(self, env):
+    def dial(self, env, size):
         port = self.listening.getsockname()[1]
-        subprocess.run(["xdotool", "type", "--delay", "20", f"ATDT 127.0.0.1:{port},raw,utf-8,fast\r"], env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        width, height = (int(n) for n in size.split("x"))
+        # A click in the terminal gives it the keyboard, which the menus would otherwise take.
+        for command in (["xdotool", "mousemove", str(width // 3), str(height // 2), "click", "1"],
+                        ["xdotool", "type", "--delay", "20", f"ATDT 127.0.0.1:{port},raw,utf-8,fast"],
+                        ["xdotool", "key", "Return"]):
+            subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.5)
         self.listening.settimeout(START_SECONDS)
         try:
             self.connection, _ = self.listening.accept()
@@ -242,6 +247,10 @@ def run(kind, program, size, seconds, stream="service"):
         window_manager = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
                                           stderr=subprocess.DEVNULL)
         started.append(window_manager)
+        # A window mapped before openbox manages the screen stays unmanaged, and so never maximised.
+        wait_for("openbox did not start",
+                 lambda: subprocess.run(["wmctrl", "-m"], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL).returncode == 0)
         if kind == "cutecom":
             process, title = start_cutecom(home.name, device, env)
         else:
@@ -255,7 +264,7 @@ def run(kind, program, size, seconds, stream="service"):
             answer_modem(master)
             time.sleep(0.1)
         if host:
-            host.dial(env)
+            host.dial(env, size)
             time.sleep(2)
 
         size_needed = int(BYTES_PER_SECOND * (seconds + 1))
