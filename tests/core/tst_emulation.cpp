@@ -211,7 +211,7 @@ void TestEmulation::reportsAnswerTheHost_data() {
   QTest::addColumn<QString>("sent");
   QTest::addColumn<QByteArray>("answer");
   QTest::newRow("primary attributes") << u"\x1b[c\x1b[0c"_s << QByteArray("\x1b[?1;2c\x1b[?1;2c");
-  QTest::newRow("secondary attributes") << u"\x1b[>c"_s << QByteArray("\x1b[>0;23;0c");
+  QTest::newRow("secondary attributes") << u"\x1b[>c"_s << QByteArray("\x1b[>0;10;0c");
   QTest::newRow("status") << u"\x1b[5n"_s << QByteArray("\x1b[0n");
   QTest::newRow("cursor position") << u"\x1b[3;7H\x1b[6n"_s << QByteArray("\x1b[3;7R");
   QTest::newRow("cursor position in origin mode")

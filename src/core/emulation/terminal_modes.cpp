@@ -10,15 +10,11 @@
 namespace {
 
 // Device attributes: a VT100 with the advanced video option, as xterm started
-// as `-ti vt100` says; the secondary ones name a VT100 (0) of this program's
-// version, so that no host takes it for an xterm of some patch level and asks
-// for what only xterm has.
+// as `-ti vt100` says; the secondary ones name a VT100 (0) of this terminal's
+// own version 1.0, so that no host takes it for an xterm of some patch level
+// and asks for what only xterm has.
 constexpr char kPrimaryAttributes[] = "\x1b[?1;2c";
-
-QByteArray secondaryAttributes() {
-  return QByteArrayLiteral("\x1b[>0;") + QByteArray(QUORRIN_VERSION).replace('.', "") +
-         QByteArrayLiteral(";0c");
-}
+constexpr char kSecondaryAttributes[] = "\x1b[>0;10;0c";
 
 // How many titles XTWINOPS 22 keeps for 23 to bring back.
 constexpr std::size_t kMostTitles = 10;
@@ -106,7 +102,7 @@ void TerminalState::hostCsi(const VtSequence& s) {
       if (s.final == u'n') return deviceStatus(s);
       return;
     case u'>':
-      if (s.final == u'c' && s.rawParam(0) == 0) reply(secondaryAttributes());
+      if (s.final == u'c' && s.rawParam(0) == 0) reply(QByteArray(kSecondaryAttributes));
       return;
     case u'!':
       if (s.final == u'p') softReset();
