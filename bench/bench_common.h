@@ -4,6 +4,7 @@
 // time. The line they feed is the tests' RecordingLine.
 
 #include "core/cp932.h"
+#include "tests/common/recording_line.h"
 
 #include <QByteArray>
 #include <QString>
@@ -66,6 +67,64 @@ inline QByteArray makeStream(qsizetype bytes, bool onlyText = false) {
     stream += encodeCp932(block);
   }
   return stream;
+}
+
+// A Unix host's output on a UTF-8 call to its xterm-class terminal: listings
+// and editors in 256 colours and now and then direct ones, bold, Japanese and
+// box-drawing text, and, unless only text is wanted, cursor addressing and
+// the odd cleared screen.
+inline QByteArray makeHostStream(qsizetype bytes, bool onlyText = false) {
+  const std::array<QString, 10> words{
+      QStringLiteral("main.cpp"),           QStringLiteral("README.md"),
+      QStringLiteral("ホームディレクトリ"), QStringLiteral("日本語のファイル名"),
+      QStringLiteral("─────┼─────"),        QStringLiteral("drwxr-xr-x"),
+      QStringLiteral("2024-04-01 12:34"),   QStringLiteral("│ 12.5% │"),
+      QStringLiteral("return 0;"),          QStringLiteral("かな漢字")};
+  std::mt19937 random(2024);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  QByteArray stream;
+  stream.reserve(bytes + 4096);
+  while (stream.size() < bytes) {
+    QString block;
+    for (int line = 0; line < 200; ++line) {
+      const int kind = onlyText ? 2 + pick(18) : pick(20);
+      if (kind == 0) {
+        block += QStringLiteral("\x1b[H\x1b[2J\x1b[48;5;236m\x1b[38;5;250m┌──────────────┐\x1b[0m\r\n");
+      } else if (kind == 1) {
+        block += QStringLiteral("\x1b[%1;%2H\x1b[38;5;%3m%4\x1b[K\x1b[0m\r\n")
+                     .arg(pick(kStreamRows) + 1)
+                     .arg(pick(40) + 1)
+                     .arg(pick(256))
+                     .arg(words[static_cast<std::size_t>(pick(10))]);
+      } else {
+        QString text;
+        while (text.size() < 40) {
+          const int pen = pick(6);
+          if (pen == 0) {
+            text += QStringLiteral("\x1b[38;5;%1m").arg(pick(256));
+          } else if (pen == 1) {
+            text += QStringLiteral("\x1b[1;38;5;%1;48;5;%2m").arg(pick(256)).arg(pick(256));
+          } else if (pen == 2) {
+            text += QStringLiteral("\x1b[38;2;%1;%2;%3m").arg(pick(256)).arg(pick(256)).arg(pick(256));
+          } else if (pen == 3) {
+            text += QStringLiteral("\x1b[0m");
+          }
+          text += words[static_cast<std::size_t>(pick(10))] + QLatin1Char(' ');
+        }
+        block += text + QStringLiteral("\x1b[0m\r\n");
+      }
+    }
+    stream += block.toUtf8();
+  }
+  return stream;
+}
+
+// A host's call coming up on the bench's line: its xterm-class terminal, UTF-8.
+inline void hostCallUp(RecordingLine& line) {
+  line.setCarrier(false);
+  line.profile = {TerminalKind::Xterm, true};
+  line.call = {TextEncoding::Utf8, false};
+  line.setCarrier(true);
 }
 
 inline double median(std::vector<double> values) {

@@ -5,9 +5,11 @@
 // plays the modem: it writes Japanese code page 932 text at 57,600 bit/s
 // (5,760 bytes a second) for 10 seconds, in the few bytes at a time a serial
 // port hands over. Then the same text as fast as it can be shown, painting
-// included. Prints the share of one core the terminal used (its process's CPU
-// time / wall time, the child's not counted; median of the runs) and, last,
-// "cpu-share: N.NNN" for the 1366 x 768 grid.
+// included, on a new terminal and again once its scrollback is full (the
+// first 10,000 lines take memory the system hands over). Prints the share of one core the terminal used (its
+// process's CPU time / wall time, the child's not counted; median of the runs) and, last, "cpu-share: N.NNN"
+// for the 1366 x 768 grid. Before that, the same for a Unix host's UTF-8 output in 256 colours on its
+// xterm-class terminal, on the bench's own line (a host's call comes over the network, not a serial port).
 
 #include "bench/bench_common.h"
 #include "core/clock.h"
@@ -122,8 +124,12 @@ struct Shown {
   RecordingLine* line = nullptr;
   Comm comm;
 
-  // On the bench's own line, which hands over whatever it is given at once.
-  explicit Shown(const Grid& grid) : comm(RecordingLine::makerInto(line), clock) { show(grid); }
+  // On the bench's own line, which hands over whatever it is given at once;
+  // a host's call on it when asked.
+  explicit Shown(const Grid& grid, bool host = false) : comm(RecordingLine::makerInto(line), clock) {
+    show(grid);
+    if (host) bench::hostCallUp(*line);
+  }
   // On a serial device.
   Shown(const Grid& grid, const QString& device)
       : comm([device](int) { return std::make_unique<SerialLine>(device); }, clock) {
@@ -184,8 +190,8 @@ double paced(const Grid& grid, const QByteArray& stream) {
 
 // The screen's share alone: the same pieces handed to the bench's own line
 // from a timer in this process, with no device to read.
-double pacedOnTheBenchLine(const Grid& grid, const QByteArray& stream) {
-  Shown shown(grid);
+double pacedOnTheBenchLine(const Grid& grid, const QByteArray& stream, bool host = false) {
+  Shown shown(grid, host);
   settle();
   qsizetype fed = 0;
   QTimer writes;
@@ -201,8 +207,7 @@ double pacedOnTheBenchLine(const Grid& grid, const QByteArray& stream) {
 }
 
 // Feeds the stream as fast as the event loop takes it, frames painted; returns MB/s.
-double flat(const Grid& grid, const QByteArray& stream) {
-  Shown shown(grid);
+double feedFlat(Shown& shown, const QByteArray& stream) {
   constexpr qsizetype kRead = 4096;
   QElapsedTimer wall;
   wall.start();
@@ -219,6 +224,18 @@ double flat(const Grid& grid, const QByteArray& stream) {
          (static_cast<double>(wall.nsecsElapsed()) / 1e9);
 }
 
+// On a new terminal, whose scrollback's first lines take memory the system
+// has to hand over, and then again once its 10,000 lines reuse their own.
+struct Flat {
+  double fresh;
+  double full;
+};
+Flat flat(const Grid& grid, const QByteArray& stream, bool host = false) {
+  Shown shown(grid, host);
+  const double fresh = feedFlat(shown, stream);
+  return {fresh, feedFlat(shown, stream)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,10 +248,23 @@ int main(int argc, char** argv) {
 
   std::printf("text at %d bytes a second for %d s, written every %d ms to a pseudo-terminal, %s platform\n",
               kBytesPerSecond, kPacedSeconds, kWriteEveryMs, qPrintable(QGuiApplication::platformName()));
+  const QByteArray hostBurst = bench::makeHostStream(4 * 1024 * 1024, true);
+  const QByteArray hostStream = bench::makeHostStream(kBytesPerSecond * (kPacedSeconds + 1), true);
+  for (const Grid& grid : {small, maximised}) {
+    const Flat shown = flat(grid, hostBurst, true);
+    std::printf(
+        "host, UTF-8 in 256 colours: %s (%d x %d): as fast as shown %.1f MB/s, %.1f once the scrollback is "
+        "full\n",
+        grid.name, grid.columns, grid.rows, shown.fresh, shown.full);
+  }
+  std::printf(
+      "host, UTF-8 in 256 colours: %s (%d x %d) at line speed on the bench's own line: cpu-share %.3f\n",
+      maximised.name, maximised.columns, maximised.rows, pacedOnTheBenchLine(maximised, hostStream, true));
   const QByteArray burst = bench::makeStream(4 * 1024 * 1024, true);
   for (const Grid& grid : {small, maximised}) {
-    std::printf("%s (%d x %d): as fast as shown %.1f MB/s\n", grid.name, grid.columns, grid.rows,
-                flat(grid, burst));
+    const Flat shown = flat(grid, burst);
+    std::printf("%s (%d x %d): as fast as shown %.1f MB/s, %.1f once the scrollback is full\n", grid.name,
+                grid.columns, grid.rows, shown.fresh, shown.full);
   }
   std::printf("%s (%d x %d) at line speed: cpu-share %.3f (one run)\n", small.name, small.columns, small.rows,
               paced(small, stream));

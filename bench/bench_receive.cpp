@@ -4,10 +4,14 @@
 // program's comm event drives it, the event loop served between reads) and
 // through iconv + bare libvterm (no scrollback, no capture), once in the few
 // bytes a serial line's read hands over and once in large reads of a burst.
-// Prints the medians and, last, "ratio: N.NN" (ours / reference, large reads).
+// Then a Unix host's UTF-8 output in 256 colours on its xterm-class terminal,
+// against bare libvterm, and what 10,000 lines of scrollback take. Prints the
+// medians and, last, "ratio: N.NN" (ours / reference, the service's stream in
+// large reads).
 
 #include "bench/bench_common.h"
 #include "core/clock.h"
+#include "core/emulation/terminal.h"
 #include "terminal/comm.h"
 #include "tests/common/recording_line.h"
 
@@ -16,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <iconv.h>
+#include <malloc.h>
 #include <vterm.h>
 
 #include <algorithm>
@@ -42,7 +47,10 @@ double megabytesPerSecond(qsizetype bytes, qint64 nanoseconds) {
   return static_cast<double>(bytes) / (1024.0 * 1024.0) / (static_cast<double>(nanoseconds) / 1e9);
 }
 
-double ours(const QByteArray& stream, qsizetype readBytes, const QString& capture) {
+// Which terminal the stream is written for: the service's (code page 932) or a host's.
+enum class Call { Service, Host };
+
+double ours(const QByteArray& stream, qsizetype readBytes, const QString& capture, Call call) {
   SystemClock clock;
   RecordingLine* line = nullptr;
   Comm comm(RecordingLine::makerInto(line), clock);
@@ -52,6 +60,7 @@ double ours(const QByteArray& stream, qsizetype readBytes, const QString& captur
     std::fputs("bench_receive: the bench line or the capture file did not open\n", stderr);
     std::exit(1);
   }
+  if (call == Call::Host) bench::hostCallUp(*line);
   comm.setReceiveNotify(true);
   QObject::connect(&comm, &Comm::commEvent, &comm, [&comm] { comm.DisplayText(comm.TakeReceived()); });
 
@@ -71,7 +80,21 @@ double ours(const QByteArray& stream, qsizetype readBytes, const QString& captur
   return megabytesPerSecond(stream.size(), elapsed);
 }
 
-double reference(const QByteArray& stream, qsizetype readBytes) {
+double reference(const QByteArray& stream, qsizetype readBytes, Call call) {
+  if (call == Call::Host) {
+    VTerm* vt = vterm_new(bench::kStreamRows, kColumns);
+    vterm_set_utf8(vt, 1);
+    vterm_screen_reset(vterm_obtain_screen(vt), 1);
+    QElapsedTimer timer;
+    timer.start();
+    for (qsizetype at = 0; at < stream.size(); at += readBytes) {
+      const qsizetype length = std::min(readBytes, stream.size() - at);
+      vterm_input_write(vt, stream.constData() + at, static_cast<std::size_t>(length));
+    }
+    const qint64 elapsed = timer.nsecsElapsed();
+    vterm_free(vt);
+    return megabytesPerSecond(stream.size(), elapsed);
+  }
   iconv_t converter = iconv_open("UTF-8", "CP932");
   if (converter == reinterpret_cast<iconv_t>(-1)) {
     std::fputs("bench_receive: iconv lacks CP932\n", stderr);
@@ -115,31 +138,61 @@ double reference(const QByteArray& stream, qsizetype readBytes) {
   return megabytesPerSecond(stream.size(), elapsed);
 }
 
+// The bytes the program has taken from the heap and still holds.
+double heapBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// What 10,000 lines of scrollback and a screen of 25 rows take at a width, filled with text.
+void scrollbackMemory(int columns) {
+  const double before = heapBytes();
+  Terminal terminal(bench::kStreamRows, columns);
+  const QString line = QString(columns, u'x') + QStringLiteral("\r\n");
+  for (int i = 0; i < 10100; ++i) terminal.feed(line);
+  const double mb = (heapBytes() - before) / (1024.0 * 1024.0);
+  const double cells = 10025.0 * columns * static_cast<double>(sizeof(Cell)) / (1024.0 * 1024.0);
+  std::printf("10,000 lines of scrollback at %d columns: %.1f MB of the heap (%.1f MB of %zu-byte cells)\n",
+              columns, mb, cells, sizeof(Cell));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  scrollbackMemory(kColumns);
+  scrollbackMemory(168);
   std::printf(
       "decoding and emulation without painting: capture, decoder, emulation, screen, scrollback; median of "
       "%d\n",
       kRounds);
   QTemporaryDir dir;
   const QString capture = dir.filePath(QStringLiteral("capture.log"));
+  struct Run {
+    const char* name;
+    Call call;
+    Feed feed;
+  };
+  const Run runs[] = {{"host, UTF-8 in 256 colours,", Call::Host, kSerialReads},
+                      {"host, UTF-8 in 256 colours,", Call::Host, kBurstReads},
+                      {"service, code page 932,", Call::Service, kSerialReads},
+                      {"service, code page 932,", Call::Service, kBurstReads}};
   double ratio = 0;
-  for (const Feed& feed : {kSerialReads, kBurstReads}) {
-    const QByteArray stream = bench::makeStream(feed.streamBytes);
+  for (const Run& run : runs) {
+    const QByteArray stream = run.call == Call::Host ? bench::makeHostStream(run.feed.streamBytes)
+                                                     : bench::makeStream(run.feed.streamBytes);
     std::vector<double> mine;
     std::vector<double> theirs;
     for (int round = 0; round < kRounds; ++round) {
       QFile::remove(capture);
-      mine.push_back(ours(stream, feed.readBytes, capture));
-      theirs.push_back(reference(stream, feed.readBytes));
+      mine.push_back(ours(stream, run.feed.readBytes, capture, run.call));
+      theirs.push_back(reference(stream, run.feed.readBytes, run.call));
     }
     ratio = bench::median(mine) / bench::median(theirs);
-    std::printf("%s, %.1f MB: ours %.1f MB/s, iconv + libvterm %.1f MB/s, ratio %.2f\n", feed.name,
+    std::printf("%s %s, %.1f MB: ours %.1f MB/s, %s %.1f MB/s, ratio %.2f\n", run.name, run.feed.name,
                 static_cast<double>(stream.size()) / (1024.0 * 1024.0), bench::median(mine),
-                bench::median(theirs), ratio);
+                run.call == Call::Host ? "libvterm" : "iconv + libvterm", bench::median(theirs), ratio);
   }
   std::printf("ratio: %.2f\n", ratio);
   return 0;

@@ -17,8 +17,14 @@ each program and size, and last "ratio: N.NN", quorrin's sum over CuteCom's
 at the size where quorrin fares worst, or without CuteCom "cpu-share: N.NNN",
 quorrin's sum at the first size. Needs xvfb, openbox and wmctrl.
 
+With --stream host the text is a Unix host's instead, UTF-8 in 256 colours
+for the terminal of a host call: the program's network modem dials the
+script on 127.0.0.1 (typed into the terminal with xdotool), which writes the
+text at the same pace; CuteCom takes no part.
+
     bench/whole_program.py [--program build/rel/quorrin] [--compare OTHER]
                            [--sizes 1366x768,1920x1080] [--seconds 10] [--rounds 3]
+                           [--stream service|host]
 """
 
 import argparse
@@ -57,6 +63,31 @@ def host_text(size):
                 line += chosen.choice(PENS) + chosen.choice(WORDS) + " "
             line += "\x1b[m\r\n"
         encoded = line.encode("cp932")
+        lines.append(encoded)
+        length += len(encoded)
+    return b"".join(lines)
+
+
+def host_stream(size):
+    """A Unix host's listings in 256 colours, now and then a direct one, UTF-8."""
+    chosen = random.Random(2024)
+    words = ["main.cpp", "README.md", "ホームディレクトリ", "日本語のファイル名", "─────┼─────",
+             "drwxr-xr-x", "2024-04-01 12:34", "│ 12.5% │", "return 0;", "かな漢字"]
+    lines, length = [], 0
+    while length < size:
+        line = ""
+        while len(line) < 40:
+            pen = chosen.randrange(6)
+            if pen == 0:
+                line += "\x1b[38;5;%dm" % chosen.randrange(256)
+            elif pen == 1:
+                line += "\x1b[1;38;5;%d;48;5;%dm" % (chosen.randrange(256), chosen.randrange(256))
+            elif pen == 2:
+                line += "\x1b[38;2;%d;%d;%dm" % tuple(chosen.randrange(256) for _ in range(3))
+            elif pen == 3:
+                line += "\x1b[0m"
+            line += chosen.choice(words) + " "
+        encoded = (line + "\x1b[0m\r\n").encode("utf-8")
         lines.append(encoded)
         length += len(encoded)
     return b"".join(lines)
@@ -135,7 +166,8 @@ def start_display(size):
 def start_quorrin(program, home, device, env):
     process = subprocess.Popen([program, "--home", os.path.join(home, "quorrin"), "--port", "COM1=" + device],
                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(f"{program} did not open {device}", lambda: holds(process.pid, device))
+    if device != "net":
+        wait_for(f"{program} did not open {device}", lambda: holds(process.pid, device))
     return process, "Quorrin"
 
 
@@ -163,11 +195,49 @@ def start_cutecom(home, device, env):
     return process, "CuteCom"
 
 
-def run(kind, program, size, seconds):
+class HostCall:
+    """The far end of a host call: a TCP port the program's network modem dials."""
+
+    def __init__(self):
+        self.listening = socket.socket()
+        self.listening.bind(("127.0.0.1", 0))
+        self.listening.listen(1)
+        self.connection = None
+
+    def dial(self, env, size):
+        port = self.listening.getsockname()[1]
+        width, height = (int(n) for n in size.split("x"))
+        # A click in the terminal gives it the keyboard, which the menus would otherwise take.
+        for command in (["xdotool", "mousemove", str(width // 3), str(height // 2), "click", "1"],
+                        ["xdotool", "type", "--delay", "20", f"ATDT 127.0.0.1:{port},raw,utf-8,fast"],
+                        ["xdotool", "key", "Return"]):
+            subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.5)
+        self.listening.settimeout(START_SECONDS)
+        try:
+            self.connection, _ = self.listening.accept()
+        except OSError:
+            sys.exit("whole_program.py: the network modem did not dial the host")
+        self.connection.setblocking(False)
+
+    def write(self, data):
+        try:
+            return self.connection.send(data)
+        except BlockingIOError:
+            return 0
+
+    def close(self):
+        if self.connection:
+            self.connection.close()
+        self.listening.close()
+
+
+def run(kind, program, size, seconds, stream="service"):
     """One run on a display of its own: (program's share, server's share)."""
     master, slave = pty.openpty()
     os.set_blocking(master, False)
-    device = os.ttyname(slave)
+    device = "net" if stream == "host" else os.ttyname(slave)
+    host = HostCall() if stream == "host" else None
     xvfb, display = start_display(size)
     home = tempfile.TemporaryDirectory()
     env = dict(os.environ, DISPLAY=display, HOME=home.name, XDG_CONFIG_HOME=os.path.join(home.name, ".config"))
@@ -177,6 +247,10 @@ def run(kind, program, size, seconds):
         window_manager = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL,
                                           stderr=subprocess.DEVNULL)
         started.append(window_manager)
+        # A window mapped before openbox manages the screen stays unmanaged, and so never maximised.
+        wait_for("openbox did not start",
+                 lambda: subprocess.run(["wmctrl", "-m"], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL).returncode == 0)
         if kind == "cutecom":
             process, title = start_cutecom(home.name, device, env)
         else:
@@ -189,8 +263,12 @@ def run(kind, program, size, seconds):
         for _ in range(30):
             answer_modem(master)
             time.sleep(0.1)
+        if host:
+            host.dial(env, size)
+            time.sleep(2)
 
-        text = host_text(int(BYTES_PER_SECOND * (seconds + 1)))
+        size_needed = int(BYTES_PER_SECOND * (seconds + 1))
+        text = host_stream(size_needed) if host else host_text(size_needed)
         program_before, server_before = cpu_seconds(process.pid), cpu_seconds(xvfb.pid)
         start = time.monotonic()
         written, tick = 0, 0
@@ -200,8 +278,9 @@ def run(kind, program, size, seconds):
             elapsed = time.monotonic() - start
             due = min(int(elapsed * BYTES_PER_SECOND), len(text))
             if due > written:
-                written += os.write(master, text[written:due])
-            answer_modem(master)
+                written += host.write(text[written:due]) if host else os.write(master, text[written:due])
+            if not host:
+                answer_modem(master)
             if elapsed >= seconds:
                 break
         wall = time.monotonic() - start
@@ -216,13 +295,15 @@ def run(kind, program, size, seconds):
         xvfb.wait()
         os.close(master)
         os.close(slave)
+        if host:
+            host.close()
 
 
-def run_again_on_failure(kind, program, size, seconds):
+def run_again_on_failure(kind, program, size, seconds, stream):
     """A run, started again twice at most when its display or window did not come up."""
     for attempt in range(3):
         try:
-            return run(kind, program, size, seconds)
+            return run(kind, program, size, seconds, stream)
         except SystemExit as failure:
             if attempt == 2:
                 raise
@@ -236,6 +317,7 @@ def main():
     parser.add_argument("--sizes", default="1366x768,1920x1080")
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--stream", choices=["service", "host"], default="service")
     options = parser.parse_args()
     missing = [tool for tool in ("Xvfb", "openbox", "wmctrl") if not shutil.which(tool)]
     if missing:
@@ -244,7 +326,10 @@ def main():
     contenders = [("quorrin", options.program)]
     if options.compare:
         contenders.append(("compared", options.compare))
-    if shutil.which("cutecom") and shutil.which("xdotool"):
+    if options.stream == "host":
+        if not shutil.which("xdotool"):
+            sys.exit("whole_program.py --stream host needs xdotool (apt-get install xdotool)")
+    elif shutil.which("cutecom") and shutil.which("xdotool"):
         contenders.append(("cutecom", None))
     else:
         print("CuteCom or xdotool is not installed (apt-get install cutecom xdotool): no comparison")
@@ -255,7 +340,8 @@ def main():
     for round_number in range(options.rounds):
         for size in sizes:
             for kind, program in contenders:
-                program_share, server_share = run_again_on_failure(kind, program, size, options.seconds)
+                program_share, server_share = run_again_on_failure(kind, program, size, options.seconds,
+                                                                   options.stream)
                 shares.setdefault((kind, size), []).append((program_share, server_share))
                 print(f"round {round_number + 1} {size} {kind}: program {program_share:.3f}, "
                       f"X server {server_share:.3f}, together {program_share + server_share:.3f}", flush=True)

@@ -66,6 +66,7 @@
 namespace {
 
 const QString kTitle = QStringLiteral("Quorrin");
+const QString kWindowTitle = QStringLiteral("Quorrin Ver2.3A");
 // How long the name of a downloaded file stays beside the status panels.
 constexpr int kSavedNoticeMs = 8000;
 
@@ -100,7 +101,7 @@ Mainx::Mainx(MainxServices services, QWidget* parent)
       lineActivity_(new LineActivity(this)),
       Comm1(new Comm(lineActivity_->watch(services_.lines), services_.clock, this)) {
   setObjectName(QStringLiteral("Mainx"));
-  setWindowTitle(QStringLiteral("Quorrin Ver2.3A"));
+  setWindowTitle(kWindowTitle);
   QFont font(QStringLiteral("ＭＳ ゴシック"));
   font.setPointSize(12);
   setFont(font);
@@ -121,6 +122,12 @@ void Mainx::buildControls() {
   connect(Comm1, &Comm::captureFailed, this, &Mainx::reportLogFailure, Qt::QueuedConnection);
   connect(Comm1, &Comm::captureRemade, this, &Mainx::reportLogRemade, Qt::QueuedConnection);
   connect(Comm1, &Comm::lineNotice, this, &Mainx::reportLineNotice, Qt::QueuedConnection);
+  // A host's title for its terminal stands before the program's own while its call is up.
+  connect(Comm1, &Comm::hostTitleChanged, this, [this](QString title) {
+    // Qt takes [*] for the place of its modified mark; doubled, it shows as written.
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(title.isEmpty() ? kWindowTitle : QStringLiteral("%1 - %2").arg(title, kWindowTitle));
+  });
 
   // The title is what a screen reader calls the bar.
   Toolbar1 = addToolBar(QStringLiteral("ツールバー"));

@@ -57,6 +57,7 @@ Comm::Comm(LineFactory lines, Clock& clock, QObject* parent)
   connect(view_, &TerminalView::mousePressed, this, &Comm::mouseButton);
   connect(view_, &TerminalView::typed, this, &Comm::typedOnScreen);
   connect(view_, &TerminalView::reported, this, &Comm::reportedOnScreen);
+  gridShown_ = QSize(columns_, rows_);
   applyLook();
   applyFont();
 }
@@ -110,7 +111,7 @@ CommResult Comm::OpenPort() {
   qCDebug(lcLine) << "opened" << line_->deviceName() << lineSettings_;
   if (line_->hasModemLines()) line_->setDtr(dtr_);
   if (break_) line_->setBreak(true);
-  line_->setWindowSize(columns_, rows_);
+  line_->setWindowSize(terminal_->screen().columns(), terminal_->screen().rows());
   lastCts_ = line_->clearToSend();
   lastDcd_ = line_->carrierDetect();
   followCallText();
@@ -124,10 +125,12 @@ void Comm::ClosePort() {
   flushCapture();
   if (line_) line_->close();
   if (escape_.running()) endEscape(false);
+  const bool callEnds = lastDcd_;
   lastCts_ = false;
   lastDcd_ = false;
   serviceCall_ = false;
   followCallText();
+  if (callEnds) terminal_->callEnded();
 }
 
 bool Comm::PortOpen() const { return openLine() != nullptr; }
@@ -167,11 +170,15 @@ void Comm::setServiceCall(bool on) {
 // Bytes that came before the change keep the decoding of their time; the
 // decoder's half-read character is the old call's and goes with it.
 void Comm::followCallText() {
-  const bool lineSays = !serviceCall_ && lastDcd_ && openLine();
+  const bool lineSays = lineSpeaksForCall();
   const TerminalProfile profile = lineSays ? line_->terminalProfile() : TerminalProfile();
   if (profile != terminal_->state().profile()) {
     showAll();
     terminal_->setProfile(profile);
+    // A host that took 132 columns leaves the grid the window gives.
+    const Screen& screen = terminal_->screen();
+    if (screen.rows() != rows_ || screen.columns() != columns_) terminal_->resize(rows_, columns_);
+    followTerminal();
     if (view_) view_->screenChanged();
     Q_EMIT terminalProfileChanged();
   }
@@ -192,6 +199,29 @@ void Comm::SendBytes(const QByteArray& bytes) {
 }
 
 bool Comm::textHeldBack() const { return lineTransferring() && active_->holdsOtherText(); }
+
+bool Comm::lineSpeaksForCall() const { return !serviceCall_ && lastDcd_ && openLine(); }
+
+// What the host asked its terminal goes back on the line of its own call,
+// while that call is up and the host's terminal its; the title and a new
+// number of columns go to the window.
+void Comm::followTerminal() {
+  if (terminal_->state().hasOutput()) {
+    const QByteArray replies = terminal_->takeReplies();
+    if (!replies.isEmpty() && lineSpeaksForCall() && terminalProfile().xterm()) write(replies);
+    if (const std::optional<QString> title = terminal_->takeTitle()) Q_EMIT hostTitleChanged(*title);
+  }
+  followGrid();
+}
+
+void Comm::followGrid() {
+  const Screen& screen = terminal_->screen();
+  const QSize now(screen.columns(), screen.rows());
+  if (now == gridShown_) return;
+  gridShown_ = now;
+  if (view_) view_->gridChanged();
+  if (Line* line = openLine()) line->setWindowSize(now.width(), now.height());
+}
 
 void Comm::write(const QByteArray& bytes) {
   Line* line = openLine();
@@ -445,6 +475,7 @@ void Comm::onModemLinesChanged() {
     followCallText();
     if (!lastDcd_ && lineTransferring()) active_->lineGone(LineTransfer::Loss::CarrierLost);
     if (!lastDcd_) releaseHeld();
+    if (!lastDcd_) terminal_->callEnded();
     if (!alive) return;
     raise(CarrierChanged);
   }
@@ -608,8 +639,8 @@ void Comm::applyFont() {
 void Comm::applyGrid() {
   showAll();
   terminal_->resize(rows_, columns_);
-  if (view_) view_->gridChanged();
-  if (Line* line = openLine()) line->setWindowSize(columns_, rows_);
+  gridShown_ = {};
+  followGrid();
 }
 
 void Comm::setGrid(int rows, int columns) {
@@ -696,6 +727,7 @@ void Comm::showSlice() {
     ++length;
   terminal_->feed(QStringView(display_).mid(displayed_, length));
   displayed_ += length;
+  followTerminal();
   if (displayed_ == display_.size()) {
     display_.clear();
     displayed_ = 0;
@@ -709,7 +741,10 @@ void Comm::showSlice() {
 
 // What the screen operations act on comes after all the text already given.
 void Comm::showAll() {
-  if (displayed_ < display_.size()) terminal_->feed(QStringView(display_).mid(displayed_));
+  if (displayed_ < display_.size()) {
+    terminal_->feed(QStringView(display_).mid(displayed_));
+    followTerminal();
+  }
   display_.clear();
   displayed_ = 0;
   resumeLine();

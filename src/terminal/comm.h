@@ -220,6 +220,9 @@ class Comm : public QObject {
   void captureRemade(const QString& path);
   // The line's own word to the user (the network modem's, on why a call ended).
   void lineNotice(const QString& message);
+  // The title a host gave its terminal's window (OSC 0 or 2) as plain text;
+  // empty when it cleared it or its call ended.
+  void hostTitleChanged(const QString& title);
   // Received text as TakeReceived hands it out, whoever takes it: a login
   // that watches the call sees what the screen is given. Handlers must not
   // wait in an event loop (the taker has not shown the text yet).
@@ -256,6 +259,9 @@ class Comm : public QObject {
   void applyGrid();
   void showSlice();
   void showAll();
+  bool lineSpeaksForCall() const;
+  void followTerminal();
+  void followGrid();
   void startBPlus(const QString& downloadFolder, const QString& chosenUpload);
   void onBPlusFinished(bool ok);
   void giveLineTo(LineTransfer& transfer, std::function<void(LineTransfer::End)> ended);
@@ -341,5 +347,7 @@ class Comm : public QObject {
   QString display_;
   qsizetype displayed_ = 0;
   bool sliceQueued_ = false;
+  // The grid's size the view and the line last learnt.
+  QSize gridShown_;
   QPointer<TerminalView> view_;
 };

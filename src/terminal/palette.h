@@ -8,3 +8,7 @@
 QColor textPaletteColour(int index);
 // The same colour as a plain value, for painting; `index` must be 0..15.
 QRgb textPaletteRgb(int index);
+// xterm's 256 colours, which a host's terminal paints with: its 16 (0 black,
+// 1 red ... 7 grey, then their bright forms), a 6 x 6 x 6 cube and 24 greys.
+// `index` must be 0..255.
+QRgb xtermColourRgb(int index);

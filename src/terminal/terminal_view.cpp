@@ -2,6 +2,7 @@
 
 #include "core/emulation/terminal.h"
 #include "core/text_decoder.h"
+#include "terminal/box_drawing.h"
 #include "terminal/cell_metrics.h"
 #include "terminal/find_bar.h"
 #include "terminal/palette.h"
@@ -95,6 +96,8 @@ TerminalView::TerminalView(Terminal& terminal, Clock& clock, QWidget* parent)
   setCursor(Qt::IBeamCursor);
   frame_.setSingleShot(true);
   connect(&frame_, &ClockTimer::timeout, this, &TerminalView::showFrame);
+  blink_.setSingleShot(true);
+  connect(&blink_, &ClockTimer::timeout, this, &TerminalView::blinkTick);
   scrollBarDue_.setSingleShot(true);
   scrollBarDue_.setInterval(kScrollBarMs);
   connect(&scrollBarDue_, &ClockTimer::timeout, this, &TerminalView::followScrollback);
@@ -319,16 +322,62 @@ QRect TerminalView::cellRect(int row, int column, int width) const {
           width * cell_.width(), cell_.height()};
 }
 
-QRgb TerminalView::colour(std::uint8_t index, bool text, bool bold) const {
-  int palette = index == kDefaultColour ? (text ? textIndex_ : backIndex_) : index;
-  if (text && bold && palette < kBright) palette += kBright;
-  return textPaletteRgb(palette);
+TerminalView::Defaults TerminalView::defaults() const {
+  const bool reverse = terminal_.state().reverseScreen();
+  return {reverse ? backIndex_ : textIndex_, reverse ? textIndex_ : backIndex_};
+}
+
+QRgb TerminalView::defaultRgb(bool text) const {
+  const Defaults d = defaults();
+  return textPaletteRgb(text ? d.text : d.back);
+}
+
+QRgb TerminalView::rgbOf(Colour colour, bool text, const Defaults& d) const {
+  if (colour == kDefaultColour) return textPaletteRgb(text ? d.text : d.back);
+  switch (colour & kColourKind) {
+    case kIndexedColour: {
+      const int index = static_cast<int>(colour & 0xFF);
+      if (const std::optional<std::uint32_t> own = terminal_.state().hostPaletteEntry(index))
+        return 0xFF000000 | *own;
+      return xtermColourRgb(index);
+    }
+    case kDirectColour:
+      return 0xFF000000 | (colour & 0xFFFFFF);
+    default:
+      return textPaletteRgb(static_cast<int>(colour & 0x0F));
+  }
+}
+
+// The service's bold is the bright form of its colour, the default text
+// colour's too; a host's terminal brightens only the eight colours of SGR
+// 30-37 (xterm's boldColors) and shows faint text at two thirds.
+QRgb TerminalView::foreground(const Cell& cell, const Defaults& d) const {
+  const bool bold = (cell.attributes & kBold) != 0;
+  if ((cell.attributes & kHostTerminal) == 0) {
+    if (cell.fg != kDefaultColour && cell.fg >= 16) return rgbOf(cell.fg, true, d);
+    int palette = cell.fg == kDefaultColour ? d.text : static_cast<int>(cell.fg);
+    if (bold && palette < kBright) palette += kBright;
+    return textPaletteRgb(palette);
+  }
+  Colour colour = cell.fg;
+  if (bold && (colour & kBrightWithBold) != 0 && (colour & 0xFF) < kBright) colour += kBright;
+  const QRgb rgb = rgbOf(colour, true, d);
+  if ((cell.attributes & kDim) == 0) return rgb;
+  return qRgb(qRed(rgb) * 2 / 3, qGreen(rgb) * 2 / 3, qBlue(rgb) * 2 / 3);
+}
+
+int TerminalView::faceOf(const Cell& cell) {
+  if ((cell.attributes & kHostTerminal) == 0) return GlyphCache::kRegular;
+  return ((cell.attributes & kBold) != 0 ? GlyphCache::kBoldFace : 0) |
+         ((cell.attributes & kItalic) != 0 ? GlyphCache::kItalicFace : 0) |
+         (cell.half == CellHalf::Single ? GlyphCache::kOneColumn : 0);
 }
 
 void TerminalView::paintEvent(QPaintEvent* event) {
   const Screen& screen = terminal_.screen();
+  glyphs_.setBackslash(terminal_.state().callText().encoding != TextEncoding::Cp932);
   QPainter painter(this);
-  fillOnThisThread(painter, event->rect(), colour(kDefaultColour, false, false));
+  fillOnThisThread(painter, event->rect(), defaultRgb(false));
   // Beside the grid only the scroll bar's see-through parts show this view.
   const QRect area = event->rect() & QRect(0, 0, width() - scrollBarWidth(), height());
   if (area.isEmpty()) return;
@@ -350,8 +399,10 @@ void TerminalView::paintRow(QPainter& painter, int row) {
   const std::int64_t number = screen.firstLineNumber() + index;
   const std::span<const Cell> cells = screen.line(index);
   const int columns = std::min<int>(screen.columns(), static_cast<int>(cells.size()));
-  const QRgb back = colour(kDefaultColour, false, false);
+  const Defaults d = defaults();
+  const QRgb back = textPaletteRgb(d.back);
   const int baseline = cellRect(row, 0, 1).top() + ascent_;
+  bool blinking = false;
   // A run of cells on the same back colour is filled at once.
   QRect fill;
   QRgb fillColour = back;
@@ -361,10 +412,14 @@ void TerminalView::paintRow(QPainter& painter, int row) {
     const int width = std::min(widthOf(cell), columns - column);
     const bool selected = TextPosition{number, column} < selection_.end &&
                           selection_.start < TextPosition{number, column + width};
-    QRgb fg = colour(cell.fg, true, cell.attributes & kBold);
-    QRgb bg = colour(cell.bg, false, false);
+    QRgb fg = foreground(cell, d);
+    QRgb bg = rgbOf(cell.bg, false, d);
     if (((cell.attributes & kReverse) != 0) != selected) std::swap(fg, bg);
     if (cell.attributes & kConcealed) fg = bg;
+    if (cell.attributes & kBlink) {
+      blinking = true;
+      if (!blinkOn_) fg = bg;
+    }
     const QRect rect = cellRect(row, column, width);
     if (bg != fillColour || fill.right() + 1 != rect.left()) {
       if (fillColour != back && fill.isValid()) painter.fillRect(fill, QColor(fillColour));
@@ -373,17 +428,79 @@ void TerminalView::paintRow(QPainter& painter, int row) {
     } else {
       fill.setRight(rect.right());
     }
+    // The service's underline leaves blanks alone; xterm's runs under them.
+    const bool host = (cell.attributes & kHostTerminal) != 0;
+    if ((cell.attributes & (kUnderlines | kStrike)) != 0 && (host || cell.ch != U' '))
+      decorations_.push_back({rect, fg, cell.attributes});
     if (cell.ch == U' ') continue;
-    batch_.add(glyphs_.pieces(cell.ch), fg, QPointF(rect.left(), baseline));
-    if (cell.attributes & kUnderline) underlines_.emplace_back(rect, fg);
+    if (cell.half == CellHalf::Single && drawnAsLines(cell.ch)) {
+      lineCells_.push_back({rect, cell.ch, fg});
+      continue;
+    }
+    batch_.add(glyphs_.pieces(cell.ch, faceOf(cell)), fg, QPointF(rect.left(), baseline));
   }
   if (fillColour != back && fill.isValid()) painter.fillRect(fill, QColor(fillColour));
+  for (const LineCell& lines : lineCells_) drawLines(painter, lines.rect, lines.ch, lines.colour);
+  lineCells_.clear();
   batch_.draw(painter, glyphs_);
-  for (const auto& [rect, pen] : underlines_) {
-    painter.setPen(QColor(pen));
-    painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+  for (const Decoration& decoration : decorations_) paintDecoration(painter, decoration);
+  decorations_.clear();
+  noteBlinking(row, blinking);
+}
+
+// Underlines at the cell's bottom in their style, strike-through at the middle of the small letters.
+void TerminalView::paintDecoration(QPainter& painter, const Decoration& d) const {
+  const QRect& r = d.rect;
+  const QColor colour(d.colour);
+  painter.setPen(colour);
+  const int y = r.bottom();
+  if (d.attributes & kUnderline) {
+    painter.drawLine(r.left(), y, r.right(), y);
+  } else if (d.attributes & kDoubleUnderline) {
+    painter.drawLine(r.left(), y, r.right(), y);
+    painter.drawLine(r.left(), y - 2, r.right(), y - 2);
+  } else if (d.attributes & kCurlyUnderline) {
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const int phase = (x - kMargin) % 4;
+      painter.drawPoint(x, y - (phase == 1 || phase == 2 ? 1 : 0) - (phase == 2 ? 1 : 0));
+    }
+  } else if (d.attributes & (kDottedUnderline | kDashedUnderline)) {
+    const int period = d.attributes & kDottedUnderline ? 2 : 4;
+    for (int x = r.left(); x <= r.right(); ++x)
+      if ((x - kMargin) % period < period / 2) painter.drawPoint(x, y);
   }
-  underlines_.clear();
+  if (d.attributes & kStrike) {
+    const int middle = r.top() + ascent_ - ascent_ / 3;
+    painter.drawLine(r.left(), middle, r.right(), middle);
+  }
+}
+
+// Blinking text and a blinking cursor share one timer, running only while
+// something shown blinks: on for 600 ms, off for 300, as xterm's.
+void TerminalView::noteBlinking(int row, bool blinking) {
+  if (blinkingRows_.size() != static_cast<std::size_t>(terminal_.screen().rows()))
+    blinkingRows_.assign(static_cast<std::size_t>(terminal_.screen().rows()), false);
+  blinkingRows_[static_cast<std::size_t>(row)] = blinking;
+  if (blinking && !blink_.isActive()) blink_.start(blinkOn_ ? kBlinkOnMs : kBlinkOffMs);
+}
+
+bool TerminalView::cursorBlinks() const {
+  const TerminalState& state = terminal_.state();
+  return state.cursorBlinks() && state.cursorVisible() && hasFocus() && offset_ == 0;
+}
+
+void TerminalView::blinkTick() {
+  const bool rows = std::find(blinkingRows_.begin(), blinkingRows_.end(), true) != blinkingRows_.end();
+  if (!rows && !cursorBlinks()) {
+    blinkOn_ = true;
+    update(cursorRect());
+    return;
+  }
+  blinkOn_ = !blinkOn_;
+  for (std::size_t r = 0; r < blinkingRows_.size(); ++r)
+    if (blinkingRows_[r]) update(rowsRect(static_cast<int>(r), static_cast<int>(r)));
+  if (cursorBlinks()) update(cursorRect());
+  blink_.start(blinkOn_ ? kBlinkOnMs : kBlinkOffMs);
 }
 
 QRect TerminalView::cursorRect() const {
@@ -397,16 +514,22 @@ void TerminalView::paintCursor(QPainter& painter) {
   const TerminalState& state = terminal_.state();
   if (!state.cursorVisible() || !preedit_.isEmpty()) return;
   const QRect rect = cursorRect();
-  const QColor text(colour(kDefaultColour, true, false));
+  const QColor text(defaultRgb(true));
   if (!hasFocus()) {
     painter.setPen(text);
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
     return;
   }
+  if (cursorBlinks()) {
+    if (!blink_.isActive()) blink_.start(blinkOn_ ? kBlinkOnMs : kBlinkOffMs);
+    if (!blinkOn_) return;
+  }
   painter.fillRect(rect, text);
   const Cell& cell = terminal_.screen().row(state.cursorRow())[state.cursorColumn()];
   if (cell.ch == U' ' || cell.half == CellHalf::Right) return;
-  batch_.add(glyphs_.pieces(cell.ch), colour(kDefaultColour, false, false),
+  if (cell.half == CellHalf::Single && drawnAsLines(cell.ch))
+    return drawLines(painter, rect, cell.ch, defaultRgb(false));
+  batch_.add(glyphs_.pieces(cell.ch, faceOf(cell)), defaultRgb(false),
              QPointF(rect.left(), rect.top() + ascent_));
   batch_.draw(painter, glyphs_);
 }
@@ -415,12 +538,12 @@ void TerminalView::paintCursor(QPainter& painter) {
 void TerminalView::paintPreedit(QPainter& painter) const {
   if (preedit_.isEmpty()) return;
   const TerminalState& state = terminal_.state();
-  painter.setPen(QColor(colour(kDefaultColour, true, false)));
+  painter.setPen(QColor(defaultRgb(true)));
   int column = state.cursorColumn();
   for (const char32_t ch : preedit_.toUcs4()) {
     const int width = state.widthOf(ch);
     const QRect rect = cellRect(state.cursorRow(), column, std::max(width, 1));
-    painter.fillRect(rect, QColor(colour(kDefaultColour, false, false)));
+    painter.fillRect(rect, QColor(defaultRgb(false)));
     painter.drawText(QPoint(rect.left(), rect.top() + ascent_), characterText(ch));
     painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
     column += width;

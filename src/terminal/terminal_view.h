@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/emulation/cell.h"
 #include "core/emulation/screen_text.h"
 #include "terminal/glyph_cache.h"
 #include "terminal/key_bytes.h"
@@ -123,12 +124,31 @@ class TerminalView : public QWidget {
   // The grid's row at a height in the view.
   int rowAt(int y) const;
   QRect cursorRect() const;
-  QRgb colour(std::uint8_t index, bool text, bool bold) const;
+  // The palette indices of the text and back colours cells of the default
+  // colour take, exchanged on a reverse screen.
+  struct Defaults {
+    int text;
+    int back;
+  };
+  Defaults defaults() const;
+  QRgb defaultRgb(bool text) const;
+  QRgb rgbOf(Colour colour, bool text, const Defaults& d) const;
+  QRgb foreground(const Cell& cell, const Defaults& d) const;
+  static int faceOf(const Cell& cell);
   // Brings the pixels up to the screen: moves them when the screen scrolled,
   // then paints the rows that changed.
   void showFrame();
   QRect rowsRect(int first, int last) const;
   void paintRow(QPainter& painter, int row);
+  struct Decoration {
+    QRect rect;
+    QRgb colour;
+    std::uint16_t attributes;
+  };
+  void paintDecoration(QPainter& painter, const Decoration& decoration) const;
+  void noteBlinking(int row, bool blinking);
+  bool cursorBlinks() const;
+  void blinkTick();
   void paintCursor(QPainter& painter);
   void paintPreedit(QPainter& painter) const;
   void scrollTo(int offset);
@@ -170,7 +190,19 @@ class TerminalView : public QWidget {
   bool repaintAll_ = false;
   GlyphCache glyphs_;
   GlyphBatch batch_;
-  std::vector<std::pair<QRect, QRgb>> underlines_;
+  std::vector<Decoration> decorations_;
+  struct LineCell {
+    QRect rect;
+    char32_t ch;
+    QRgb colour;
+  };
+  std::vector<LineCell> lineCells_;
+  static constexpr int kBlinkOnMs = 600;
+  static constexpr int kBlinkOffMs = 300;
+  ClockTimer blink_{clock_};
+  bool blinkOn_ = true;
+  // The rows last painted with blinking text in them.
+  std::vector<bool> blinkingRows_;
   TextRange selection_;
   TextPosition anchor_;
   bool selecting_ = false;

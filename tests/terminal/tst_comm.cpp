@@ -74,6 +74,10 @@ class TestComm : public QObject {
   void aTransferStartsOnAWholeHeaderOnly_data();
   void aTransferStartsOnAWholeHeaderOnly();
   void enqAsksForBPlusWhereTheCallSays();
+  void hostIsAnsweredOnItsOwnCall();
+  void hostTitleReachesTheWindow();
+  void callEndResetsThePen();
+  void hostColumnModeResizesTheLine();
 };
 
 void TestComm::openAndClosePort() {
@@ -595,6 +599,90 @@ void TestComm::enqAsksForBPlusWhereTheCallSays() {
   t.line->setCarrier(true);
   t.line->deliver("\x05");
   QVERIFY(t.comm.TakeReceivedRaw().bplusAsked);
+}
+
+namespace {
+
+// A host's call coming up on the recording line: an xterm-class terminal, UTF-8.
+void hostCallUp(RecordedComm& t) {
+  t.line->setCarrier(false);
+  t.line->profile = {TerminalKind::Xterm, true};
+  t.line->text = {TextEncoding::Utf8, false};
+  t.line->setCarrier(true);
+  t.clearWritten();
+}
+
+}  // namespace
+
+// A host's requests are answered on its own call's line while the call is up;
+// the service's terminal, and the modem's words after the call, get no answer.
+void TestComm::hostIsAnsweredOnItsOwnCall() {
+  RecordedComm t;
+  t.comm.DisplayText(QStringLiteral("\x1b[6n\x1b[c"));
+  QCOMPARE(t.written(), QByteArray());
+
+  hostCallUp(t);
+  QVERIFY(t.comm.terminalProfile().xterm());
+  t.comm.DisplayText(QStringLiteral("ab\x1b[6n\x1b[c"));
+  QCOMPARE(t.written(), QByteArray("\x1b[1;3R\x1b[?1;2c"));
+
+  // A request still waiting to be shown when the carrier goes is shown then, and not answered.
+  t.clearWritten();
+  t.comm.DisplayText(QString(Comm::kMostUnshown, u'x') + QStringLiteral("\x1b[5n"));
+  QVERIFY(t.comm.UnshownCount() > 0);
+  t.line->setCarrier(false);
+  QCOMPARE(t.comm.UnshownCount(), 0);
+  t.comm.DisplayText(QStringLiteral("\r\nNO CARRIER\r\n\x1b[5n"));
+  t.clock.settle();
+  QCOMPARE(t.written(), QByteArray());
+  QVERIFY(!t.comm.terminalProfile().xterm());
+}
+
+void TestComm::hostTitleReachesTheWindow() {
+  RecordedComm t;
+  QSignalSpy titles(&t.comm, &Comm::hostTitleChanged);
+  t.comm.DisplayText(QStringLiteral("\x1b]2;service\x07"));
+  QCOMPARE(titles.size(), 0);
+  hostCallUp(t);
+  t.comm.DisplayText(QStringLiteral("\x1b]0;vi \x1b\\\x1b]2;user@host: ~\x01\x7f/src\x07"));
+  QCOMPARE(titles.size(), 1);
+  QCOMPARE(titles.last().at(0).toString(), QStringLiteral("user@host: ~/src"));
+  t.line->setCarrier(false);
+  QCOMPARE(titles.size(), 2);
+  QCOMPARE(titles.last().at(0).toString(), QString());
+}
+
+// The modem's words after a call are in the default colours, whatever the host left set.
+void TestComm::callEndResetsThePen() {
+  RecordedComm t;
+  const Screen& screen = t.comm.terminal().screen();
+  t.comm.DisplayText(QStringLiteral("\x1b[1;31mgoodbye\r\n"));
+  t.line->setCarrier(false);
+  t.comm.DisplayText(QStringLiteral("NO CARRIER\r\nATDT"));
+  QCOMPARE(int(screen.row(0)[0].fg), 4);
+  QCOMPARE(int(screen.row(1)[0].fg), int(kDefaultColour));
+  QCOMPARE(int(screen.row(2)[0].fg), int(kDefaultColour));
+  QCOMPARE(int(screen.row(2)[0].attributes), 0);
+}
+
+// A host that allowed 132 columns and took them has the line's window follow;
+// the grid is the component's own again once the call ends.
+void TestComm::hostColumnModeResizesTheLine() {
+  RecordedComm t;
+  t.comm.setRows(24);
+  t.comm.setColumns(100);
+  hostCallUp(t);
+  QSignalSpy moved(qobject_cast<TerminalView*>(t.comm.view()), &TerminalView::pageMoved);
+  t.comm.DisplayText(QStringLiteral("\x1b[?3h"));
+  QCOMPARE(t.comm.terminal().screen().columns(), 100);
+  t.comm.DisplayText(QStringLiteral("\x1b[?40h\x1b[?3h"));
+  QCOMPARE(t.comm.terminal().screen().columns(), 132);
+  QCOMPARE(t.line->windowSizes.last(), QSize(132, 24));
+  QCOMPARE(moved.size(), 1);
+  t.line->setCarrier(false);
+  QCOMPARE(t.comm.terminal().screen().columns(), 100);
+  QCOMPARE(t.line->windowSizes.last(), QSize(100, 24));
+  QCOMPARE(t.comm.Columns(), 100);
 }
 
 QUORRIN_TEST(TestComm);

@@ -1,10 +1,12 @@
 #include "common/test_registry.h"
 #include "common/virtual_clock.h"
 #include "core/emulation/screen_text.h"
+#include "core/emulation/terminal.h"
 #include "platform/fonts.h"
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
 #include "terminal/find_bar.h"
+#include "terminal/palette.h"
 #include "terminal/terminal_view.h"
 
 #include <QFontMetrics>
@@ -150,6 +152,31 @@ class PaintLog : public QObject {
   Shown& t_;
 };
 
+// A host's xterm-class terminal shown on its own, on a UTF-8 call unless told.
+struct HostShown {
+  VirtualClock clock;
+  Terminal terminal{4, 20};
+  TerminalView view{terminal, clock};
+
+  explicit HostShown(TextEncoding encoding = TextEncoding::Utf8) {
+    terminal.setProfile({TerminalKind::Xterm, true});
+    terminal.setCallText({encoding, false});
+    view.setTerminalFont(QStringLiteral("ＭＳ ゴシック"), 12);
+    view.setColours(15, 0);
+    view.setFitToGrid(true);
+    view.show();
+  }
+  void show(const QString& text) {
+    terminal.feed(text);
+    view.screenChanged();
+  }
+  QImage image() { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  QRect cell(int row, int column, int width = 1) const { return view.cellRect(row, column, width); }
+  // The colour at a cell's top left pixel, where no glyph reaches.
+  QColor corner(int row, int column) { return QColor(image().pixel(cell(row, column).topLeft())); }
+  QImage cellImage(int row, int column) { return image().copy(cell(row, column)); }
+};
+
 }  // namespace
 
 class TestTerminalView : public QObject {
@@ -174,6 +201,11 @@ class TestTerminalView : public QObject {
   void findBarFindsTextInTheScrollback();
   void scrolledFrameRepaintsOnlyTheNewRows();
   void streamIsShownAFrameAtATime();
+  void hostColoursArePaintedAsXtermPaintsThem();
+  void hostFacesAndLinesAreDrawn();
+  void backslashIsABackslashOnUnicodeCalls();
+  void oneColumnCharacterKeepsToItsCell();
+  void blinkingTextBlinks();
 };
 
 void TestTerminalView::initTestCase() { installFontSubstitutions(); }
@@ -583,6 +615,100 @@ void TestTerminalView::streamIsShownAFrameAtATime() {
   log.clear();
   t.comm.DisplayText(QStringLiteral("b"));
   QCOMPARE(log.moments.size(), std::size_t(1));
+}
+
+// xterm's 256 colours and direct ones; bold brightens the eight of SGR
+// 30-37 alone; faint is two thirds; a reverse screen exchanges the default colours.
+void TestTerminalView::hostColoursArePaintedAsXtermPaintsThem() {
+  HostShown t;
+  t.show(
+      QStringLiteral("\x1b[48;5;196m \x1b[48;2;1;2;3m \x1b[41m \x1b[1;31;7m \x1b[0;1;38;5;1;7m "
+                     "\x1b[0;2;7;38;2;90;150;210m \x1b[0;7m \x1b[m "));
+  QCOMPARE(t.corner(0, 0), QColor(xtermColourRgb(196)));
+  QCOMPARE(t.corner(0, 1), QColor(1, 2, 3));
+  QCOMPARE(t.corner(0, 2), QColor(205, 0, 0));
+  QCOMPARE(t.corner(0, 3), QColor(255, 0, 0));
+  QCOMPARE(t.corner(0, 4), QColor(205, 0, 0));
+  QCOMPARE(t.corner(0, 5), QColor(60, 100, 140));
+  QCOMPARE(t.corner(0, 6), Comm::paletteColour(15));
+  QCOMPARE(t.corner(0, 7), Comm::paletteColour(0));
+  // The host's own colour for an entry of the table, until it takes it back.
+  t.show(QStringLiteral("\x1b]4;196;rgb:10/20/30\x1b\\"));
+  QCOMPARE(t.corner(0, 0), QColor(0x10, 0x20, 0x30));
+  t.show(QStringLiteral("\x1b]104\x07\x1b[?5h"));
+  QCOMPARE(t.corner(0, 0), QColor(xtermColourRgb(196)));
+  QCOMPARE(t.corner(0, 6), Comm::paletteColour(0));
+  QCOMPARE(t.corner(0, 7), Comm::paletteColour(15));
+  QCOMPARE(t.corner(3, 19), Comm::paletteColour(15));
+}
+
+// Bold and italic in faces of their own; line drawing in one column reaches
+// the cells' edges, so lines join; strike-through and the underline's styles.
+void TestTerminalView::hostFacesAndLinesAreDrawn() {
+  HostShown t;
+  t.show(
+      QStringLiteral("W\x1b[1mW\x1b[0;3mW\x1b[m\r\n\x1b(0lqqk\x1b(B\r\n\x1b[4mx\x1b[4:3mx\x1b[9mx\x1b[mx"));
+  const QImage regular = t.cellImage(0, 0);
+  QVERIFY(t.cellImage(0, 1) != regular);
+  QVERIFY(t.cellImage(0, 2) != regular);
+  QCOMPARE(rowText(t.terminal.screen(), 1), QStringLiteral("┌──┐"));
+  const QImage image = t.image();
+  const QColor ink = Comm::paletteColour(15);
+  for (int column = 0; column < 4; ++column) {
+    const QRect cell = t.cell(1, column);
+    const int middle = cell.top() + cell.height() / 2;
+    if (column > 0) QCOMPARE(QColor(image.pixel(cell.left(), middle)), ink);
+    if (column < 3) QCOMPARE(QColor(image.pixel(cell.right(), middle)), ink);
+  }
+  const QImage plain = t.cellImage(2, 3);
+  const QImage underlined = t.cellImage(2, 0);
+  QVERIFY(underlined != plain);
+  QVERIFY(t.cellImage(2, 1) != underlined && t.cellImage(2, 1) != plain);
+  QVERIFY(t.cellImage(2, 2) != underlined && t.cellImage(2, 2) != plain);
+  // A space takes the host's underline too.
+  t.show(QStringLiteral("\x1b[4;4H\x1b[4m \x1b[m "));
+  QVERIFY(t.cellImage(3, 3) != t.cellImage(3, 4));
+}
+
+// The terminal's font (IPAGothic for ＭＳ ゴシック) draws U+005C as ¥, as code
+// page 932 means it; a UTF-8 or EUC-JP host means a backslash.
+void TestTerminalView::backslashIsABackslashOnUnicodeCalls() {
+  HostShown cp932(TextEncoding::Cp932);
+  cp932.show(QStringLiteral("\\\u00A5"));
+  HostShown utf8;
+  utf8.show(QStringLiteral("\\\u00A5"));
+  HostShown euc(TextEncoding::EucJp);
+  euc.show(QStringLiteral("\\"));
+  QCOMPARE(utf8.cellImage(0, 1), cp932.cellImage(0, 1));
+  QVERIFY(utf8.cellImage(0, 0) != cp932.cellImage(0, 0));
+  QVERIFY(utf8.cellImage(0, 0) != utf8.cellImage(0, 1));
+  QCOMPARE(euc.cellImage(0, 0), utf8.cellImage(0, 0));
+}
+
+// A character a host counts as one column, whose glyph in the Japanese font
+// is full-width, is drawn narrow in its own cell: the next cell stays clear.
+void TestTerminalView::oneColumnCharacterKeepsToItsCell() {
+  HostShown t;
+  t.show(QStringLiteral("\u00B0 \u00A3 \u03B1 "));
+  const QImage blank = t.cellImage(0, 7);
+  for (const int column : {0, 2, 4}) {
+    QVERIFY(t.cellImage(0, column) != blank);
+    QCOMPARE(t.cellImage(0, column + 1), blank);
+  }
+}
+
+// 600 ms shown, 300 hidden, as xterm blinks.
+void TestTerminalView::blinkingTextBlinks() {
+  HostShown t;
+  t.show(QStringLiteral("\x1b[5mB\x1b[m"));
+  t.clock.runFor(50);
+  const QImage shown = t.cellImage(0, 0);
+  const QImage blank = t.cellImage(0, 5);
+  QVERIFY(shown != blank);
+  t.clock.runFor(600);
+  QCOMPARE(t.cellImage(0, 0), blank);
+  t.clock.runFor(300);
+  QCOMPARE(t.cellImage(0, 0), shown);
 }
 
 QUORRIN_TEST(TestTerminalView);

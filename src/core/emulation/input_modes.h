@@ -18,6 +18,8 @@ struct InputModes {
   MouseEncoding mouseEncoding = MouseEncoding::Default;
   bool bracketedPaste = false;  // ?2004
   bool focusEvents = false;     // ?1004
+  // LNM (20): a line feed from the host also returns the cursor, and Return sends CR LF.
+  bool lineFeedNewLine = false;
 
   bool operator==(const InputModes&) const = default;
 };

@@ -21,6 +21,10 @@ class Terminal {
   void resize(int rows, int columns) { state_.resize(rows, columns); }
   void setCallText(const CallText& text) { state_.setCallText(text); }
   void setProfile(const TerminalProfile& profile) { state_.setProfile(profile); }
+  void callEnded() { state_.callEnded(); }
+  // What the host asked to be answered, for the line of its call (see TerminalState).
+  QByteArray takeReplies() { return state_.takeReplies(); }
+  std::optional<QString> takeTitle() { return state_.takeTitle(); }
 
   const Screen& screen() const { return screen_; }
   Screen& screen() { return screen_; }

@@ -1,35 +1,35 @@
 #include "core/emulation/terminal_state.h"
 
 #include "core/emulation/cell_width.h"
+#include "core/emulation/graphic_rendition.h"
 #include "core/emulation/unicode_width.h"
 
 #include <QChar>
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
 constexpr int kTabWidth = 8;
 
-// SGR colours 0..7 (black, red, green, yellow, blue, magenta, cyan, white)
-// in the text palette, whose order is black, blue, green, cyan, red...
-constexpr std::array<std::uint8_t, 8> kAnsiToPalette{0, 4, 2, 6, 1, 5, 3, 7};
-constexpr std::uint8_t kBright = 8;
-
 }  // namespace
 
 TerminalState::TerminalState(Screen& screen) : screen_(screen) {
   bottom_ = screen_.rows() - 1;
+  right_ = screen_.columns() - 1;
   resetTabs();
 }
 
 // --- printing ---
 
+// A character a host's character set changes stands for one byte the host
+// sent, and takes one column whatever its width elsewhere.
 void TerminalState::print(QStringView text) {
   const qsizetype size = text.size();
+  const bool mapped = charsets_.active();
+  char32_t ch = 0;
   for (qsizetype i = 0; i < size; ++i) {
-    char32_t ch = text[i].unicode();
+    ch = text[i].unicode();
     if (QChar::isSurrogate(ch)) {
       if (QChar::isHighSurrogate(ch) && i + 1 < size && text[i + 1].isLowSurrogate()) {
         ch = QChar::surrogateToUcs4(static_cast<char16_t>(ch), text[++i].unicode());
@@ -37,8 +37,13 @@ void TerminalState::print(QStringView text) {
         ch = 0xFFFD;
       }
     }
-    put(ch);
+    if (mapped && ch < 0x80) {
+      put(charsets_.map(ch), 1);
+    } else {
+      put(ch, widthOf(ch));
+    }
   }
+  lastPrinted_ = ch;
 }
 
 int TerminalState::widthOf(char32_t ch) const {
@@ -46,26 +51,29 @@ int TerminalState::widthOf(char32_t ch) const {
                                                    : unicodeCellWidth(ch, callText_.ambiguousWide);
 }
 
-void TerminalState::put(char32_t ch) {
+void TerminalState::put(char32_t ch, int width) {
   const int columns = screen_.columns();
-  const int width = std::min(widthOf(ch), columns);
+  width = std::min(width, columns);
   if (width == 0) return attachMark(ch);
   if (wrapNext_) {
     wrapNext_ = false;
-    column_ = 0;
     index();
+    column_ = left_;
   }
-  if (column_ + width > columns) {
-    // A double-width character does not fit in the last column.
+  // Text wraps at the right margin, or at the screen's edge beyond it.
+  const int edge = column_ <= right_ ? right_ + 1 : columns;
+  if (column_ + width > edge) {
+    // A double-width character does not fit before the edge.
     if (autoWrap_) {
-      screen_.fill(row_, column_, columns, blank());
-      column_ = 0;
+      screen_.fill(row_, column_, edge, blank());
       index();
+      column_ = left_;
     } else {
-      column_ = columns - width;
+      column_ = std::max(0, edge - width);
     }
   }
-  if (insertMode_) screen_.insertCells(row_, column_, width, blank());
+  column_ = std::min(column_, columns - width);
+  if (insertMode_) screen_.insertCells(row_, column_, width, blank(), inColumns() ? right_ + 1 : columns);
   Cell* cells = screen_.row(row_);
   Cell* at = cells + column_;
   if (at->half == CellHalf::Right) {
@@ -76,16 +84,18 @@ void TerminalState::put(char32_t ch) {
     at[width].ch = U' ';
     at[width].half = CellHalf::Single;
   }
+  const auto attributes = static_cast<std::uint16_t>(pen_.attributes | hostLook_);
   if (width == 1) {
-    *at = Cell{ch, pen_.fg, pen_.bg, pen_.attributes, CellHalf::Single};
+    *at = Cell{ch, pen_.fg, pen_.bg, attributes, CellHalf::Single};
   } else {
-    at[0] = Cell{ch, pen_.fg, pen_.bg, pen_.attributes, CellHalf::Left};
-    at[1] = Cell{ch, pen_.fg, pen_.bg, pen_.attributes, CellHalf::Right};
+    at[0] = Cell{ch, pen_.fg, pen_.bg, attributes, CellHalf::Left};
+    at[1] = Cell{ch, pen_.fg, pen_.bg, attributes, CellHalf::Right};
   }
   screen_.touch(row_);
   column_ += width;
-  if (column_ >= columns) {
-    column_ = columns - 1;
+  const int last = std::max(column_ - width, edge - 1);
+  if (column_ > last) {
+    column_ = last;
     wrapNext_ = autoWrap_;
   }
 }
@@ -111,10 +121,12 @@ void TerminalState::attachMark(char32_t mark) {
 
 void TerminalState::execute(char16_t control) {
   switch (control) {
-    case 0x08:  // BS
+    case 0x08: {  // BS
       wrapNext_ = false;
-      if (column_ > 0) --column_;
+      const int limit = column_ >= left_ ? left_ : 0;
+      if (column_ > limit) --column_;
       break;
+    }
     case 0x09:  // HT
       tab(1);
       break;
@@ -123,29 +135,52 @@ void TerminalState::execute(char16_t control) {
     case 0x0C:
       wrapNext_ = false;
       index();
+      if (inputModes_.lineFeedNewLine) carriageReturn();
       break;
     case 0x0D:  // CR
       wrapNext_ = false;
-      column_ = 0;
+      carriageReturn();
       break;
-    default:  // ENQ, BEL, NUL, SO, SI, CAN, SUB...: nothing on the screen
+    case 0x0E:  // SO, SI: the host's terminal alone shifts character sets
+    case 0x0F:
+      if (profile_.xterm()) charsets_.gl = control == 0x0E ? 1 : 0;
+      break;
+    default:  // ENQ, BEL, NUL, CAN, SUB...: nothing on the screen
       break;
   }
 }
 
+void TerminalState::carriageReturn() { column_ = originMode_ || column_ >= left_ ? left_ : 0; }
+
 void TerminalState::index() {
-  if (row_ == bottom_) {
-    screen_.scrollUp(top_, bottom_, 1, blank());
+  if (row_ == bottom_ && inColumns()) {
+    scrollRegionUp(1);
   } else if (row_ < screen_.rows() - 1) {
     ++row_;
   }
 }
 
 void TerminalState::reverseIndex() {
-  if (row_ == top_) {
-    screen_.scrollDown(top_, bottom_, 1, blank());
+  if (row_ == top_ && inColumns()) {
+    scrollRegionDown(1);
   } else if (row_ > 0) {
     --row_;
+  }
+}
+
+void TerminalState::scrollRegionUp(int count) {
+  if (fullWidth()) {
+    screen_.scrollUp(top_, bottom_, count, blank());
+  } else {
+    screen_.scrollColumnsUp(top_, bottom_, left_, right_, count, blank());
+  }
+}
+
+void TerminalState::scrollRegionDown(int count) {
+  if (fullWidth()) {
+    screen_.scrollDown(top_, bottom_, count, blank());
+  } else {
+    screen_.scrollColumnsDown(top_, bottom_, left_, right_, count, blank());
   }
 }
 
@@ -155,9 +190,17 @@ void TerminalState::moveTo(int row, int column) {
   wrapNext_ = false;
 }
 
+void TerminalState::moveInOrigin(int row, int column) {
+  if (originMode_) {
+    moveTo(std::min(top_ + std::max(0, row), bottom_), std::min(left_ + std::max(0, column), right_));
+  } else {
+    moveTo(row, column);
+  }
+}
+
 void TerminalState::tab(int count) {
   wrapNext_ = false;
-  const int last = screen_.columns() - 1;
+  const int last = column_ <= right_ ? right_ : screen_.columns() - 1;
   while (count-- > 0 && column_ < last) {
     do {
       ++column_;
@@ -170,16 +213,30 @@ void TerminalState::resetTabs() {
   for (std::size_t c = kTabWidth; c < tabs_.size(); c += kTabWidth) tabs_[c] = true;
 }
 
-void TerminalState::save() { saved_ = {row_, column_, pen_, originMode_}; }
+void TerminalState::resetMargins() {
+  top_ = 0;
+  bottom_ = screen_.rows() - 1;
+  left_ = 0;
+  right_ = screen_.columns() - 1;
+}
+
+void TerminalState::save() { savedSlot() = {row_, column_, pen_, originMode_, wrapNext_, charsets_, true}; }
 
 void TerminalState::restore() {
-  originMode_ = saved_.originMode;
-  pen_ = saved_.pen;
-  moveTo(saved_.row, saved_.column);
+  const Saved saved = savedSlot();
+  originMode_ = saved.originMode;
+  pen_ = saved.pen;
+  if (!profile_.xterm()) return moveTo(saved.row, saved.column);
+  moveInOrigin(saved.row - (originMode_ ? top_ : 0), saved.column - (originMode_ ? left_ : 0));
+  charsets_ = saved.saved ? saved.charsets : Charsets{};
+  wrapNext_ = saved.wrapNext;
 }
 
 void TerminalState::escDispatch(const VtSequence& s) {
-  if (s.collected != 0) return;  // character set choices and the like
+  if (s.collected != 0) {  // character set choices and the like
+    if (profile_.xterm()) hostEsc(s);
+    return;
+  }
   switch (s.final) {
     case u'7':
       save();
@@ -192,9 +249,9 @@ void TerminalState::escDispatch(const VtSequence& s) {
       index();
       break;
     case u'E':
-      column_ = 0;
       wrapNext_ = false;
       index();
+      carriageReturn();
       break;
     case u'M':
       wrapNext_ = false;
@@ -206,13 +263,8 @@ void TerminalState::escDispatch(const VtSequence& s) {
     case u'c':
       reset();
       break;
-    case u'=':  // DECKPAM
-      inputModes_.applicationKeypad = true;
-      break;
-    case u'>':  // DECKPNM
-      inputModes_.applicationKeypad = false;
-      break;
     default:
+      if (profile_.xterm()) hostEsc(s);
       break;
   }
 }
@@ -258,9 +310,14 @@ const TerminalState::CsiHandler* TerminalState::csiHandlers() {
 }
 
 void TerminalState::csiDispatch(const VtSequence& s) {
+  if (profile_.xterm()) return hostCsi(s);
   // Private sequences other than the DEC modes ('?') belong to terminals this one is not.
   const bool decMode = s.collected == u'?' && (s.final == u'h' || s.final == u'l');
-  if (s.collected != 0 && !decMode) return;
+  if ((s.collected != 0 && !decMode) || s.colons != 0) return;
+  dispatchCsi(s);
+}
+
+void TerminalState::dispatchCsi(const VtSequence& s) {
   if (s.final < 0x40 || s.final > 0x7F) return;
   if (const CsiHandler handler = csiHandlers()[s.final - 0x40]) (this->*handler)(s);
 }
@@ -277,27 +334,33 @@ void TerminalState::cursorDown(const VtSequence& s) {
   moveTo(std::min(limit, row_ + s.param(0)), column_);
 }
 
-void TerminalState::cursorForward(const VtSequence& s) { moveTo(row_, column_ + s.param(0)); }
+void TerminalState::cursorForward(const VtSequence& s) {
+  const int limit = column_ <= right_ ? right_ : screen_.columns() - 1;
+  moveTo(row_, std::min(limit, column_ + s.param(0)));
+}
 
-void TerminalState::cursorBack(const VtSequence& s) { moveTo(row_, column_ - s.param(0)); }
+void TerminalState::cursorBack(const VtSequence& s) {
+  const int limit = column_ >= left_ ? left_ : 0;
+  moveTo(row_, std::max(limit, column_ - s.param(0)));
+}
 
 void TerminalState::nextLine(const VtSequence& s) {
   cursorDown(s);
-  column_ = 0;
+  carriageReturn();
 }
 
 void TerminalState::previousLine(const VtSequence& s) {
   cursorUp(s);
-  column_ = 0;
+  carriageReturn();
 }
 
-void TerminalState::column(const VtSequence& s) { moveTo(row_, s.param(0) - 1); }
-
-void TerminalState::position(const VtSequence& s) {
-  int row = firstRow() + s.param(0) - 1;
-  if (originMode_) row = std::min(row, bottom_);
-  moveTo(row, s.param(1) - 1);
+void TerminalState::column(const VtSequence& s) {
+  int column = s.param(0) - 1;
+  if (originMode_) column = std::min(left_ + column, right_);
+  moveTo(row_, column);
 }
+
+void TerminalState::position(const VtSequence& s) { moveInOrigin(s.param(0) - 1, s.param(1) - 1); }
 
 void TerminalState::line(const VtSequence& s) {
   int row = firstRow() + s.param(0) - 1;
@@ -309,10 +372,11 @@ void TerminalState::forwardTab(const VtSequence& s) { tab(s.param(0)); }
 
 void TerminalState::backTab(const VtSequence& s) {
   wrapNext_ = false;
-  for (int count = s.param(0); count > 0 && column_ > 0; --count) {
+  const int limit = column_ >= left_ ? left_ : 0;
+  for (int count = s.param(0); count > 0 && column_ > limit; --count) {
     do {
       --column_;
-    } while (column_ > 0 && !tabs_[static_cast<std::size_t>(column_)]);
+    } while (column_ > limit && !tabs_[static_cast<std::size_t>(column_)]);
   }
 }
 
@@ -367,33 +431,40 @@ void TerminalState::eraseCharacters(const VtSequence& s) {
   screen_.fill(row_, column_, column_ + s.param(0), blank());
 }
 
+// Lines are inserted and deleted within the margins, from the cursor's row down.
 void TerminalState::insertLines(const VtSequence& s) {
-  if (!inRegion()) return;
-  screen_.scrollDown(row_, bottom_, s.param(0), blank());
-  moveTo(row_, 0);
+  if (!inRegion() || !inColumns()) return;
+  if (fullWidth()) {
+    screen_.scrollDown(row_, bottom_, s.param(0), blank());
+  } else {
+    screen_.scrollColumnsDown(row_, bottom_, left_, right_, s.param(0), blank());
+  }
+  moveTo(row_, left_);
 }
 
 void TerminalState::deleteLines(const VtSequence& s) {
-  if (!inRegion()) return;
-  screen_.deleteRows(row_, bottom_, s.param(0), blank());
-  moveTo(row_, 0);
+  if (!inRegion() || !inColumns()) return;
+  if (fullWidth()) {
+    screen_.deleteRows(row_, bottom_, s.param(0), blank());
+  } else {
+    screen_.scrollColumnsUp(row_, bottom_, left_, right_, s.param(0), blank());
+  }
+  moveTo(row_, left_);
 }
 
 void TerminalState::insertCharacters(const VtSequence& s) {
   wrapNext_ = false;
-  screen_.insertCells(row_, column_, s.param(0), blank());
+  if (inColumns()) screen_.insertCells(row_, column_, s.param(0), blank(), right_ + 1);
 }
 
 void TerminalState::deleteCharacters(const VtSequence& s) {
   wrapNext_ = false;
-  screen_.deleteCells(row_, column_, s.param(0), blank());
+  if (inColumns()) screen_.deleteCells(row_, column_, s.param(0), blank(), right_ + 1);
 }
 
-void TerminalState::scrollUp(const VtSequence& s) { screen_.scrollUp(top_, bottom_, s.param(0), blank()); }
+void TerminalState::scrollUp(const VtSequence& s) { scrollRegionUp(s.param(0)); }
 
-void TerminalState::scrollDown(const VtSequence& s) {
-  screen_.scrollDown(top_, bottom_, s.param(0), blank());
-}
+void TerminalState::scrollDown(const VtSequence& s) { scrollRegionDown(s.param(0)); }
 
 void TerminalState::scrollRegion(const VtSequence& s) {
   const int top = s.param(0) - 1;
@@ -401,7 +472,18 @@ void TerminalState::scrollRegion(const VtSequence& s) {
   if (top >= bottom) return;
   top_ = top;
   bottom_ = bottom;
-  moveTo(firstRow(), 0);
+  home();
+}
+
+// With left and right margins on, CSI s sets them (DECSLRM); otherwise it saves the cursor.
+void TerminalState::saveCursor(const VtSequence& s) {
+  if (!leftRightMode_) return save();
+  const int left = s.param(0) - 1;
+  const int right = std::min(s.param(1, screen_.columns()), screen_.columns()) - 1;
+  if (left >= right) return;
+  left_ = left;
+  right_ = right;
+  home();
 }
 
 // --- modes and rendition ---
@@ -415,7 +497,11 @@ void TerminalState::setMode(const VtSequence& s, bool on) {
   for (int i = 0; i < s.paramCount; ++i) {
     const int mode = s.params[static_cast<std::size_t>(i)];
     if (!dec) {
-      if (mode == 4) insertMode_ = on;
+      if (mode == 4) {
+        insertMode_ = on;
+      } else if (mode == 20 && profile_.xterm()) {
+        inputModes_.lineFeedNewLine = on;
+      }
       continue;
     }
     switch (mode) {
@@ -424,7 +510,7 @@ void TerminalState::setMode(const VtSequence& s, bool on) {
         break;
       case 6:
         originMode_ = on;
-        moveTo(firstRow(), 0);
+        home();
         break;
       case 7:
         autoWrap_ = on;
@@ -434,99 +520,14 @@ void TerminalState::setMode(const VtSequence& s, bool on) {
         cursorVisible_ = on;
         break;
       default:
-        setInputMode(mode, on);
+        if (profile_.xterm()) setDecMode(mode, on);
         break;
     }
   }
 }
 
-// The modes of the keyboard, the mouse and pasting that only the view reads.
-// A mouse mode switched off ends reporting whichever was on, as xterm has it;
-// an encoding switched off ends only itself.
-void TerminalState::setInputMode(int mode, bool on) {
-  using Mouse = InputModes::Mouse;
-  using Encoding = InputModes::MouseEncoding;
-  const auto tracking = [&](Mouse which) { inputModes_.mouse = on ? which : Mouse::Off; };
-  const auto encoding = [&](Encoding which) {
-    if (on) {
-      inputModes_.mouseEncoding = which;
-    } else if (inputModes_.mouseEncoding == which) {
-      inputModes_.mouseEncoding = Encoding::Default;
-    }
-  };
-  switch (mode) {
-    case 9:
-      return tracking(Mouse::Press);
-    case 1000:
-      return tracking(Mouse::PressRelease);
-    case 1002:
-      return tracking(Mouse::ButtonMotion);
-    case 1003:
-      return tracking(Mouse::AnyMotion);
-    case 1004:
-      inputModes_.focusEvents = on;
-      return;
-    case 1005:
-      return encoding(Encoding::Utf8);
-    case 1006:
-      return encoding(Encoding::Sgr);
-    case 1015:
-      return encoding(Encoding::Urxvt);
-    case 2004:
-      inputModes_.bracketedPaste = on;
-      return;
-    default:
-      return;
-  }
-}
-
 void TerminalState::graphicRendition(const VtSequence& s) {
-  const int count = std::max(1, s.paramCount);
-  for (int i = 0; i < count; ++i) {
-    const int p = s.rawParam(i);
-    if (p == 0) {
-      pen_ = Pen{};
-    } else if (p == 1) {
-      pen_.attributes |= kBold;
-    } else if (p == 4) {
-      pen_.attributes |= kUnderline;
-    } else if (p == 7) {
-      pen_.attributes |= kReverse;
-    } else if (p == 8) {
-      pen_.attributes |= kConcealed;
-    } else if (p == 22) {
-      pen_.attributes &= static_cast<std::uint8_t>(~kBold);
-    } else if (p == 24) {
-      pen_.attributes &= static_cast<std::uint8_t>(~kUnderline);
-    } else if (p == 27) {
-      pen_.attributes &= static_cast<std::uint8_t>(~kReverse);
-    } else if (p == 28) {
-      pen_.attributes &= static_cast<std::uint8_t>(~kConcealed);
-    } else if (p >= 30 && p <= 37) {
-      pen_.fg = kAnsiToPalette[static_cast<std::size_t>(p - 30)];
-    } else if (p == 39) {
-      pen_.fg = kDefaultColour;
-    } else if (p >= 40 && p <= 47) {
-      pen_.bg = kAnsiToPalette[static_cast<std::size_t>(p - 40)];
-    } else if (p == 49) {
-      pen_.bg = kDefaultColour;
-    } else if (p >= 90 && p <= 97) {
-      pen_.fg = kAnsiToPalette[static_cast<std::size_t>(p - 90)] + kBright;
-    } else if (p >= 100 && p <= 107) {
-      pen_.bg = kAnsiToPalette[static_cast<std::size_t>(p - 100)] + kBright;
-    } else if ((p == 38 || p == 48) && s.rawParam(i + 1) == 5) {
-      // 256-colour form: its first 16 are the palette; the rest has no place here.
-      const int index = s.rawParam(i + 2);
-      if (index < 16) {
-        const auto colour = static_cast<std::uint8_t>(kAnsiToPalette[static_cast<std::size_t>(index % 8)] +
-                                                      (index >= 8 ? kBright : 0));
-        (p == 38 ? pen_.fg : pen_.bg) = colour;
-      }
-      i += 2;
-    } else if ((p == 38 || p == 48) && s.rawParam(i + 1) == 2) {
-      i += 4;  // a direct colour, which the palette cannot show
-    }
-  }
+  applyGraphicRendition(pen_, s, profile_.xterm());
 }
 
 // --- whole screen ---
@@ -537,9 +538,11 @@ void TerminalState::clearScreen() {
 }
 
 void TerminalState::reset() {
+  if (wideColumns_) setGrid(screen_.rows(), kNarrowColumns);
+  if (screen_.alternate()) screen_.setAlternate(false, blank());
+  resetHostModes();
   pen_ = Pen{};
-  top_ = 0;
-  bottom_ = screen_.rows() - 1;
+  resetMargins();
   autoWrap_ = true;
   originMode_ = false;
   insertMode_ = false;
@@ -551,9 +554,34 @@ void TerminalState::reset() {
 }
 
 void TerminalState::resize(int rows, int columns) {
-  const int movedUp = screen_.resize(rows, columns, row_, blank());
-  top_ = 0;
-  bottom_ = screen_.rows() - 1;
-  resetTabs();
-  moveTo(row_ - movedUp, column_);
+  if (!profile_.xterm()) {
+    const Screen::Moved moved = screen_.resize(rows, columns, row_, 0, blank());
+    resetMargins();
+    resetTabs();
+    moveTo(row_ - moved.shown, column_);
+    return;
+  }
+  setGrid(rows, columns);
 }
+
+// The host's terminal keeps its tab stops and saved cursors across a new size, as xterm does.
+void TerminalState::setGrid(int rows, int columns) {
+  Saved& other = saved_[screen_.alternate() ? 0 : 1];
+  const Screen::Moved moved = screen_.resize(rows, columns, row_, other.row, blank());
+  other.row = std::max(0, other.row - moved.other);
+  Saved& own = savedSlot();
+  own.row = std::max(0, own.row - moved.shown);
+  resetMargins();
+  const std::size_t before = tabs_.size();
+  tabs_.resize(static_cast<std::size_t>(screen_.columns()), false);
+  for (std::size_t c = before; c < tabs_.size(); ++c) tabs_[c] = c % kTabWidth == 0;
+  moveTo(row_ - moved.shown, column_);
+}
+
+void TerminalState::setProfile(const TerminalProfile& profile) {
+  if (profile_.xterm() && !profile.xterm()) leaveHost();
+  profile_ = profile;
+  hostLook_ = profile.xterm() ? kHostTerminal : 0;
+}
+
+void TerminalState::callEnded() { pen_ = Pen{}; }

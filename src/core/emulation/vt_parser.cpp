@@ -13,7 +13,7 @@ struct Transition {
   State next = State::Ground;
 };
 
-constexpr int kStates = static_cast<int>(State::ControlString) + 1;
+constexpr int kStates = static_cast<int>(State::OscString) + 1;
 using Table = std::array<std::array<Transition, 128>, kStates>;
 
 // The transitions of the DEC parser for the 7-bit characters, one row per state.
@@ -37,22 +37,21 @@ constexpr Table buildTable() {
   set(State::Escape, 0x20, 0x2F, kCollect, State::EscapeIntermediate);
   set(State::Escape, 0x30, 0x7E, kEscDispatch, State::Ground);
   set(State::Escape, '[', '[', kNone, State::CsiEntry);
-  for (const char c : {']', 'P', 'X', '^', '_'}) set(State::Escape, c, c, kNone, State::ControlString);
+  set(State::Escape, ']', ']', kNone, State::OscString);
+  for (const char c : {'P', 'X', '^', '_'}) set(State::Escape, c, c, kNone, State::ControlString);
 
   set(State::EscapeIntermediate, 0x20, 0x2F, kCollect, State::EscapeIntermediate);
   set(State::EscapeIntermediate, 0x30, 0x7E, kEscDispatch, State::Ground);
 
   set(State::CsiEntry, 0x20, 0x2F, kCollect, State::CsiIntermediate);
   set(State::CsiEntry, 0x30, 0x39, kParam, State::CsiParam);
-  set(State::CsiEntry, ';', ';', kParam, State::CsiParam);
-  set(State::CsiEntry, ':', ':', kNone, State::CsiIgnore);
+  set(State::CsiEntry, ':', ';', kParam, State::CsiParam);
   set(State::CsiEntry, 0x3C, 0x3F, kCollect, State::CsiParam);
   set(State::CsiEntry, 0x40, 0x7E, kCsiDispatch, State::Ground);
 
   set(State::CsiParam, 0x20, 0x2F, kCollect, State::CsiIntermediate);
   set(State::CsiParam, 0x30, 0x39, kParam, State::CsiParam);
-  set(State::CsiParam, ';', ';', kParam, State::CsiParam);
-  set(State::CsiParam, ':', ':', kNone, State::CsiIgnore);
+  set(State::CsiParam, ':', ';', kParam, State::CsiParam);
   set(State::CsiParam, 0x3C, 0x3F, kNone, State::CsiIgnore);
   set(State::CsiParam, 0x40, 0x7E, kCsiDispatch, State::Ground);
 
@@ -85,6 +84,10 @@ void VtParser::feed(QStringView text) {
       if (p == end) return;
     }
     const char16_t c = *p++;
+    if (state_ == State::OscString) {
+      oscCharacter(c);
+      continue;
+    }
     if (c >= 0x80) {
       if (state_ != State::Ground && state_ != State::ControlString) {
         state_ = State::Ground;
@@ -98,9 +101,23 @@ void VtParser::feed(QStringView text) {
   }
 }
 
-void VtParser::enter(State next) {
-  state_ = next;
-  if (next == State::Escape || next == State::CsiEntry) sequence_ = {};
+// BEL or ESC ends the string (ESC as the start of ST, or of whatever the host
+// sends after a string it did not end); CAN and SUB cancel it. Other controls
+// inside it are dropped.
+void VtParser::oscCharacter(char16_t c) {
+  if (c == 0x07 || c == 0x1B) {
+    if (!oscTooLong_) handler_.oscDispatch(osc_);
+    enter(c == 0x1B ? State::Escape : State::Ground);
+  } else if (c == 0x18 || c == 0x1A) {
+    enter(State::Ground);
+  } else if (c >= 0x20 && !oscTooLong_) {
+    if (osc_.size() < kMaxOscLength) {
+      osc_.append(QChar(c));
+    } else {
+      oscTooLong_ = true;
+      osc_.clear();
+    }
+  }
 }
 
 void VtParser::perform(std::uint8_t action, char16_t c) {
@@ -119,15 +136,19 @@ void VtParser::perform(std::uint8_t action, char16_t c) {
       }
       break;
     case kParam:
-      if (c == u';') {
-        if (sequence_.paramCount == 0) sequence_.paramCount = 1;
+      if (sequence_.paramCount == 0) {
+        sequence_.paramCount = 1;
+        sequence_.params[0] = 0;
+      }
+      if (c == u';' || c == u':') {
         if (sequence_.paramCount < VtSequence::kMaxParams) {
+          sequence_.params[static_cast<std::size_t>(sequence_.paramCount)] = 0;
+          if (c == u':') sequence_.colons |= 1u << sequence_.paramCount;
           ++sequence_.paramCount;
         } else {
           sequence_.tooMany = true;
         }
       } else {
-        if (sequence_.paramCount == 0) sequence_.paramCount = 1;
         int& value = sequence_.params[static_cast<std::size_t>(sequence_.paramCount - 1)];
         value = std::min(VtSequence::kMaxParamValue, value * 10 + (c - u'0'));
       }
