@@ -123,7 +123,7 @@ inline QByteArray makeHostStream(qsizetype bytes, bool onlyText = false) {
 inline void hostCallUp(RecordingLine& line) {
   line.setCarrier(false);
   line.profile = {TerminalKind::Xterm, true};
-  line.call = {TextEncoding::Utf8, false};
+  line.text = {TextEncoding::Utf8, false};
   line.setCarrier(true);
 }
 

@@ -146,9 +146,11 @@ double programSeconds(const QString& hostDir, const QString& downDir) {
   // The session's end, after the data: the tool must have finished it well.
   QElapsedTimer end;
   end.start();
-  while (!ended && end.elapsed() < kLimitMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  while (!ended && end.elapsed() < kLimitMs)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
   if (!ended || !ended->ok()) {
-    std::printf("the program's transfer did not end well: %d %s\n", ended ? int(ended->end) : -1, ended ? qPrintable(ended->reason) : "");
+    std::printf("the program's transfer did not end well: %d %s\n", ended ? int(ended->end) : -1,
+                ended ? qPrintable(ended->reason) : "");
     return -1;
   }
   return seconds;
@@ -187,7 +189,8 @@ int main(int argc, char** argv) {
   const double relayed = median(file, relayedSeconds);
   const double ours = median(file, programSeconds);
   if (plain <= 0 || relayed <= 0 || ours <= 0) {
-    std::printf("a download failed (plain %.2f s, through cat %.2f s, program %.2f s)\n", plain, relayed, ours);
+    std::printf("a download failed (plain %.2f s, through cat %.2f s, program %.2f s)\n", plain, relayed,
+                ours);
     return 1;
   }
   std::printf("plain rz: %.2f s (%.0f KB/s)\n", plain, kFileBytes / 1024.0 / plain);

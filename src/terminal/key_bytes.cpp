@@ -185,7 +185,8 @@ QByteArray xtermPlainBytes(int key, Qt::KeyboardModifiers modifiers, const QStri
   switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      return QByteArray("\r");
+      // A host that set line feed/new line mode (LNM) has Return send CR LF, as xterm does.
+      return QByteArray(target.modes.lineFeedNewLine ? "\r\n" : "\r");
     case Qt::Key_Backspace:
       return QByteArray(1, target.profile.backspaceSendsDelete != ctrl ? kDel : kBs);
     case Qt::Key_Tab:

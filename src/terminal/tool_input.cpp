@@ -1,8 +1,9 @@
 #include "terminal/tool_input.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 ToolInput::ToolInput() {
   int fds[2];

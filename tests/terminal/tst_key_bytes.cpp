@@ -231,6 +231,14 @@ class TestKeyBytes : public QObject {
     QCOMPARE(keyBytes(Qt::Key_Backspace, kCtrl, QString(), target), QByteArray("\x7f"));
   }
 
+  // A host that set line feed/new line mode (LNM, CSI 20 h) gets CR LF for Return.
+  void returnInNewLineMode() {
+    KeyTarget target = host();
+    target.modes.lineFeedNewLine = true;
+    QCOMPARE(keyBytes(Qt::Key_Return, kNone, QStringLiteral("\r"), target), QByteArray("\r\n"));
+    QCOMPARE(keyBytes(Qt::Key_Enter, kNone, QStringLiteral("\r"), target), QByteArray("\r\n"));
+  }
+
   void pastes() {
     KeyTarget target = host();
     QCOMPARE(pastedBytes("ls\r", target), QByteArray("ls\r"));
