@@ -60,8 +60,38 @@ LineSession::LineSession(LineSessionParts parts, QObject* parent) : QObject(pare
   });
   connect(&p_.comm, &Comm::userTyped, this, [this](const QByteArray& bytes) {
     for (const QByteArray& line : typedLines_.feed(bytes))
-      if (!p_.comm.CarrierDetect() && isDialCommand(line)) openDayLog();
+      if (!p_.comm.CarrierDetect() && isDialCommand(line)) startCall(CallSession::Kind::Typed);
   });
+}
+
+// Every call goes into the day's log from its dial on.
+void LineSession::startCall(CallSession::Kind kind, std::optional<DirectoryEntry> entry,
+                            CallSession::Login login) {
+  retireCall();
+  openDayLog();
+  call_ = new CallSession(
+      CallSession::Context{
+          .parts = p_.calls,
+          .lineBusy = [this] { return running_ > 0 || p_.flags.online(); },
+          .whenLineSettles = [this](std::function<void()> work) { afterHangUp(std::move(work)); }},
+      kind, std::move(entry), login, this);
+  connect(call_, &CallSession::ended, this, [this, ended = call_.data()] {
+    if (call_ == ended) retireCall();
+  });
+}
+
+void LineSession::retireCall() {
+  if (CallSession* call = std::exchange(call_, nullptr)) call->retire();
+}
+
+void LineSession::dialEntry(const DirectoryEntry& entry, CallSession::Login login, const QString& dial) {
+  openDayLog();
+  send(dial);
+  startCall(CallSession::Kind::Directory, entry, login);
+}
+
+void LineSession::finishRecording() {
+  if (call_) call_->finishRecording();
 }
 
 void LineSession::openDayLog() {
@@ -75,26 +105,16 @@ LineSession::Running::~Running() {
   if (session_) --session_->running_;
 }
 
+// A carrier nobody dialled for is a call of its own.
 void LineSession::followCarrier() {
   if (ending_ || running_ > 0 || p_.flags.online()) return;
-  const bool carrier = p_.comm.CarrierDetect();
-  if (carrier == inCall_) return;
-  inCall_ = carrier;
-  // A transfer under way keeps its busy look; its end shows the state of the line.
-  if (p_.comm.TransferStatus() == Comm::TransferRunning) return;
-  if (carrier) {
-    openDayLog();
-    p_.showConnected();
-    p_.setPanel(1, QStringLiteral("回線がつながりました"));
-  } else {
-    p_.showOffline();
-    p_.setPanel(1, QStringLiteral("回線が切れました"));
-  }
+  // A call being dialled takes its own carrier.
+  if (p_.comm.CarrierDetect() && !call_) startCall(CallSession::Kind::Answered);
 }
 
 void LineSession::showLineState() {
   if (p_.flags.online()) return p_.showOnline();
-  if (inCall_ && p_.comm.CarrierDetect()) return p_.showConnected();
+  if (inCall() && p_.comm.CarrierDetect()) return p_.showConnected();
   p_.showOffline();
 }
 
@@ -107,7 +127,7 @@ void LineSession::send(const QString& text) { p_.comm.SendText(text + kCr); }
 
 void LineSession::DialAndLogin() {
   // The modem is in the middle of a call: "ATE1V1" would go to the far end as text.
-  if (inCall_) {
+  if (inCall()) {
     p_.dialogs.message(p_.window, Dialogs::Icon::Exclamation, QStringLiteral("電話をかける"),
                        QStringLiteral("回線はすでにつながっています。\n"
                                       "かけ直すときは、先に「電話を切る」で回線を切ってください。"),
@@ -123,6 +143,7 @@ void LineSession::DialAndLogin() {
     return;
   }
   const Running running(*this);
+  startCall(CallSession::Kind::Service);
   p_.resetClock();
   p_.flags.AbortFlag.clear();
   // The service writes code page 932 whatever the phone book says of the number.
@@ -130,7 +151,6 @@ void LineSession::DialAndLogin() {
   p_.showDialing();
   p_.comm.setReceiveNotify(false);
   p_.wait.beginDialogue();
-  openDayLog();
 
   const QPointer<LineSession> alive(this);
   const bool loggedIn = loginSteps();
@@ -236,7 +256,6 @@ bool LineSession::dropLine() {
     --hangingUp_;
     if (!hangingUp() && !afterHangUp_.empty()) QTimer::singleShot(0, this, &LineSession::runAfterHangUp);
   });
-  inCall_ = false;
   escapeOnHook_.reset();
   // On a line without modem lines this starts the modem's escape.
   p_.comm.setDtrLine(false);
@@ -252,6 +271,7 @@ bool LineSession::dropLine() {
   p_.announce(QStringLiteral("回線が切れました"));
   p_.flags.OnlineFlag = run_flag::onlineText(false);
   p_.flags.UnreadMail = run_flag::mailText(false);
+  retireCall();
   if (!p_.wait.pause(1000) || !alive) return true;
   if (!p_.comm.CarrierDetect()) showLamp(p_.setPanel, Lamp::CarrierDetect, false);
   return onHook;
@@ -282,8 +302,7 @@ void LineSession::hangUpCommand() {
                          QStringLiteral("回線を切ってもよろしいですか"), Dialogs::Buttons::OkCancel);
   if (answer != Dialogs::Answer::Ok) return;
   const QPointer<LineSession> alive(this);
-  Q_EMIT hangUpConfirmed();
-  if (!alive) return;
+  if (call_) call_->abort();
   p_.flags.AbortFlag = run_flag::kAbort.toString();
   p_.wait.wake();
   const bool onHook = HangUpLine();
@@ -323,7 +342,8 @@ bool LineSession::shutdown() {
                          Dialogs::Buttons::OkCancel) != Dialogs::Answer::Ok ||
       !alive)
     return false;
-  p_.beforeQuit();
+  // What a call still holds open for the user (a login being recorded) is finished before the line drops.
+  finishRecording();
   if (!alive) return false;
   ending_ = true;
   afterHangUp_.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/call_session.h"
 #include "core/modem_words.h"
 #include "core/wait_rules.h"
 #include "login/login_step.h"
@@ -48,19 +49,20 @@ struct LineSessionParts {
   // The shutdown is under way: the window takes no more commands and shows
   // the hang-up's progress until it closes.
   std::function<void()> showClosing = [] {};
-  // The user has confirmed quitting: what a call still holds open for the
-  // user (a login being recorded) is finished before the line drops.
-  std::function<void()> beforeQuit = [] {};
+  // What each call reaches.
+  CallParts calls;
 };
 
 // Making, using and ending the connection: the automatic dial and login, its
 // failure handling, hang-up, BYE and break. Every wait may outlive the window
 // (it closes inside it); each procedure stops as soon as it finds itself gone.
 //
-// A carrier that comes up while none of these runs and nobody is logged in
-// is a call the program did not dial (ATDT typed in the terminal, a modem
-// that answered): the window shows it as connected until the carrier goes or
-// the user hangs up, and refuses to dial over it.
+// Each call of the line is a CallSession, made at its dial: the service's by
+// DialAndLogin, a directory entry's by dialEntry, one typed in the terminal
+// when its dial command goes out, and one nobody dialled (a modem that
+// answered) when its carrier comes up while none of these runs and nobody is
+// logged in. A call the program did not dial itself is shown connected until
+// the carrier goes or the user hangs up, and no dial goes out over it.
 class LineSession : public QObject {
   Q_OBJECT
 
@@ -94,7 +96,14 @@ class LineSession : public QObject {
   void openDayLog();
 
   // A call the program did not dial is up.
-  bool inCall() const { return inCall_; }
+  bool inCall() const { return call_ && call_->connectedCall(); }
+  // The call now dialled or up; none between calls.
+  CallSession* call() const { return call_; }
+  // Dials a directory entry with `dial` (the modem's command, without its
+  // line end) and runs or records its login once the carrier is up.
+  void dialEntry(const DirectoryEntry& entry, CallSession::Login login, const QString& dial);
+  // "記録終了": the call's recorded login is offered for saving.
+  void finishRecording();
 
   // The line is being hung up (its pauses serve the window meanwhile).
   bool hangingUp() const { return hangingUp_ > 0; }
@@ -102,10 +111,6 @@ class LineSession : public QObject {
   // opened meanwhile would hold the hang-up's pauses open until it closed.
   // Dropped when the program is closing.
   void afterHangUp(std::function<void()> work);
-
- Q_SIGNALS:
-  // The user confirmed the hang-up command; the line drops next.
-  void hangUpConfirmed();
 
  public:
   // The state the line is in, for the window to show after a transfer or at
@@ -131,6 +136,9 @@ class LineSession : public QObject {
   bool runSteps(QList<LoginStep> steps);
   void send(const QString& text);
   bool dropLine();
+  void startCall(CallSession::Kind kind, std::optional<DirectoryEntry> entry = {},
+                 CallSession::Login login = CallSession::Login::None);
+  void retireCall();
   void runAfterHangUp();
   bool confirmOnHook();
   void warnOffHook(const QString& title);
@@ -142,7 +150,7 @@ class LineSession : public QObject {
   std::optional<bool> escapeOnHook_;
   bool ending_ = false;
   int running_ = 0;
-  bool inCall_ = false;
+  QPointer<CallSession> call_;
   int hangingUp_ = 0;
   std::vector<std::function<void()>> afterHangUp_;
   // What the user types in the terminal, for the modem's dial commands among it.

@@ -221,7 +221,7 @@ void Mainx::defineCommands() {
   commands_.insert(QStringLiteral("M_tel"), [this] { dialCommand(); });
   commands_.insert(QStringLiteral("M_close"), [this] { session_->hangUpCommand(); });
   commands_.insert(QStringLiteral("M_dir"), [this] { directoryCommand(); });
-  commands_.insert(QStringLiteral("M_recEnd"), [this] { directoryCall_->finishRecording(); });
+  commands_.insert(QStringLiteral("M_recEnd"), [this] { session_->finishRecording(); });
   commands_.insert(QStringLiteral("M_brk"), [this] { session_->breakCommand(); });
   commands_.insert(QStringLiteral("m_bye"), [this] { session_->byeCommand(); });
   commands_.insert(QStringLiteral("M_NifBye"), [this] { session_->byeCommand(); });
@@ -335,9 +335,9 @@ void Mainx::directoryCommand() {
                 return services_.modal(dialog);
               },
           .dial =
-              [this](const DirectoryEntry& entry) { return dialEntry(entry, DirectoryCall::Mode::Replay); },
+              [this](const DirectoryEntry& entry) { return dialEntry(entry, CallSession::Login::Replay); },
           .record =
-              [this](const DirectoryEntry& entry) { return dialEntry(entry, DirectoryCall::Mode::Record); },
+              [this](const DirectoryEntry& entry) { return dialEntry(entry, CallSession::Login::Record); },
           .logFolder = services_.home.logFolder()},
       this);
   placeCentred(window);
@@ -347,7 +347,7 @@ void Mainx::directoryCommand() {
 // A directory entry is dialled as the user dials by hand in the terminal: the
 // network modem takes the command, and the call that comes up is one the
 // program did not dial. Its login, run or recorded, follows the call.
-bool Mainx::dialEntry(const DirectoryEntry& entry, DirectoryCall::Mode mode) {
+bool Mainx::dialEntry(const DirectoryEntry& entry, CallSession::Login login) {
   QString refusal;
   if (!Comm1->PortOpen())
     refusal = QStringLiteral("COM%1 が開いていないので、電話をかけられません。").arg(Comm1->PortNumber());
@@ -357,9 +357,7 @@ bool Mainx::dialEntry(const DirectoryEntry& entry, DirectoryCall::Mode mode) {
     services_.dialogs.message(this, Dialogs::Icon::Exclamation, kTitle, refusal, Dialogs::Buttons::Ok);
     return false;
   }
-  session_->openDayLog();
-  Comm1->SendText(dialText(entry) + u'\r');
-  directoryCall_->begin(entry, mode);
+  session_->dialEntry(entry, login, dialText(entry));
   return true;
 }
 
@@ -377,51 +375,47 @@ void Mainx::openMonitor(const QString& monitorUserId) {
 }
 
 // "記録終了" stands beside the progress area and in the menu while a login is recorded.
-void Mainx::wireDirectoryCall() {
+CallParts Mainx::callParts() {
   auto* recordEnd = new QPushButton(QStringLiteral("記録終了"), statusBar());
   recordEnd->setObjectName(QStringLiteral("recordEnd"));
   recordEnd->setFocusPolicy(Qt::TabFocus);
   StatusBar1->addAfterProgress(recordEnd);
-  directoryCall_ = new DirectoryCall(
-      DirectoryCallParts{
-          .comm = *Comm1,
-          .secrets = services_.secrets,
-          .dialogs = services_.dialogs,
-          .window = this,
-          .bookPath = services_.home.phoneBookFile(),
-          .showProgress =
-              [this](const QString& text) {
-                if (text.isEmpty()) return StatusBar1->hideTransferProgress();
-                StatusBar1->showActivity(text, 1, 1);
-              },
-          .setStatus = [this](const QString& text) { StatusBar1->setText(1, text); },
-          .editRecorded =
-              [this](const DirectoryEntry& recorded, const QString& title,
-                     const DirectoryCallParts::Save& save) {
-                bool saved = false;
-                EntryDialog dialog(
-                    recorded, title,
-                    [&saved, &save](const DirectoryEntry& changed) {
-                      QString why = save(changed);
-                      saved = why.isEmpty();
-                      return why;
-                    },
-                    services_.dialogs, services_.secrets, services_.home.logFolder(), this);
-                placeCentred(dialog);
-                services_.modal(dialog);
-                return saved;
-              },
-          .showRecording =
-              [this, recordEnd](bool recording) {
-                recordEnd->setVisible(recording);
-                controls_.menus[QStringLiteral("M_recEnd")]->setVisible(recording);
-              },
-          .showDialing = [this] { ShowDialingState(controls_); },
-          .showLineState = [this] { session_->showLineState(); },
-          .whenLineSettles = [this](std::function<void()> work) { session_->afterHangUp(std::move(work)); }},
-      this);
-  connect(recordEnd, &QPushButton::clicked, directoryCall_, &DirectoryCall::finishRecording);
-  connect(session_, &LineSession::hangUpConfirmed, directoryCall_, &DirectoryCall::abort);
+  connect(recordEnd, &QPushButton::clicked, this, [this] { session_->finishRecording(); });
+  return CallParts{
+      .comm = *Comm1,
+      .secrets = services_.secrets,
+      .dialogs = services_.dialogs,
+      .window = this,
+      .bookPath = services_.home.phoneBookFile(),
+      .showProgress =
+          [this](const QString& text) {
+            if (text.isEmpty()) return StatusBar1->hideTransferProgress();
+            StatusBar1->showActivity(text, 1, 1);
+          },
+      .setStatus = [this](const QString& text) { StatusBar1->setText(1, text); },
+      .editRecorded =
+          [this](const DirectoryEntry& recorded, const QString& title, const CallParts::Save& save) {
+            bool saved = false;
+            EntryDialog dialog(
+                recorded, title,
+                [&saved, &save](const DirectoryEntry& changed) {
+                  QString why = save(changed);
+                  saved = why.isEmpty();
+                  return why;
+                },
+                services_.dialogs, services_.secrets, services_.home.logFolder(), this);
+            placeCentred(dialog);
+            services_.modal(dialog);
+            return saved;
+          },
+      .showRecording =
+          [this, recordEnd](bool recording) {
+            recordEnd->setVisible(recording);
+            controls_.menus[QStringLiteral("M_recEnd")]->setVisible(recording);
+          },
+      .showDialing = [this] { ShowDialingState(controls_); },
+      .showConnected = [this] { ShowConnectedState(controls_); },
+      .showOffline = [this] { ShowOfflineState(controls_); }};
 }
 
 // "中止" stands beside the progress area while lrzsz has the line.
@@ -509,7 +503,7 @@ void Mainx::wireConnection() {
                        .openAccountSettings = [this] { accountSettingsCommand(); },
                        .openGo = [this] { runCommand(QStringLiteral("M_gogo")); },
                        .showClosing = [this] { showClosing(); },
-                       .beforeQuit = [this] { directoryCall_->finishRecording(); }},
+                       .calls = callParts()},
       this);
   bplus_ =
       new BPlusCommands(BPlusParts{.comm = *Comm1,
@@ -528,7 +522,6 @@ void Mainx::wireConnection() {
   connect(wait_, &LineWait::waitStarted, waitFeedback_, &WaitFeedback::begin);
   connect(wait_, &LineWait::waitLengthened, waitFeedback_, &WaitFeedback::lengthened);
   connect(wait_, &LineWait::waitEnded, waitFeedback_, &WaitFeedback::end);
-  wireDirectoryCall();
   wireFileTransfers();
   connect(Comm1, &Comm::transferProgress, StatusBar1,
           [this](const QString& name, qint64 bytes, qint64 total) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connection/directory_call.h"
+#include "connection/call_session.h"
 #include "core/line.h"
 #include "core/run_flags.h"
 #include "core/settings.h"
@@ -126,8 +126,8 @@ class Mainx : public QMainWindow {
   void sendTenKey(int index);
   void focusTerminal();
   void openMonitor(const QString& monitorUserId);
-  bool dialEntry(const DirectoryEntry& entry, DirectoryCall::Mode mode);
-  void wireDirectoryCall();
+  bool dialEntry(const DirectoryEntry& entry, CallSession::Login login);
+  CallParts callParts();
   void wireFileTransfers();
   // Shows a settings dialog without waiting for it; one of each kind at a time.
   void openDialog(QPointer<QDialog>& slot, QDialog* dialog);
@@ -190,7 +190,6 @@ class Mainx : public QMainWindow {
   BPlusCommands* bplus_ = nullptr;
   FileTransferCommands* fileTransfers_ = nullptr;
   WaitFeedback* waitFeedback_ = nullptr;
-  DirectoryCall* directoryCall_ = nullptr;
   bool downloading_ = false;  // the running transfer is a B Plus receive
   TransferRate transferRate_;
   QPointer<Opnig> monitor_;

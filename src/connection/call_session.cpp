@@ -1,4 +1,4 @@
-#include "connection/directory_call.h"
+#include "connection/call_session.h"
 
 #include "connection/login_recording.h"
 #include "connection/login_replay_run.h"
@@ -30,8 +30,15 @@ QSet<QString> secretKeys(const QList<LoginStep>& steps) {
 
 }  // namespace
 
-DirectoryCall::DirectoryCall(DirectoryCallParts parts, QObject* parent)
-    : QObject(parent), p_(std::move(parts)), dialLimit_(p_.comm.clock()) {
+CallSession::CallSession(Context context, Kind kind, std::optional<DirectoryEntry> entry, Login login,
+                         QObject* parent)
+    : QObject(parent),
+      c_(std::move(context)),
+      p_(c_.parts),
+      kind_(kind),
+      entry_(entry.value_or(DirectoryEntry{})),
+      login_(login),
+      dialLimit_(p_.comm.clock()) {
   dialLimit_.setSingleShot(true);
   connect(&dialLimit_, &ClockTimer::timeout, this, [this] {
     qCDebug(lcWait) << "directory call: no carrier in time, its login is not run";
@@ -40,34 +47,36 @@ DirectoryCall::DirectoryCall(DirectoryCallParts parts, QObject* parent)
   connect(&p_.comm, &Comm::commEvent, this, [this] {
     if (p_.comm.CommEvent() == Comm::CarrierChanged) carrierChanged();
   });
-  connect(&p_.comm, &Comm::textTaken, this, &DirectoryCall::modemText);
+  connect(&p_.comm, &Comm::textTaken, this, &CallSession::modemText);
   // Whatever the user types is the user taking over: a dial typed by hand is not the entry's call.
   connect(&p_.comm, &Comm::userTyped, this, [this] {
     if (replay_) replay_->abort();
-    if (stage_ == Stage::Dialling) dialEnded(QString());
+    if (stage_ == Stage::Dialling && kind_ == Kind::Directory) dialEnded(QString());
   });
+  up_ = p_.comm.CarrierDetect();
+  if (kind_ == Kind::Directory) {
+    stage_ = Stage::Dialling;
+    dialLimit_.start(kDialLimitMs);
+    p_.showDialing();
+  } else if (kind_ == Kind::Typed) {
+    // The user watches the dial on the screen; only its failure ends the call.
+    stage_ = Stage::Dialling;
+  } else if (kind_ == Kind::Answered) {
+    showUp();
+  }
 }
 
-DirectoryCall::~DirectoryCall() = default;
-
-void DirectoryCall::begin(const DirectoryEntry& entry, Mode mode) {
-  stop();
-  entry_ = entry;
-  mode_ = mode;
-  stage_ = Stage::Dialling;
-  modemLines_.reset();
-  dialLimit_.start(kDialLimitMs);
-  p_.showDialing();
-}
+CallSession::~CallSession() = default;
 
 // `why` empty: the user took over, and the modem's words on the screen say the rest.
-void DirectoryCall::dialEnded(const QString& why) {
+void CallSession::dialEnded(const QString& why) {
   stop();
   if (!why.isEmpty()) p_.setStatus(QStringLiteral("接続できませんでした（%1）").arg(why));
-  p_.showLineState();
+  if (!c_.lineBusy() && !retired_) p_.showOffline();
+  Q_EMIT ended();
 }
 
-void DirectoryCall::modemText(const QString& text) {
+void CallSession::modemText(const QString& text) {
   if (stage_ != Stage::Dialling) return;
   for (const QByteArray& line : modemLines_.feed(text.toLatin1())) {
     if (!dialFailed(line)) continue;
@@ -77,27 +86,55 @@ void DirectoryCall::modemText(const QString& text) {
   }
 }
 
-void DirectoryCall::carrierChanged() {
+void CallSession::carrierChanged() {
   const bool carrier = p_.comm.CarrierDetect();
-  if (stage_ == Stage::Dialling && carrier) return startLogin();
+  if (carrier == up_) return;
+  up_ = carrier;
+  if (carrier) {
+    if (stage_ == Stage::Dialling) startLogin();
+    return showUp();
+  }
   // The recording ends with the call: what was typed until then is offered,
   // neither inside the line's event nor inside a hang-up's pauses.
-  if (!carrier && recording_) {
-    const QPointer<DirectoryCall> self(this);
-    p_.whenLineSettles([self] {
+  if (recording_) {
+    const QPointer<CallSession> self(this);
+    c_.whenLineSettles([self] {
       if (self) self->finishRecording();
     });
   }
+  if (shown()) {
+    p_.showOffline();
+    p_.setStatus(QStringLiteral("回線が切れました"));
+  }
+  // A login under way says itself at which step the line went.
+  if (replay_) {
+    connect(replay_, &LoginReplayRun::finished, this, &CallSession::ended, Qt::SingleShotConnection);
+    return;
+  }
+  Q_EMIT ended();
 }
 
-void DirectoryCall::startLogin() {
+// The service's call shows what its procedure shows; a transfer under way
+// keeps its busy look, and its end shows the state of the line.
+bool CallSession::shown() const {
+  return kind_ != Kind::Service && !retired_ && !c_.lineBusy() &&
+         p_.comm.TransferStatus() != Comm::TransferRunning;
+}
+
+void CallSession::showUp() {
+  if (!up_ || !shown()) return;
+  p_.showConnected();
+  p_.setStatus(QStringLiteral("回線がつながりました"));
+}
+
+void CallSession::startLogin() {
   dialLimit_.stop();
   stage_ = Stage::Running;
-  if (mode_ == Mode::Replay && entry_.steps.isEmpty()) {
+  if (login_ == Login::None || (login_ == Login::Replay && entry_.steps.isEmpty())) {
     stage_ = Stage::Idle;
     return;
   }
-  if (mode_ == Mode::Record) {
+  if (login_ == Login::Record) {
     recording_ = new LoginRecording(p_.comm, newSecretKeyPrefix(), this);
     // After the recording's own handler: the count includes the line just ended.
     connect(&p_.comm, &Comm::userTyped, recording_, [this] {
@@ -120,12 +157,12 @@ void DirectoryCall::startLogin() {
   });
 }
 
-void DirectoryCall::showRecordingProgress() {
+void CallSession::showRecordingProgress() {
   p_.showProgress(QStringLiteral("ログインを記録しています（%1 行）。終わったら「記録終了」を押してください")
                       .arg(recording_->stepCount()));
 }
 
-void DirectoryCall::finishRecording() {
+void CallSession::finishRecording() {
   if (!recording_) return;
   LoginRecording::Recorded recorded = recording_->finish(p_.secrets);
   recording_->deleteLater();
@@ -133,13 +170,15 @@ void DirectoryCall::finishRecording() {
   stage_ = Stage::Idle;
   p_.showProgress(QString());
   p_.showRecording(false);
+  const QPointer<CallSession> alive(this);
   offerRecorded(std::move(recorded.steps), recorded.notKept);
+  if (alive) goWhenDone();
 }
 
 // The recorded steps go into the entry's table, to be edited and saved: they
 // replace the steps the entry had. Secrets that no saved step names any more
 // leave the store.
-void DirectoryCall::offerRecorded(QList<LoginStep> steps, const QStringList& notKept) {
+void CallSession::offerRecorded(QList<LoginStep> steps, const QStringList& notKept) {
   if (steps.isEmpty()) {
     tell(QStringLiteral("ログインの記録を終えました。送った行がないので、電話帳は変わりません。"));
     return;
@@ -163,7 +202,7 @@ void DirectoryCall::offerRecorded(QList<LoginStep> steps, const QStringList& not
 
 // The entry as it is in the file now, found by what it was when dialled; an
 // entry changed or removed meanwhile is kept by adding the recorded one.
-QString DirectoryCall::saveEntry(const DirectoryEntry& changed) {
+QString CallSession::saveEntry(const DirectoryEntry& changed) {
   QString problem;
   std::optional<Directory> book = Directory::read(p_.bookPath, &problem);
   if (!book) return problem;
@@ -174,7 +213,7 @@ QString DirectoryCall::saveEntry(const DirectoryEntry& changed) {
   return QString();
 }
 
-void DirectoryCall::forgetSecrets(const QList<LoginStep>& dropped, const QList<LoginStep>& kept) {
+void CallSession::forgetSecrets(const QList<LoginStep>& dropped, const QList<LoginStep>& kept) {
   if (!p_.secrets.available()) return;
   const QSet<QString> keep = secretKeys(kept);
   for (const QString& key : secretKeys(dropped)) {
@@ -182,17 +221,33 @@ void DirectoryCall::forgetSecrets(const QList<LoginStep>& dropped, const QList<L
   }
 }
 
-void DirectoryCall::abort() {
+void CallSession::abort() {
   if (replay_) replay_->abort();
   if (stage_ == Stage::Dialling) stop();
 }
 
-void DirectoryCall::tell(const QString& text) {
+void CallSession::retire() {
+  if (std::exchange(retired_, true)) return;
+  dialLimit_.stop();
+  stage_ = Stage::Idle;
+  if (replay_) replay_->abort();
+  if (!recording_) return goWhenDone();
+  const QPointer<CallSession> self(this);
+  c_.whenLineSettles([self] {
+    if (self) self->finishRecording();
+  });
+}
+
+void CallSession::goWhenDone() {
+  if (retired_ && !recording_) deleteLater();
+}
+
+void CallSession::tell(const QString& text) {
   p_.dialogs.message(p_.window, Dialogs::Icon::Information, kTitle, text, Dialogs::Buttons::Ok);
 }
 
 // A recording under way is dropped with its secrets, which were never stored.
-void DirectoryCall::stop() {
+void CallSession::stop() {
   dialLimit_.stop();
   stage_ = Stage::Idle;
   // Its end is reported as it ends, which lets it go.
