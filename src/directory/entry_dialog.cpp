@@ -57,6 +57,7 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
       dialogs_(dialogs),
       secrets_(secrets),
       fast_(entry.target.fast),
+      keepAlive_(entry.target.keepAlive),
       keyPrefix_(newSecretKeyPrefix()),
       unknownOptions_(entry.unknownOptions),
       refusals_(entry.refusals),
@@ -373,6 +374,7 @@ DirectoryEntry EntryDialog::entry() {
   if (encoding_->currentIndex() > 0) entry.target.encoding = kEncodings[encoding_->currentIndex() - 1];
   entry.target.ambiguousWide = ambiguousWide_->isChecked();
   entry.target.fast = fast_;
+  entry.target.keepAlive = keepAlive_;
   entry.steps = steps_;
   entry.unknownOptions = unknownOptions_;
   // Left as shown, the entry keeps what it had; the usual texts are the program's, not the entry's.

@@ -46,6 +46,10 @@ QStringList applyOptions(const QStringList& options, NetTarget& target) {
       target.ambiguousWide = true;
     } else if (const std::optional<TextEncoding> encoding = textEncodingNamed(option)) {
       target.encoding = encoding;
+    } else if (const std::optional<KeepAliveRules> alive = option.startsWith(QStringLiteral("alive="))
+                                                               ? parseKeepAlive(option.mid(6))
+                                                               : std::nullopt) {
+      target.keepAlive = *alive;
     } else if (const QString type = raw.trimmed().mid(5); option.startsWith(QStringLiteral("term=")) &&
                                                           target.ssh && terminalType.match(type).hasMatch()) {
       target.terminalType = type;
@@ -175,6 +179,8 @@ QString formatTargetOptions(const NetTarget& target) {
   if (target.fast) text += QStringLiteral(",fast");
   if (target.encoding) text += u',' + textEncodingName(*target.encoding);
   if (target.ambiguousWide) text += QStringLiteral(",wide");
+  if (target.keepAlive != KeepAliveRules())
+    text += QStringLiteral(",alive=") + formatKeepAlive(target.keepAlive);
   return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/emulation/terminal_profile.h"
 #include "core/text_encoding.h"
+#include "netmodem/keep_alive.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -28,6 +29,7 @@ struct NetTarget {
   std::optional<TextEncoding> encoding;
   QString terminalType;        // SSH: the terminal type of the host's pseudo-terminal; empty: "ansi"
   bool ambiguousWide = false;  // see CallText
+  KeepAliveRules keepAlive{};  // how a link that stopped carrying packets is found out
 
   TextEncoding textEncoding() const {
     return encoding.value_or(ssh ? TextEncoding::Utf8 : TextEncoding::Cp932);
@@ -65,8 +67,9 @@ DialTarget parseDialString(const QByteArray& dialString);
 // What follows '=' in a phone book line: "host:port" optionally followed by
 // ",telnet" or ",raw", or "ssh://user@host:port" optionally followed by
 // ",term=<type>" (letters, digits and "-._+" only); then for either ",fast",
-// an encoding (",cp932", ",utf-8", ",euc-jp") and ",wide" (ambiguous width
-// characters take two columns). Nothing when anything in it does not parse.
+// an encoding (",cp932", ",utf-8", ",euc-jp"), ",wide" (ambiguous width
+// characters take two columns) and ",alive=<seconds>/<count>" or ",alive=off"
+// (the link's checks, see KeepAliveRules). Nothing when anything in it does not parse.
 std::optional<NetTarget> parseBookTarget(const QString& text);
 
 // A host as the phone book names it, with the options in its text that are
