@@ -75,6 +75,8 @@ void TelnetEngine::send(const QByteArray& data) {
 
 void TelnetEngine::sendBreak() { telnet_iac(telnet_.get(), TELNET_BREAK); }
 
+void TelnetEngine::sendNop() { telnet_iac(telnet_.get(), TELNET_NOP); }
+
 void TelnetEngine::setWindowSize(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;

@@ -3,7 +3,8 @@
 #include <QRegularExpression>
 
 std::optional<KeepAliveRules> parseKeepAlive(const QString& text) {
-  if (text.compare(QStringLiteral("off"), Qt::CaseInsensitive) == 0) return KeepAliveRules{.intervalSeconds = 0};
+  if (text.compare(QStringLiteral("off"), Qt::CaseInsensitive) == 0)
+    return KeepAliveRules{.intervalSeconds = 0};
   static const QRegularExpression form(QStringLiteral("^([0-9]{1,4})(?:/([0-9]{1,3}))?$"));
   const QRegularExpressionMatch match = form.match(text);
   if (!match.hasMatch()) return std::nullopt;

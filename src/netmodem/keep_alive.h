@@ -40,9 +40,9 @@ QString formatKeepAlive(const KeepAliveRules& rules);
 // host has not acknowledged given up `count` intervals after it went (which
 // also ends the probes' wait: TCP_USER_TIMEOUT overrides TCP_KEEPCNT).
 struct TcpKeepAlive {
-  int idleSeconds;      // TCP_KEEPIDLE
-  int intervalSeconds;  // TCP_KEEPINTVL
-  int count;            // TCP_KEEPCNT
+  int idleSeconds;         // TCP_KEEPIDLE
+  int intervalSeconds;     // TCP_KEEPINTVL
+  int count;               // TCP_KEEPCNT
   unsigned userTimeoutMs;  // TCP_USER_TIMEOUT
 };
 TcpKeepAlive tcpKeepAlive(const KeepAliveRules& rules);

@@ -89,7 +89,8 @@ class TestKeepAlive : public QObject {
     QTest::addColumn<Script>("script");
     QTest::addColumn<QString>("schedule");  // over 200 seconds
     const KeepAliveRules usual;
-    const auto row = [](const char* name, KeepAliveRules rules, Probes probes, Script script, const char* schedule) {
+    const auto row = [](const char* name, KeepAliveRules rules, Probes probes, Script script,
+                        const char* schedule) {
       QTest::newRow(name) << rules << static_cast<int>(probes) << script << QString::fromLatin1(schedule);
     };
     row("a link that went silent at once", usual, Probes::Answered, {}, "15:probe 30:probe 45:probe 60:lost");
