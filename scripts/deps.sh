@@ -25,6 +25,7 @@ test=(
   openssh-server  # the SSH tests start their own sshd (never the system's service)
   at-spi2-core python3-pyatspi dbus-daemon  # the program read through AT-SPI on a private bus
   lrzsz  # ZMODEM, YMODEM and XMODEM: the program runs it, and the tests play the far end with it
+  nftables iproute2  # bench_dead_link drops a call's packets in a network of its own
 )
 
 [ $# -gt 0 ] || { echo "usage: deps.sh demo|test" >&2; exit 2; }
