@@ -35,6 +35,11 @@ ToolCommand lrzszCommand(const FileTransferJob& job, int lineBytesPerSecond) {
   return command;
 }
 
+ToolCommand lrzszResumeCommand() {
+  return {QStringLiteral("rz"),
+          {QStringLiteral("--binary"), QStringLiteral("-vv"), QStringLiteral("--resume")}};
+}
+
 std::optional<ZmodemDetector::Found> ZmodemDetector::feed(const QByteArray& bytes) {
   const qsizetype carried = tail_.size();
   const QByteArray seen = tail_ + bytes;
