@@ -4,6 +4,7 @@
 #include "core/line_progress.h"
 #include "core/lrzsz.h"
 #include "core/transfer_tail.h"
+#include "core/zmodem_offer.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -15,6 +16,7 @@
 #include <optional>
 
 class ReceivingFolder;
+class ZmodemResume;
 
 // What a run reaches of the line the component gives it.
 struct LrzszLine {
@@ -33,6 +35,15 @@ struct LrzszLine {
 // kHostSilenceMs ends: the host has stopped sending. After a cancel or a
 // failure the run keeps the line while the far end's rest of the transfer
 // comes (TransferTail), so none of it reaches the screen.
+//
+// A ZMODEM download watches the host's offers (ZmodemOffers). A partial
+// file the run leaves is marked with the offer of its file (recordOffer());
+// an offer of a file with such a partial file in the folder goes to an rz of
+// its own that goes on from it (ZmodemResume), and the offer after that back
+// to the usual rz. The rz a file is taken from is ended between files, where
+// it holds no file open, before it has seen the new offer; its successor's
+// opening ZRINIT is left out, since the host has had one, and it is handed
+// the offer as it came.
 class LrzszRun : public QObject {
   Q_OBJECT
 
@@ -63,6 +74,12 @@ class LrzszRun : public QObject {
   void finished(const FileTransferOutcome& outcome);
 
  private:
+  void startTool(const ToolCommand& command, const QString& folder);
+  void passOn(QByteArray bytes);
+  bool offered(const ZmodemOffer& offer);
+  void replaceTool(const ToolCommand& command, const QString& folder);
+  void greeted(const QByteArray& output);
+  void settleResume();
   void forwardOutput();
   void onStderr();
   void toldProgress(const QString& name, qint64 bytes);
@@ -81,10 +98,23 @@ class LrzszRun : public QObject {
   FileTransferJob job_;
   Clock& clock_;
   LrzszLine line_;
-  QProcess process_;
+  std::unique_ptr<QProcess> process_;
   ToolReport report_;
   UploadTally tally_;
   std::unique_ptr<ReceivingFolder> folder_;
+  // A ZMODEM download's offers, and the file each tool is given.
+  std::optional<ZmodemOffers> offers_;
+  std::optional<ZmodemOffer> lastOffer_;
+  std::optional<ZmodemOffer> currentOffer_;
+  std::unique_ptr<ZmodemResume> resume_;
+  QList<ResumedFile> resumed_;
+  QString resumePartial_;
+  // The tool that takes over from another: its opening bytes, left out until
+  // they have all come, and what the host sent meanwhile.
+  bool greeting_ = false;
+  QByteArray greetingBytes_;
+  QByteArray frameForTool_;
+  QByteArray heldForTool_;
   LineProgress lineProgress_;
   ClockTimer gonePoll_;
   ClockTimer silence_;
