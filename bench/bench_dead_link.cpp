@@ -52,7 +52,7 @@ namespace {
 constexpr int kExitSkipped = 77;
 // The kernel looks at a retransmission's limit only when it would retransmit: a
 // limit on unacknowledged data may be found out up to this much after it passed.
-constexpr qint64 kRetransmitStepMs = 1'000;
+constexpr qint64 kRetransmitStepMs = 2'000;
 // Beyond the bound, how long a measurement waits before it calls the bound broken.
 constexpr qint64 kGraceMs = 30'000;
 
