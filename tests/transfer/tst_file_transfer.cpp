@@ -573,25 +573,24 @@ class TestFileTransfer : public QObject {
       const QString down = QDir(t.down).filePath(u"big.bin"_s);
       if (nameTaken) QVERIFY(put(down, "mine"));
       const QString name = nameTaken ? u"big.bin.0"_s : u"big.bin"_s;
-      const qint64 cutAt = QRandomGenerator::global()->bounded(size / 10, size * 9 / 10);
+      // The line is cut once that much has crossed it, and nothing more of the far end's ever does.
+      const qint64 cutAt = QRandomGenerator::global()->bounded(size / 4, size * 3 / 4);
       const QByteArray at =
           QStringLiteral("round %1, cut at %2 of %3 bytes").arg(round).arg(cutAt).arg(size).toUtf8();
       QSignalSpy ended(&t.comm(), &Comm::fileTransferEnded);
       bool cutting = false;
-      QObject::connect(&t.comm(), &Comm::transferProgress, &t.comm(),
-                       [&](const QString&, qint64 bytes, qint64) {
-                         if (cutting || bytes < cutAt) return;
-                         cutting = true;
-                         // Once the line is gone nothing more of the host's comes.
-                         QTimer::singleShot(0, &t.comm(), [&] {
-                           const bool farFirst = cut == u"far killed"_s;
-                           if (!farFirst) t.line->setCarrier(false);
-                           t.far.process.kill();
-                           t.far.process.waitForFinished(kToolMs);
-                           t.far.take(std::numeric_limits<qsizetype>::max());
-                           if (farFirst) t.line->setCarrier(false);
-                         });
-                       });
+      QObject::connect(t.line, &Line::readyRead, &t.comm(), [&] {
+        if (cutting || t.line->delivered < cutAt) return;
+        cutting = true;
+        QTimer::singleShot(0, &t.comm(), [&] {
+          const bool farFirst = cut == u"far killed"_s;
+          if (!farFirst) t.line->setCarrier(false);
+          t.far.process.kill();
+          t.far.process.waitForFinished(kToolMs);
+          t.far.take(std::numeric_limits<qsizetype>::max());
+          if (farFirst) t.line->setCarrier(false);
+        });
+      });
       QVERIFY(t.open());
       t.runOnHost(u"sz"_s, {u"--binary"_s, u"big.bin"_s});
       QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), (at + ": the cut download did not end").constData(),
