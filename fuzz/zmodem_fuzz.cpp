@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes, whole and in pieces (cut where the input says), to
-// what watches a call for ZMODEM and to the reader of the tool's report, and
-// traps unless both ways find the same: the same header at the same offset,
-// the same end of a session, the same events and last words.
+// what watches a call for ZMODEM, to the finder of a sender's offers and to
+// the reader of the tool's report, and traps unless both ways find the same:
+// the same header at the same offset, the same end of a session, the same
+// offers ending at the same offsets, each found again in its frame alone, the
+// same events and last words.
 #include "core/lrzsz.h"
+#include "core/zmodem_offer.h"
 #include "fuzz_input.h"
 
 #include <QByteArray>
@@ -46,6 +49,38 @@ std::optional<qsizetype> endIn(FileDirection direction, const QList<QByteArray>&
     offset += piece.size();
   }
   return std::nullopt;
+}
+
+struct Offer {
+  ZmodemOffer offer;
+  QByteArray frame;
+  qsizetype endsAt;  // from the start of the stream
+  bool operator==(const Offer&) const = default;
+};
+
+QList<Offer> offersIn(const QList<QByteArray>& pieces) {
+  ZmodemOffers offers;
+  QList<Offer> found;
+  qsizetype offset = 0;
+  for (QByteArray rest : pieces) {
+    while (!rest.isEmpty()) {
+      qsizetype used = 0;
+      const std::optional<ZmodemOffers::Found> one = offers.feed(rest, &used);
+      if (used <= 0 || used > rest.size()) __builtin_trap();
+      offset += used;
+      rest = rest.mid(used);
+      if (one) found.append({one->offer, one->frame, offset});
+    }
+  }
+  return found;
+}
+
+// A frame found is an offer by itself, to a finder that saw nothing before it.
+void checkFrames(const QList<Offer>& offers) {
+  for (const Offer& offer : offers) {
+    const QList<Offer> again = offersIn({offer.frame});
+    if (again.size() != 1 || again.first().offer != offer.offer) __builtin_trap();
+  }
 }
 
 bool sameEvent(const tool_report::Event& a, const tool_report::Event& b) {
@@ -92,6 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const FileDirection direction : {FileDirection::Download, FileDirection::Upload}) {
     if (endIn(direction, {bytes}) != endIn(direction, pieces)) __builtin_trap();
   }
+  const QList<Offer> offers = offersIn({bytes});
+  if (offers != offersIn(pieces)) __builtin_trap();
+  checkFrames(offers);
   checkReport(bytes, pieces);
   return 0;
 }

@@ -28,6 +28,7 @@ test=(
   lrzsz  # ZMODEM, YMODEM and XMODEM: the program runs it, and the tests play the far end with it
   ncurses-base ncurses-bin  # xterm-256color's terminfo, which the keys are checked against (infocmp, tput)
   less vim-tiny  # programs the SSH tests work in through the terminal, as a user does
+  nftables iproute2  # bench_dead_link drops a call's packets in a network of its own
 )
 
 [ $# -gt 0 ] || { echo "usage: deps.sh demo|test" >&2; exit 2; }

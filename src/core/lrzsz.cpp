@@ -35,6 +35,11 @@ ToolCommand lrzszCommand(const FileTransferJob& job, int lineBytesPerSecond) {
   return command;
 }
 
+ToolCommand lrzszResumeCommand() {
+  return {QStringLiteral("rz"),
+          {QStringLiteral("--binary"), QStringLiteral("-vv"), QStringLiteral("--resume")}};
+}
+
 namespace {
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }

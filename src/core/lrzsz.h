@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -39,6 +40,13 @@ enum class TransferEnd {
   ToolFailed,     // the tool failed: `reason` has its last words
 };
 
+// A file of a download taken up where an earlier download of it stopped.
+struct ResumedFile {
+  QString path;     // the whole file, or the partial one when the run ended before it was whole
+  qint64 from = 0;  // the bytes the partial file had that the host did not send again
+  bool operator==(const ResumedFile&) const = default;
+};
+
 struct FileTransferOutcome {
   TransferEnd end = TransferEnd::ToolFailed;
   FileTransferJob job;
@@ -46,8 +54,9 @@ struct FileTransferOutcome {
   QStringList sent;     // an upload's files the host received, as the job names them
   QStringList skipped;  // an upload's files the host declined (it has them already, say)
   QString partial;      // what a failed download had of its last file, renamed so it is not taken for whole
-  QString reason;       // the tool's or the system's own words, where they tell more than `end`
-  QString program;      // the tool that ran
+  QList<ResumedFile> resumed;   // a download's files that went on from a partial one
+  QString reason;               // the tool's or the system's own words, where they tell more than `end`
+  QString program;              // the tool that ran
   std::optional<int> exitCode;  // how the tool exited; none when it crashed or never ran
 
   bool ok() const { return end == TransferEnd::Done; }
@@ -66,6 +75,16 @@ struct ToolCommand {
 // over, and a line that queues what it cannot send yet (the network modem's
 // pacing, a serial port's buffer) would otherwise still hold the data then.
 ToolCommand lrzszCommand(const FileTransferJob& job, int lineBytesPerSecond);
+
+// rz taking up one file where a download of it stopped ("--resume", lrzsz's
+// crash recovery: it asks the sender for the data from the partial file's
+// last whole kilobyte on, ZRPOS). It only resumes a file of the offered name
+// in its folder, and neither "--rename" nor "--restricted" go with that: with
+// "--restricted" rz refuses a file that is there ("rz: name exists"), and
+// with "--resume" it never renames. So it runs in a folder of its own holding
+// nothing but that file, for that one file; names that lead out of its folder
+// (an absolute path, "../") it refuses as always.
+ToolCommand lrzszResumeCommand();
 
 // Watches the bytes of the line for the hex header a ZMODEM peer opens with:
 // "**" ZDLE 'B', then in lower-case hex the frame type, "00" ZRQINIT from a

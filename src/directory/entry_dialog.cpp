@@ -60,6 +60,7 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
       secrets_(secrets),
       logFolder_(std::move(logFolder)),
       fast_(entry.target.fast),
+      keepAlive_(entry.target.keepAlive),
       keyPrefix_(newSecretKeyPrefix()),
       unknownOptions_(entry.unknownOptions),
       refusals_(entry.refusals),
@@ -395,6 +396,7 @@ DirectoryEntry EntryDialog::entry() {
   entry.target.ambiguousWide = ambiguousWide_->isChecked();
   entry.target.backspaceSendsDelete = !backspaceBs_->isChecked();
   entry.target.fast = fast_;
+  entry.target.keepAlive = keepAlive_;
   entry.steps = steps_;
   entry.unknownOptions = unknownOptions_;
   // Left as shown, the entry keeps what it had; the usual texts are the program's, not the entry's.

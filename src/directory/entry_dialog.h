@@ -77,6 +77,7 @@ class EntryDialog : public QDialog {
   SecretStore& secrets_;
   QString logFolder_;
   bool fast_;
+  KeepAliveRules keepAlive_;
   bool showing_ = false;
   // Lines turned into secrets here, by key, until "OK" puts them into the store.
   QHash<QString, QString> newSecrets_;

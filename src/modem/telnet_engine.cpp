@@ -73,6 +73,8 @@ void TelnetEngine::send(const QByteArray& data) {
 
 void TelnetEngine::sendBreak() { telnet_iac(telnet_.get(), TELNET_BREAK); }
 
+void TelnetEngine::sendNop() { telnet_iac(telnet_.get(), TELNET_NOP); }
+
 void TelnetEngine::setWindowSize(int columns, int rows) {
   if (columns == columns_ && rows == rows_) return;
   columns_ = columns;

@@ -39,6 +39,9 @@ class TelnetEngine {
   void send(const QByteArray& data);
   // The break key (IAC BRK).
   void sendBreak();
+  // A command that asks nothing of the peer and shows nothing (IAC NOP):
+  // data the peer's TCP must acknowledge, so a dead link shows.
+  void sendNop();
   // The client's window in characters, told to a server that asked (NAWS),
   // and told again at each change.
   void setWindowSize(int columns, int rows);

@@ -33,6 +33,8 @@ struct CallFailure {
     // The call was up.
     ConnectionLost,    // detail: the library's words
     HostTakesNothing,  // the call was ended for it; detail: the bound in kilobytes
+    LinkSilent,        // nothing came, and the SSH checks went unanswered; detail: for how many seconds
+    LinkTimedOut,      // TCP: the host's side acknowledged nothing; detail: for how many seconds
     // The call goes on.
     TelnetFault,           // detail: what the telnet engine found
     KnownHostsNotWritten,  // the key is trusted this time only; detail: why

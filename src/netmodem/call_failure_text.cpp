@@ -81,6 +81,16 @@ QString callFailureText(const CallFailure& failure, const QString& host, quint16
                  "%1 がこちらから送るデータを受け取らないため、回線を切りました"
                  "（受け取られずに待つデータが %2 KB を超えました）。")
           .arg(where, detail);
+    case Code::LinkSilent:
+      return QStringLiteral(
+                 "%1 から %2 秒のあいだ何も届かず、その間の確認（キープアライブ）にも答えがないため、"
+                 "回線が切れたものとみなしました。")
+          .arg(where, detail);
+    case Code::LinkTimedOut:
+      return QStringLiteral(
+                 "%1 との接続で、送ったデータや確認（キープアライブ）に %2 秒応答がないため、"
+                 "回線が切れたものとみなしました。")
+          .arg(where, detail);
     case Code::TelnetFault:
       return QStringLiteral(
                  "%1 から telnet の決まりに合わないデータが届きました（%2）。"

@@ -4,6 +4,6 @@
 #include "netmodem/tcp_transport.h"
 
 CallTransport* placeCall(const CallSetup& setup, Clock& clock, QObject* parent) {
-  if (setup.target.ssh) return new SshTransport(setup, parent);
+  if (setup.target.ssh) return new SshTransport(setup, clock, parent);
   return new TcpTransport(setup, clock, parent);
 }

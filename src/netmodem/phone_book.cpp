@@ -50,6 +50,10 @@ QStringList applyOptions(const QStringList& options, NetTarget& target) {
       target.bplus = true;
     } else if (const std::optional<TextEncoding> encoding = textEncodingNamed(option)) {
       target.encoding = encoding;
+    } else if (const std::optional<KeepAliveRules> alive = option.startsWith(QStringLiteral("alive="))
+                                                               ? parseKeepAlive(option.mid(6))
+                                                               : std::nullopt) {
+      target.keepAlive = *alive;
     } else if (const QString type = raw.trimmed().mid(5);
                option.startsWith(QStringLiteral("term=")) && terminalType.match(type).hasMatch()) {
       target.terminalType = type;
@@ -186,6 +190,8 @@ QString formatTargetOptions(const NetTarget& target) {
   if (target.ambiguousWide) text += QStringLiteral(",wide");
   if (!target.backspaceSendsDelete) text += QStringLiteral(",bs");
   if (target.bplus) text += QStringLiteral(",bplus");
+  if (target.keepAlive != KeepAliveRules())
+    text += QStringLiteral(",alive=") + formatKeepAlive(target.keepAlive);
   return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/emulation/terminal_profile.h"
 #include "core/text_encoding.h"
+#include "netmodem/keep_alive.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -34,6 +35,7 @@ struct NetTarget {
   bool backspaceSendsDelete = true;
   // ",bplus": the host's ENQ opens a B Plus session, as the service's does; off, it is only a control.
   bool bplus = false;
+  KeepAliveRules keepAlive{};  // how a link that stopped carrying packets is found out
 
   TextEncoding textEncoding() const {
     return encoding.value_or(ssh ? TextEncoding::Utf8 : TextEncoding::Cp932);
@@ -74,9 +76,10 @@ DialTarget parseDialString(const QByteArray& dialString);
 // ",telnet" or ",raw", or "ssh://user@host:port"; then for either
 // ",term=<type>" (letters, digits and "-._+" only; not with ",raw"), ",fast",
 // an encoding (",cp932", ",utf-8", ",euc-jp"), ",wide" (ambiguous width
-// characters take two columns), ",bs" (Backspace sends BS) and ",bplus" (the
-// host's ENQ opens B Plus). Nothing when
-// anything in it does not parse.
+// characters take two columns), ",bs" (Backspace sends BS), ",bplus" (the
+// host's ENQ opens B Plus) and ",alive=<seconds>/<count>" or ",alive=off"
+// (the link's checks, see KeepAliveRules). Nothing when anything in it does
+// not parse.
 std::optional<NetTarget> parseBookTarget(const QString& text);
 
 // A host as the phone book names it, with the options in its text that are

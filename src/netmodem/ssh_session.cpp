@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <libssh/libssh.h>
+#include <libssh/server.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,7 +34,8 @@ void wipe(QByteArray& secret) {
 
 }  // namespace
 
-SshSession::SshSession(SshSettings settings) : settings_(std::move(settings)) {}
+SshSession::SshSession(SshSettings settings)
+    : settings_(std::move(settings)), counts_(std::make_unique<ssh_counter_struct>()) {}
 
 SshSession::~SshSession() { release(); }
 
@@ -205,6 +207,8 @@ void SshSession::onTcpWritable() {
 void SshSession::connectTcp() {
   session_ = ssh_new();
   if (!session_) return fail(CallFailure::Code::SetupFailed);
+  *counts_ = {};
+  ssh_set_counters(session_, nullptr, counts_.get());
   const QByteArray host = settings_.host.toUtf8();
   const unsigned int port = settings_.port;
   const QByteArray folder = QFile::encodeName(settings_.sshFolder);
@@ -487,11 +491,24 @@ void SshSession::sendBreak() {
   if (step_ == Step::Open) ssh_channel_request_send_break(channel_, 0);
 }
 
+// libssh sends a global request only when the one before has been answered,
+// and its first call after that answer only takes the answer in: a call that
+// sent nothing is made once more. Every server answers such a request, if
+// only with a failure (RFC 4254, 4). What the call took in is read out as usual.
+void SshSession::sendKeepAlive() {
+  if (step_ != Step::Open) return;
+  const uint64_t sent = counts_->out_packets;
+  ssh_send_keepalive(session_);
+  if (counts_->out_packets == sent) ssh_send_keepalive(session_);
+  pump();
+}
+
 // Reads while the terminal has room, writes what the channel's window takes;
 // the socket's readiness calls again.
 void SshSession::pump() {
   if (step_ != Step::Open) return;
   char buffer[kReadChunk];
+  bool data = false;
   // The pseudo-terminal joins the shell's errors to its output; a host may still send some apart.
   for (const int stream : {0, 1}) {
     while (credit_ > 0) {
@@ -500,10 +517,16 @@ void SshSession::pump() {
       if (n == SSH_ERROR) return fail(CallFailure::Code::ConnectionLost, libraryError());
       if (n <= 0) break;
       credit_ -= n;
+      data = true;
       Q_EMIT received(QByteArray(buffer, n));
     }
   }
   if (step_ != Step::Open) return;
+  // The shell's data tells of the host by itself; other packets are told of once a wake.
+  if (counts_->in_packets != packetsHeard_) {
+    packetsHeard_ = counts_->in_packets;
+    if (!data) Q_EMIT heard();
+  }
   if (credit_ > 0 && (ssh_channel_is_eof(channel_) || ssh_channel_is_closed(channel_))) {
     qCDebug(lcNetModem) << "ssh: the host closed the channel";
     release();

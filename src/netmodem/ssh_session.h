@@ -14,6 +14,7 @@ class QSocketNotifier;
 struct ssh_session_struct;
 struct ssh_channel_struct;
 struct ssh_key_struct;
+struct ssh_counter_struct;
 
 // Where an SSH call goes and what its terminal is.
 struct SshSettings {
@@ -50,6 +51,9 @@ class SshSession : public QObject {
   void send(const QByteArray& bytes);
   void resize(int columns, int rows);
   void sendBreak();
+  // A keep-alive request the host answers (OpenSSH's "keepalive@openssh.com"),
+  // unless one is still unanswered: the link's checks (KeepAlive) ask for it.
+  void sendKeepAlive();
   void answerHostKey(SshQuestions::HostKeyAnswer answer);
   void answerSecret(const std::optional<QString>& secret);
 
@@ -60,6 +64,8 @@ class SshSession : public QObject {
   // Before the shell opened, or the connection failed during the call.
   void failed(const CallFailure& failure);
   void received(const QByteArray& bytes);
+  // The host sent something that is not the shell's data (an answer to a keep-alive, say).
+  void heard();
   void written(qint64 bytes);
   // The host ended the shell; all it sent has been received.
   void hostClosed();
@@ -147,4 +153,7 @@ class SshSession : public QObject {
 
   qint64 credit_ = 0;
   QByteArray outgoing_;
+  // The packets libssh has taken and sent, counted by libssh itself.
+  std::unique_ptr<ssh_counter_struct> counts_;
+  quint64 packetsHeard_ = 0;
 };

@@ -28,8 +28,11 @@ CallFailure::Code stalledAt(SshSession::Stage stage) {
 
 }  // namespace
 
-SshTransport::SshTransport(const CallSetup& setup, QObject* parent)
+SshTransport::SshTransport(const CallSetup& setup, Clock& clock, QObject* parent)
     : CallTransport(parent),
+      clock_(clock),
+      rules_(setup.target.keepAlive),
+      aliveDue_(clock),
       questions_(setup.questions),
       thread_(new QThread),
       session_(new SshSession({.host = setup.target.host,
@@ -40,18 +43,24 @@ SshTransport::SshTransport(const CallSetup& setup, QObject* parent)
                                .rows = setup.rows,
                                .sshFolder = setup.sshFolder})) {
   session_->moveToThread(thread_);
+  aliveDue_.setSingleShot(true);
+  connect(&aliveDue_, &ClockTimer::timeout, this, &SshTransport::onAliveDue);
   connect(session_, &SshSession::reached, this, [this](SshSession::Stage stage) { stage_ = stage; });
   connect(session_, &SshSession::opened, this, [this] {
     open_ = true;
+    alive_.emplace(rules_, KeepAlive::Probes::Answered, clock_.elapsedMs());
     grantMore();
+    armAlive();
     Q_EMIT answered();
   });
   connect(session_, &SshSession::failed, this, &SshTransport::onFailed);
   connect(session_, &SshSession::received, this, [this](const QByteArray& bytes) {
     granted_ -= bytes.size();
     received_ += bytes;
+    heardFromHost();
     Q_EMIT readyRead();
   });
+  connect(session_, &SshSession::heard, this, &SshTransport::heardFromHost);
   connect(session_, &SshSession::hostClosed, this, [this] {
     ended_ = true;
     Q_EMIT readyRead();
@@ -76,6 +85,7 @@ SshTransport::~SshTransport() { hangUp(); }
 // The session ends on its own thread, which then ends too.
 void SshTransport::hangUp() {
   if (std::exchange(hungUp_, true)) return;
+  aliveDue_.stop();
   session_->disconnect(this);
   QThread* thread = thread_;
   SshSession* session = session_;
@@ -101,6 +111,7 @@ QByteArray SshTransport::read(qint64 most) {
   const QByteArray taken = received_.left(most);
   received_.remove(0, taken.size());
   grantMore();
+  checkHold();
   return taken;
 }
 
@@ -136,6 +147,44 @@ void SshTransport::grantMore() {
   if (more <= 0) return;
   granted_ += more;
   toSession([more](SshSession& s) { s.grant(more); });
+}
+
+// --- the link's checks ---
+
+void SshTransport::heardFromHost() {
+  if (!alive_) return;
+  alive_->heard(clock_.elapsedMs());
+  checkHold();
+}
+
+// While all the session may read waits here for the terminal, the session
+// reads nothing, keep-alive answers included: the host is held back, not silent.
+void SshTransport::checkHold() {
+  if (!alive_) return;
+  alive_->holding(open_ && !ended_ && granted_ <= 0, clock_.elapsedMs());
+  armAlive();
+}
+
+void SshTransport::armAlive() { aliveDue_.startAt(alive_ ? alive_->nextDeadline() : std::nullopt); }
+
+// A lost link ends the call as the host's end does: what came before it still
+// reaches the terminal, and nothing the session hears after it is the call's.
+void SshTransport::onAliveDue() {
+  if (!alive_ || ended_) return;
+  switch (alive_->tick(clock_.elapsedMs())) {
+    case KeepAlive::Action::None:
+      break;
+    case KeepAlive::Action::Probe:
+      toSession([](SshSession& s) { s.sendKeepAlive(); });
+      break;
+    case KeepAlive::Action::Lost:
+      session_->disconnect(this);
+      ended_ = true;
+      endedBy_ = CallFailure{CallFailure::Code::LinkSilent, QString::number(rules_.silenceMs() / 1000)};
+      Q_EMIT readyRead();
+      return;
+  }
+  armAlive();
 }
 
 // Before the shell opened the call could not be made; after, it has ended,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/clock.h"
 #include "netmodem/call_transport.h"
+#include "netmodem/keep_alive.h"
 #include "netmodem/ssh_questions.h"
 #include "netmodem/ssh_session.h"
 
@@ -13,13 +15,16 @@ class QThread;
 // A call over SSH: an SshSession on a thread of its own, the questions it
 // asks put to the user on the window's thread, and the host's data read
 // ahead of the terminal no further than the transports' bound, by granting
-// the session what it may read. CONNECT comes once the shell is open.
+// the session what it may read. CONNECT comes once the shell is open. From
+// then on the link is checked as the target's rules say (KeepAlive, with
+// probes every server answers): a link that carries nothing for that long
+// ends the call as lost, saying so.
 class SshTransport final : public CallTransport {
   Q_OBJECT
 
  public:
   // Questions may be null: unknown host keys are then refused and no secret is asked.
-  explicit SshTransport(const CallSetup& setup, QObject* parent = nullptr);
+  SshTransport(const CallSetup& setup, Clock& clock, QObject* parent = nullptr);
   ~SshTransport() override;
 
   QByteArray read(qint64 most) override;
@@ -39,9 +44,17 @@ class SshTransport final : public CallTransport {
   void toSession(F f);
   void grantMore();
   void onFailed(const CallFailure& failure);
+  void heardFromHost();
+  void checkHold();
+  void armAlive();
+  void onAliveDue();
   void onHostKey(const SshQuestions::HostKey& key);
   void onSecret(const SshQuestions::Secret& secret);
 
+  Clock& clock_;
+  KeepAliveRules rules_;
+  std::optional<KeepAlive> alive_;
+  ClockTimer aliveDue_;
   SshQuestions* questions_;
   QThread* thread_;
   SshSession* session_;

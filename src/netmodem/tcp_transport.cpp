@@ -5,6 +5,11 @@
 
 #include <QTcpSocket>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <memory>
 #include <utility>
 
@@ -15,15 +20,25 @@ TcpTransport::TcpTransport(const CallSetup& setup, Clock& clock, QObject* parent
       columns_(setup.columns),
       rows_(setup.rows),
       socket_(new QTcpSocket(this)),
-      choiceDue_(clock) {
+      choiceDue_(clock),
+      rules_(setup.target.keepAlive),
+      aliveDue_(clock) {
   choiceDue_.setSingleShot(true);
   connect(&choiceDue_, &ClockTimer::timeout, this, &TcpTransport::onChoiceDue);
+  aliveDue_.setSingleShot(true);
+  connect(&aliveDue_, &ClockTimer::timeout, this, &TcpTransport::onAliveDue);
   qCDebug(lcNetModem) << "dialling" << target_.host << "port" << target_.port;
   // Qt reads no further ahead than this; TCP holds the rest back at the host.
   socket_->setReadBufferSize(kMostReadAhead);
   connect(socket_, &QTcpSocket::connected, this, &TcpTransport::onConnected);
   connect(socket_, &QTcpSocket::errorOccurred, this, &TcpTransport::onError);
-  connect(socket_, &QTcpSocket::readyRead, this, &TcpTransport::readyRead);
+  connect(socket_, &QTcpSocket::readyRead, this, [this] {
+    if (alive_) {
+      alive_->heard(clock_.elapsedMs());
+      armAlive();
+    }
+    Q_EMIT readyRead();
+  });
   connect(socket_, &QTcpSocket::bytesWritten, this, &TcpTransport::written);
   connect(socket_, &QTcpSocket::disconnected, this, &TcpTransport::onClosed);
   // Qt may tell of a connection made or refused at once, before whoever
@@ -41,6 +56,7 @@ TcpTransport::~TcpTransport() { hangUp(); }
 void TcpTransport::hangUp() {
   hungUp_ = true;
   choiceDue_.stop();
+  aliveDue_.stop();
   if (!socket_) return;
   socket_->disconnect(this);
   socket_->abort();
@@ -50,6 +66,7 @@ void TcpTransport::onConnected() {
   qCDebug(lcNetModem) << "connected to" << target_.host << target_.port;
   connected_ = true;
   socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  applyKeepAlive();
   if (target_.telnet == NetTarget::Telnet::Auto) {
     choice_.emplace(clock_.elapsedMs());
     choiceDue_.startAt(choice_->nextDeadline());
@@ -58,11 +75,43 @@ void TcpTransport::onConnected() {
   Q_EMIT answered();
 }
 
+void TcpTransport::applyKeepAlive() {
+  if (rules_.off()) return;
+  const TcpKeepAlive times = tcpKeepAlive(rules_);
+  const int fd = static_cast<int>(socket_->socketDescriptor());
+  const int on = 1;
+  const bool set =
+      ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
+      ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &times.idleSeconds, sizeof times.idleSeconds) == 0 &&
+      ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &times.intervalSeconds, sizeof times.intervalSeconds) ==
+          0 &&
+      ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &times.count, sizeof times.count) == 0 &&
+      ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &times.userTimeoutMs, sizeof times.userTimeoutMs) == 0;
+  if (!set) qCDebug(lcNetModem) << "keep-alive not set on" << target_.host << target_.port << ":" << errno;
+}
+
+void TcpTransport::armAlive() { aliveDue_.startAt(alive_ ? alive_->nextDeadline() : std::nullopt); }
+
+void TcpTransport::onAliveDue() {
+  if (!alive_ || !telnet_ || hostGone_) return;
+  if (alive_->tick(clock_.elapsedMs()) == KeepAlive::Action::Probe) {
+    telnet_->sendNop();
+    flushTelnet();
+  }
+  armAlive();
+}
+
 // Refused while connecting is the engaged tone; any other failure, a name not
-// found above all, is no carrier. Once connected, it is the line dropping.
+// found above all, is no carrier. Once connected, it is the line dropping: by
+// the kernel's own checks when the host's side stopped answering.
 void TcpTransport::onError() {
-  qCDebug(lcNetModem) << "socket error:" << socket_->errorString();
-  if (connected_) return onClosed();
+  qCDebug(lcNetModem) << "socket error:" << socket_->error() << socket_->errorString();
+  if (connected_) {
+    if (socket_->error() == QAbstractSocket::SocketTimeoutError && !rules_.off())
+      endedBy_ = CallFailure{CallFailure::Code::LinkTimedOut,
+                             QString::number(tcpKeepAlive(rules_).userTimeoutMs / 1000)};
+    return onClosed();
+  }
   const bool refused = socket_->error() == QAbstractSocket::ConnectionRefusedError;
   Q_EMIT failed(
       {refused ? CallFailure::Code::Refused : CallFailure::Code::NotAnswered, socket_->errorString()});
@@ -97,7 +146,7 @@ bool TcpTransport::hasMore() const { return readAhead() > 0 || (hostGone_ && cho
 qint64 TcpTransport::readAhead() const { return data_.size() + socket_->bytesAvailable(); }
 
 bool TcpTransport::atEnd(std::optional<CallFailure>* why) const {
-  if (why) why->reset();
+  if (why) *why = endedBy_;
   return hostGone_ && !hasMore();
 }
 
@@ -165,6 +214,8 @@ void TcpTransport::startTelnet(const QByteArray& first) {
   checkTelnetFault();
   telnet_->start();
   flushTelnet();
+  alive_.emplace(rules_, KeepAlive::Probes::Unanswered, clock_.elapsedMs());
+  armAlive();
 }
 
 void TcpTransport::flushTelnet() {

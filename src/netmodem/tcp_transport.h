@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "netmodem/call_transport.h"
+#include "netmodem/keep_alive.h"
 #include "netmodem/telnet_choice.h"
 
 #include <QByteArray>
@@ -19,6 +20,12 @@ class TelnetEngine;
 // the engaged tone; once connected the call is answered, and it ends when the
 // host closes and all it sent has been read. Qt reads the socket no further
 // ahead than the bound; TCP holds the rest back at the host.
+//
+// The link is checked as the target's rules say: by the kernel, with TCP
+// keep-alive probes after an interval of silence and a limit on data the host
+// leaves unacknowledged (tcpKeepAlive()), which ends a dead call with a
+// notice; and on a telnet call by a NOP after each interval the host is
+// silent, so that the kernel's limit sees the link though the terminal sends nothing.
 class TcpTransport final : public CallTransport {
   Q_OBJECT
 
@@ -43,6 +50,9 @@ class TcpTransport final : public CallTransport {
   void onError();
   void onClosed();
   void onChoiceDue();
+  void applyKeepAlive();
+  void onAliveDue();
+  void armAlive();
   QByteArray decode(const QByteArray& bytes);
   QByteArray settle(TelnetChoice::Verdict verdict);
   void startTelnet(const QByteArray& first);
@@ -55,6 +65,10 @@ class TcpTransport final : public CallTransport {
   int rows_;
   QPointer<QTcpSocket> socket_;
   ClockTimer choiceDue_;
+  KeepAliveRules rules_;
+  std::optional<KeepAlive> alive_;
+  ClockTimer aliveDue_;
+  std::optional<CallFailure> endedBy_;
   std::optional<TelnetChoice> choice_;
   std::unique_ptr<TelnetEngine> telnet_;
   // The host's data taken from the socket and not yet read.

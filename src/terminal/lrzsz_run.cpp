@@ -1,7 +1,9 @@
 #include "terminal/lrzsz_run.h"
 
 #include "terminal/line_log.h"
+#include "terminal/partial_offer.h"
 #include "terminal/receiving_folder.h"
+#include "terminal/zmodem_resume.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -62,14 +64,11 @@ LrzszRun::LrzszRun(FileTransferJob job, Clock& clock, LrzszLine line, QObject* p
     sessionEnd_.emplace(job_.direction);
     hostCancel_.emplace();
     // The tool's own ZFIN, as a receiver's, in what it sends.
-    if (isDownload(job_)) toolFin_.emplace(FileDirection::Upload);
+    if (isDownload(job_)) {
+      toolFin_.emplace(FileDirection::Upload);
+      offers_.emplace();
+    }
   }
-  process_.setProcessChannelMode(QProcess::SeparateChannels);
-  connect(&process_, &QProcess::readyReadStandardOutput, this, &LrzszRun::forwardOutput);
-  connect(&process_, &QProcess::readyReadStandardError, this, &LrzszRun::onStderr);
-  connect(&process_, &QProcess::finished, this, &LrzszRun::onFinished);
-  connect(&input_, &ToolInput::tookMore, this, &LrzszRun::roomMade);
-  connect(&process_, &QProcess::errorOccurred, this, &LrzszRun::onError);
   gonePoll_.setSingleShot(true);
   connect(&gonePoll_, &ClockTimer::timeout, this, &LrzszRun::showGone);
   silence_.setSingleShot(true);
@@ -78,12 +77,14 @@ LrzszRun::LrzszRun(FileTransferJob job, Clock& clock, LrzszLine line, QObject* p
 
 LrzszRun::~LrzszRun() {
   if (!running_) return;
-  process_.disconnect(this);
-  process_.kill();
-  process_.waitForFinished(kQuitWaitMs);
+  process_->disconnect(this);
+  process_->kill();
+  process_->waitForFinished(kQuitWaitMs);
   running_ = false;
   FileTransferOutcome outcome;
+  settleResume();
   if (folder_) folder_->settle(false, outcome);
+  if (!outcome.partial.isEmpty() && currentOffer_) recordOffer(outcome.partial, *currentOffer_);
 }
 
 QByteArray LrzszRun::cancelSequence() { return QByteArray(8, '\x18') + QByteArray(8, '\b'); }
@@ -93,14 +94,7 @@ void LrzszRun::start() {
   // program with SIGPIPE; the write fails instead, and the tool's end is reported.
   static const bool pipesQuiet = [] { return std::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
   Q_UNUSED(pipesQuiet);
-  const ToolCommand command = lrzszCommand(job_, line_.bytesPerSecond);
-  // The tool's report is read for names, counts and the system's words, whatever the user's language.
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-  environment.remove(QStringLiteral("LANGUAGE"));
-  process_.setProcessEnvironment(environment);
   if (isDownload(job_)) {
-    process_.setWorkingDirectory(job_.folder);
     folder_ = std::make_unique<ReceivingFolder>(job_.folder);
     if (job_.protocol == FileProtocol::Xmodem && !job_.files.isEmpty()) {
       current_ = job_.files.first();
@@ -109,13 +103,34 @@ void LrzszRun::start() {
     heardAt_ = clock_.elapsedMs();
     silence_.start(kHostSilenceMs);
   }
-  qCDebug(lcLine) << "file transfer starts:" << command.program << command.arguments;
   running_ = true;
-  const int toolEnd = input_.toolEnd();
-  process_.setStandardInputFile(QProcess::nullDevice());
-  process_.setChildProcessModifier([toolEnd] { ::dup2(toolEnd, STDIN_FILENO); });
-  process_.start(command.program, command.arguments);
-  input_.toolStarted();
+  startTool(lrzszCommand(job_, line_.bytesPerSecond), isDownload(job_) ? job_.folder : QString());
+}
+
+// A tool handed over from may be the one whose signal runs this: it goes from the event loop.
+void LrzszRun::startTool(const ToolCommand& command, const QString& folder) {
+  if (process_) process_.release()->deleteLater();
+  if (input_) input_.release()->deleteLater();
+  process_ = std::make_unique<QProcess>();
+  input_ = std::make_unique<ToolInput>();
+  process_->setProcessChannelMode(QProcess::SeparateChannels);
+  // The tool's report is read for names, counts and the system's words, whatever the user's language.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+  environment.remove(QStringLiteral("LANGUAGE"));
+  process_->setProcessEnvironment(environment);
+  if (!folder.isEmpty()) process_->setWorkingDirectory(folder);
+  connect(process_.get(), &QProcess::readyReadStandardOutput, this, &LrzszRun::forwardOutput);
+  connect(process_.get(), &QProcess::readyReadStandardError, this, &LrzszRun::onStderr);
+  connect(process_.get(), &QProcess::finished, this, &LrzszRun::onFinished);
+  connect(process_.get(), &QProcess::errorOccurred, this, &LrzszRun::onError);
+  connect(input_.get(), &ToolInput::tookMore, this, &LrzszRun::roomMade);
+  qCDebug(lcLine) << "file transfer starts:" << command.program << command.arguments << "in" << folder;
+  const int toolEnd = input_->toolEnd();
+  process_->setStandardInputFile(QProcess::nullDevice());
+  process_->setChildProcessModifier([toolEnd] { ::dup2(toolEnd, STDIN_FILENO); });
+  process_->start(command.program, command.arguments);
+  input_->toolStarted();
 }
 
 void LrzszRun::feed(const QByteArray& bytes) {
@@ -141,7 +156,7 @@ void LrzszRun::feed(const QByteArray& bytes) {
       after_ += bytes.mid(given);
     }
   }
-  toTool(bytes.left(given));
+  passOn(bytes.left(given));
   if (toolEnded_) endWhenSettled();
 }
 
@@ -152,15 +167,93 @@ bool LrzszRun::awaitingFarEnd() const {
 qint64 LrzszRun::room() const {
   if (!running_ || tail_) return kMostWaiting;
   if (sessionOver_) return kMostWaiting - after_.size();
-  return kMostWaiting - input_.waiting();
+  return kMostWaiting - input_->waiting() - heldForTool_.size();
 }
 
 void LrzszRun::lineGone(Loss why) {
   stop(why == Loss::CarrierLost ? TransferEnd::CarrierLost : TransferEnd::PortClosed);
 }
 
+// The pipe is there from the start: what comes while the tool starts waits in it.
 void LrzszRun::toTool(const QByteArray& bytes) {
-  if (process_.state() == QProcess::Running) input_.write(bytes);
+  if (process_->state() != QProcess::NotRunning) input_->write(bytes);
+}
+
+// An offer the tool now running is not to take never reaches it whole: the
+// bytes before the offer go to it, the offer itself to the next tool.
+void LrzszRun::passOn(QByteArray bytes) {
+  while (!bytes.isEmpty()) {
+    if (greeting_) {
+      heldForTool_ += bytes;
+      return;
+    }
+    qsizetype used = bytes.size();
+    const std::optional<ZmodemOffers::Found> found = offers_ ? offers_->feed(bytes, &used) : std::nullopt;
+    if (!found) return toTool(bytes);
+    const qsizetype frameAt = std::max<qsizetype>(0, used - found->frame.size());
+    toTool(bytes.left(frameAt));
+    if (offered(found->offer))
+      frameForTool_ = found->frame;
+    else
+      toTool(bytes.mid(frameAt, used - frameAt));
+    bytes = bytes.mid(used);
+  }
+}
+
+// True when the offer goes to a tool started for it: one that goes on from a
+// partial file of it, or, after such a one, the usual rz again.
+bool LrzszRun::offered(const ZmodemOffer& offer) {
+  lastOffer_ = offer;
+  if (stopped_) return false;
+  std::unique_ptr<ZmodemResume> resume = ZmodemResume::begin(job_.folder, offer);
+  if (!resume && !resume_) return false;
+  qCDebug(lcLine) << "file transfer: the offer of" << offer.name << (resume ? "resumes" : "ends a resume");
+  // The file the usual rz had before is whole: the host offers the next only then.
+  if (!resume_ && folder_) folder_->fileStarted({});
+  settleResume();
+  const ToolCommand command = resume ? lrzszResumeCommand() : lrzszCommand(job_, line_.bytesPerSecond);
+  const QString folder = resume ? resume->folder() : job_.folder;
+  resume_ = std::move(resume);
+  replaceTool(command, folder);
+  return true;
+}
+
+// The tool handing over is idle between files, waiting for the offer it is
+// not given; killed, it sends the host nothing more.
+void LrzszRun::replaceTool(const ToolCommand& command, const QString& folder) {
+  process_->disconnect(this);
+  input_->disconnect(this);
+  process_->kill();
+  process_->waitForFinished(kQuitWaitMs);
+  report_ = ToolReport();
+  greeting_ = true;
+  greetingBytes_.clear();
+  heldForTool_.clear();
+  startTool(command, folder);
+}
+
+void LrzszRun::greeted(const QByteArray& output) {
+  greetingBytes_ += output;
+  const std::optional<qsizetype> end = endOfFirstHexHeader(greetingBytes_);
+  if (!end) return;
+  greeting_ = false;
+  const QByteArray after = greetingBytes_.mid(*end);
+  greetingBytes_.clear();
+  if (!after.isEmpty()) {
+    line_.write(after);
+    giveClosing(after);
+  }
+  toTool(std::exchange(frameForTool_, {}));
+  passOn(std::exchange(heldForTool_, {}));
+}
+
+void LrzszRun::settleResume() {
+  if (!resume_) return;
+  FileTransferOutcome settled;
+  resume_->settle(settled);
+  resumed_ += settled.resumed;
+  resumePartial_ = settled.partial;
+  resume_.reset();
 }
 
 void LrzszRun::cancel() {
@@ -213,13 +306,14 @@ void LrzszRun::stop(TransferEnd why) {
 void LrzszRun::kill(TransferEnd why) {
   if (!running_ || stopped_) return;
   stopped_ = why;
-  process_.kill();
+  process_->kill();
 }
 
 // Once the tool is being stopped, nothing more of it reaches the host.
 void LrzszRun::forwardOutput() {
-  const QByteArray output = process_.readAllStandardOutput();
+  const QByteArray output = process_->readAllStandardOutput();
   if (output.isEmpty() || stopped_) return;
+  if (greeting_) return greeted(output);
   lineProgress_.handed(output.size());
   line_.write(output);
   giveClosing(output);
@@ -241,12 +335,16 @@ void LrzszRun::giveClosing(const QByteArray& output) {
 // counts are measured from what the tool had handed over when it began it.
 void LrzszRun::onStderr() {
   forwardOutput();
-  for (const tool_report::Event& event : report_.feed(process_.readAllStandardError())) {
+  for (const tool_report::Event& event : report_.feed(process_->readAllStandardError())) {
     if (!isDownload(job_)) tally_.feed(event);
     if (const auto* started = std::get_if<tool_report::FileStarted>(&event)) {
       current_ = started->name;
       currentTotal_ = -1;
-      if (folder_) folder_->fileStarted(current_);
+      // A resumed file is ZmodemResume's; the folder keeps the usual rz's.
+      if (folder_ && !resume_) {
+        folder_->fileStarted(current_);
+        currentOffer_ = lastOffer_;
+      }
       lineProgress_.fileStarted();
       toldProgress(current_, 0);
     } else if (const auto* counted = std::get_if<tool_report::Bytes>(&event)) {
@@ -254,7 +352,7 @@ void LrzszRun::onStderr() {
       toldProgress(current_, counted->bytes);
     }
   }
-  if (folder_) folder_->keepPart();
+  if (folder_ && !resume_) folder_->keepPart();
 }
 
 // A receiving tool counts what has come; a sending one what it has handed over.
@@ -290,7 +388,7 @@ void LrzszRun::onError(QProcess::ProcessError error) {
   if (error != QProcess::FailedToStart || !running_) return;
   FileTransferOutcome outcome;
   outcome.end = TransferEnd::NoTool;
-  outcome.reason = process_.errorString();
+  outcome.reason = process_->errorString();
   end(std::move(outcome));
 }
 
@@ -344,12 +442,18 @@ void LrzszRun::end(FileTransferOutcome outcome) {
   farEndQuiet_.stop();
   tail_.reset();
   outcome.job = job_;
-  outcome.program = process_.program();
+  outcome.program = process_->program();
   if (!isDownload(job_)) {
     outcome.sent = tally_.sent();
     outcome.skipped = tally_.skipped();
   }
+  // A resumed file moves into the folder before the folder counts what came.
+  const bool resuming = resume_ != nullptr;
+  settleResume();
   if (folder_) folder_->settle(outcome.ok(), outcome);
+  outcome.resumed = resumed_;
+  if (resuming && !resumePartial_.isEmpty()) outcome.partial = resumePartial_;
+  if (!resuming && !outcome.partial.isEmpty() && currentOffer_) recordOffer(outcome.partial, *currentOffer_);
   const QPointer<LrzszRun> alive(this);
   if (!after_.isEmpty()) Q_EMIT afterEnd(std::exchange(after_, {}));
   if (!alive) return;

@@ -4,6 +4,7 @@
 #include "core/line_progress.h"
 #include "core/lrzsz.h"
 #include "core/transfer_tail.h"
+#include "core/zmodem_offer.h"
 #include "terminal/line_transfer.h"
 #include "terminal/tool_input.h"
 
@@ -17,6 +18,7 @@
 #include <optional>
 
 class ReceivingFolder;
+class ZmodemResume;
 
 // What a run reaches of the line the component gives it.
 struct LrzszLine {
@@ -35,6 +37,15 @@ struct LrzszLine {
 // kHostSilenceMs ends: the host has stopped sending. After a cancel or a
 // failure the run keeps the line while the far end's rest of the transfer
 // comes (TransferTail), so none of it reaches the screen.
+//
+// A ZMODEM download watches the host's offers (ZmodemOffers). A partial
+// file the run leaves is marked with the offer of its file (recordOffer());
+// an offer of a file with such a partial file in the folder goes to an rz of
+// its own that goes on from it (ZmodemResume), and the offer after that back
+// to the usual rz. The rz a file is taken from is ended between files, where
+// it holds no file open, before it has seen the new offer; its successor's
+// opening ZRINIT is left out, since the host has had one, and it is handed
+// the offer as it came.
 class LrzszRun : public LineTransfer {
   Q_OBJECT
 
@@ -67,6 +78,12 @@ class LrzszRun : public LineTransfer {
 
  private:
   void stop(TransferEnd why);
+  void startTool(const ToolCommand& command, const QString& folder);
+  void passOn(QByteArray bytes);
+  bool offered(const ZmodemOffer& offer);
+  void replaceTool(const ToolCommand& command, const QString& folder);
+  void greeted(const QByteArray& output);
+  void settleResume();
   void forwardOutput();
   void giveClosing(const QByteArray& output);
   void onStderr();
@@ -87,11 +104,25 @@ class LrzszRun : public LineTransfer {
   FileTransferJob job_;
   Clock& clock_;
   LrzszLine line_;
-  QProcess process_;
-  ToolInput input_;
+  // The tool now given the line, and its standard input.
+  std::unique_ptr<QProcess> process_;
+  std::unique_ptr<ToolInput> input_;
   ToolReport report_;
   UploadTally tally_;
   std::unique_ptr<ReceivingFolder> folder_;
+  // A ZMODEM download's offers, and the file each tool is given.
+  std::optional<ZmodemOffers> offers_;
+  std::optional<ZmodemOffer> lastOffer_;
+  std::optional<ZmodemOffer> currentOffer_;
+  std::unique_ptr<ZmodemResume> resume_;
+  QList<ResumedFile> resumed_;
+  QString resumePartial_;
+  // The tool that takes over from another: its opening bytes, left out until
+  // they have all come, and what the host sent meanwhile.
+  bool greeting_ = false;
+  QByteArray greetingBytes_;
+  QByteArray frameForTool_;
+  QByteArray heldForTool_;
   LineProgress lineProgress_;
   ClockTimer gonePoll_;
   ClockTimer silence_;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
@@ -69,6 +70,16 @@ QString uploadFiles(const FileTransferOutcome& outcome, bool withSent) {
   return text;
 }
 
+// "big.bin は 6,291,456 バイト目から": where each resumed file went on from.
+QString resumedFiles(const FileTransferOutcome& outcome) {
+  const QLocale japanese(QLocale::Japanese);
+  QStringList said;
+  for (const ResumedFile& file : outcome.resumed)
+    said << QStringLiteral("%1 は %2 バイト目から")
+                .arg(QFileInfo(file.path).fileName(), japanese.toString(file.from));
+  return said.join(QStringLiteral("、"));
+}
+
 QString downloadFiles(const FileTransferOutcome& outcome) {
   QString text;
   if (!outcome.saved.isEmpty())
@@ -77,6 +88,8 @@ QString downloadFiles(const FileTransferOutcome& outcome) {
   if (!outcome.partial.isEmpty())
     text += QStringLiteral("\n途中まで受信したデータは %1 にあります。")
                 .arg(QDir::toNativeSeparators(outcome.partial));
+  if (!outcome.resumed.isEmpty())
+    text += QStringLiteral("\n前回の続きを受信したファイル: %1").arg(resumedFiles(outcome));
   return text;
 }
 
@@ -100,9 +113,11 @@ QString fileTransferText(const FileTransferOutcome& outcome) {
   if (outcome.ok()) {
     if (upload) return QStringLiteral("%1 で %2 を送信しました").arg(protocol, names(outcome.job.files));
     if (outcome.saved.isEmpty()) return QStringLiteral("%1: 受信したファイルはありません").arg(protocol);
-    return QStringLiteral("%1 で %2 を %3 に保存しました")
-        .arg(protocol, names(outcome.saved),
-             QDir::toNativeSeparators(QFileInfo(outcome.saved.first()).absolutePath()));
+    const QString saved = QStringLiteral("%1 で %2 を %3 に保存しました")
+                              .arg(protocol, names(outcome.saved),
+                                   QDir::toNativeSeparators(QFileInfo(outcome.saved.first()).absolutePath()));
+    if (outcome.resumed.isEmpty()) return saved;
+    return saved + QStringLiteral("（前回の続き: %1）").arg(resumedFiles(outcome));
   }
   if (outcome.end == TransferEnd::NotAllSent) {
     const QString head =

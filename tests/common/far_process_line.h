@@ -90,11 +90,15 @@ class FarProcessLine final : public TestLine {
 
   QByteArray written;
   qint64 taken = 0;  // what the program has read of the line
+  // What of the far end's has reached the program so far.
+  qint64 delivered = 0;
 
  private:
   void deliver() {
     if (!far_ || !isOpen() || !far_->waiting()) return;
-    ready_ += far_->take(chunk_);
+    const QByteArray piece = far_->take(chunk_);
+    delivered += piece.size();
+    ready_ += piece;
     Q_EMIT readyRead();
     if (far_ && far_->waiting()) pace_.start();
   }

@@ -61,6 +61,15 @@ class TestTelnetEngine : public QObject {
     server.fromPeer(client.takeToPeer());
     QVERIFY(server.takeBreak());
     QVERIFY(!server.takeBreak());
+
+    // A NOP (RFC 854) reaches the peer as its two bytes and leaves no data, break or fault there.
+    client.sendNop();
+    const QByteArray nop = client.takeToPeer();
+    QCOMPARE(nop, QByteArray("\xFF\xF1"));
+    server.fromPeer(nop);
+    QCOMPARE(server.takeData(), QByteArray());
+    QVERIFY(!server.takeBreak());
+    QCOMPARE(server.fault(), TelnetEngine::Fault::None);
   }
 
   // What a server asks of the client, byte for byte as RFC 854, 1091 and 1073 have it.

@@ -182,6 +182,19 @@ class TestDirectoryWindow : public QObject {
     QVERIFY(!rig.dialogs.anyUnscripted());
   }
 
+  // What the dialog has no field for stays as the file had it.
+  void optionsWithoutAFieldAreKept() {
+    Rig rig("@address=host.example:2323,raw,fast,alive=30/2\n@name=A\n"_ba);
+    rig.open();
+    rig.driveEntry = [](EntryDialog& d) {
+      setField(d, u"name"_s, u"B"_s);
+      pressOk(d);
+    };
+    rig.select(0);
+    rig.child<QPushButton>(u"change"_s)->click();
+    QCOMPARE(fileBytes(rig.path), "@address=host.example:2323,raw,fast,alive=30/2\n@name=B\n"_ba);
+  }
+
   // The directory's refusal is shown, the dialog stays open with what was typed, and nothing is written.
   void refusalKeepsTheDialogOpen() {
     Rig rig;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -114,7 +115,7 @@ SshdHost::SshdHost(const Setup& setup) {
   config += "PidFile " + QFile::encodeName(dir.filePath(QStringLiteral("sshd.pid"))) + "\n";
   config += "AuthorizedKeysFile " + QFile::encodeName(dir.filePath(QStringLiteral("authorized_keys"))) + "\n";
   config += "StrictModes no\nUsePAM no\nPermitRootLogin yes\nUseDNS no\nPrintMotd no\nPrintLastLog no\n";
-  config += "LogLevel VERBOSE\nKbdInteractiveAuthentication no\nMaxAuthTries 6\n";
+  config += "LogLevel " + setup.logLevel.toLatin1() + "\nKbdInteractiveAuthentication no\nMaxAuthTries 6\n";
   config += "PubkeyAuthentication " + QByteArray(password ? "no" : "yes") + "\n";
   config += "PasswordAuthentication " + QByteArray(password ? "yes" : "no") + "\n";
   config += "AuthenticationMethods " + setup.method.toLatin1() + "\n";
@@ -160,18 +161,42 @@ QByteArray SshdHost::address() const {
   return "ssh://" + userName().toLocal8Bit() + "@127.0.0.1:" + QByteArray::number(port_);
 }
 
-int SshdHost::connections() const {
-  const QByteArray parent = QByteArray::number(sshd_.processId());
-  int count = 0;
+namespace {
+
+// Each process's parent, from /proc.
+QHash<qint64, qint64> parents() {
+  QHash<qint64, qint64> found;
   for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) continue;
     // "pid (name) state ppid ...": the name may hold blanks, the rest does not.
     const QByteArray text = stat.readAll();
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.value(1) == parent) ++count;
+    found.insert(pid.toLongLong(), fields.value(1).toLongLong());
   }
-  return count;
+  return found;
+}
+
+}  // namespace
+
+QList<qint64> SshdHost::connectionProcesses() const {
+  QList<qint64> found;
+  const QHash<qint64, qint64> parent = parents();
+  for (auto it = parent.cbegin(); it != parent.cend(); ++it) {
+    if (it.value() == sshd_.processId()) found << it.key();
+  }
+  return found;
+}
+
+QList<qint64> SshdHost::sessionProcesses() const {
+  const QHash<qint64, qint64> parent = parents();
+  QList<qint64> found = connectionProcesses();
+  for (qsizetype at = 0; at < found.size(); ++at) {
+    for (auto it = parent.cbegin(); it != parent.cend(); ++it) {
+      if (it.value() == found.at(at) && !found.contains(it.key())) found << it.key();
+    }
+  }
+  return found;
 }
 
 QByteArray SshdHost::log() {

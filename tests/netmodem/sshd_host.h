@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -18,6 +19,8 @@ class SshdHost {
     QString method = QStringLiteral("publickey");
     // The client's key is locked with this passphrase when not empty.
     QString passphrase{};
+    // sshd's LogLevel; DEBUG1 logs each keep-alive request it answers.
+    QString logLevel = QStringLiteral("VERBOSE");
   };
 
   explicit SshdHost(const Setup& setup);
@@ -33,7 +36,10 @@ class SshdHost {
   // "ssh://user@127.0.0.1:port" for the user running the test.
   QByteArray address() const;
   // The connections the server is serving: each has a process of its own.
-  int connections() const;
+  int connections() const { return static_cast<int>(connectionProcesses().size()); }
+  QList<qint64> connectionProcesses() const;
+  // Every process serving the connections, down to the sessions' commands.
+  QList<qint64> sessionProcesses() const;
   // What the server has logged so far.
   QByteArray log();
   // The host key's fingerprint as OpenSSH shows it ("SHA256:...").

@@ -291,6 +291,26 @@ class TestNetLine : public QObject {
     QVERIFY(rig.line.carrierDetect());
   }
 
+  // A telnet call left idle sends the host a NOP after each quiet interval (a
+  // second here), which shows it nothing; a raw call gets nothing of the
+  // kind, however long the telnet one has been probing meanwhile.
+  void anIdleTelnetCallProbesItsLink() {
+    Rig telnetRig;
+    Host telnetHost(true);
+    Rig rawRig;
+    Host rawHost(false);
+    QVERIFY2(rawRig.call(rawHost, ",alive=1/1"), rawRig.got.constData());
+    QVERIFY2(telnetRig.call(telnetHost, ",alive=1/1"), telnetRig.got.constData());
+    QTRY_VERIFY(telnetHost.telnet->binaryIn() && telnetHost.telnet->binaryOut());
+    const qsizetype negotiated = telnetHost.wire.size();
+    QTRY_VERIFY_WITH_TIMEOUT(telnetHost.wire.mid(negotiated).count("\xFF\xF1") >= 2, 20'000);
+    QCOMPARE(telnetHost.received, QByteArray());
+    QCOMPARE(telnetHost.telnet->fault(), TelnetEngine::Fault::None);
+    QVERIFY(telnetRig.line.carrierDetect());
+    QCOMPARE(rawHost.wire, QByteArray());
+    QVERIFY(rawRig.line.carrierDetect());
+  }
+
   // The break key reaches a telnet host as its break command, once a press;
   // raw TCP has no break, and the host gets nothing of it.
   void breakKey_data() {

@@ -105,6 +105,16 @@ class TestPhoneBook : public QObject {
         << QByteArray("ssh://host,term=x;y") << std::optional<NetTarget>() << QByteArray();
     QTest::newRow("ssh without a host")
         << QByteArray("ssh://user@") << std::optional<NetTarget>() << QByteArray();
+    std::optional<NetTarget> checked = sshTarget("", "host", 22);
+    checked->keepAlive = {.intervalSeconds = 30, .count = 2};
+    QTest::newRow("ssh checks its link every 30 seconds, twice")
+        << QByteArray("ssh://host,alive=30/2") << checked << QByteArray();
+    std::optional<NetTarget> unchecked = target("host", 23, NetTarget::Telnet::On);
+    unchecked->keepAlive.intervalSeconds = 0;
+    QTest::newRow("telnet without checks")
+        << QByteArray("host,telnet,ALIVE=off") << unchecked << QByteArray();
+    QTest::newRow("checks out of range")
+        << QByteArray("ssh://host,alive=0/3") << std::optional<NetTarget>() << QByteArray();
   }
   void dialStrings() {
     QFETCH(QByteArray, dial);
@@ -133,6 +143,9 @@ class TestPhoneBook : public QObject {
     QTest::newRow("a terminal type on raw TCP")
         << QStringLiteral("host,raw,term=vt100") << true << QStringList{QStringLiteral("term=vt100")};
     QTest::newRow("empty option") << QStringLiteral("host:23,") << true << QStringList{QString()};
+    // As an older copy reads a newer one's option: kept, named, and not dialled.
+    QTest::newRow("checks written wrong")
+        << QStringLiteral("host,alive=15s") << true << QStringList{QStringLiteral("alive=15s")};
     QTest::newRow("all understood") << QStringLiteral("host,raw,fast,euc-jp,wide") << true << QStringList();
     QTest::newRow("address that does not parse") << QStringLiteral("bad host,foo") << false << QStringList();
   }

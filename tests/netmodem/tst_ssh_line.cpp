@@ -17,7 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <signal.h>
+
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -119,6 +122,22 @@ QString sizeShell(const QString& folder) {
              "echo \"$x\" >> %1/received; stty size; done'")
       .arg(folder);
 }
+
+// Processes held off the processor while it lives, as on a host that hangs.
+class Stopped {
+ public:
+  explicit Stopped(QList<qint64> pids) : pids_(std::move(pids)) {
+    for (const qint64 pid : pids_) ::kill(static_cast<pid_t>(pid), SIGSTOP);
+  }
+  ~Stopped() {
+    for (const qint64 pid : pids_) ::kill(static_cast<pid_t>(pid), SIGCONT);
+  }
+  Stopped(const Stopped&) = delete;
+  Stopped& operator=(const Stopped&) = delete;
+
+ private:
+  QList<qint64> pids_;
+};
 
 bool knownHostsHas(const SshdHost& host) {
   QFile file(QDir(host.clientFolder()).filePath(QStringLiteral("known_hosts")));
@@ -280,6 +299,31 @@ class TestSshLine : public QObject {
     rig.got += rig.line.readAll();
     QTRY_VERIFY_WITH_TIMEOUT(rig.got.contains("END"), kCallMs);
     QCOMPARE(rig.got.count('x'), kFlood);
+  }
+
+  // The link is checked while the call is idle: the server answers every
+  // check, and the call stays. Once nothing on the host's side answers (its
+  // processes for the session stopped, while its kernel still acknowledges
+  // every packet), the call ends as lost and says why. Here a check comes
+  // after two seconds of silence, and the first unanswered one gives up.
+  void aHostThatStopsAnsweringEndsTheCall() {
+    SshCall call(
+        {.command = sizeShell(QStringLiteral("/nonexistent")), .logLevel = QStringLiteral("DEBUG1")});
+    SKIP_UNLESS_SSHD(call, true);
+    SshdHost& host = call.host;
+    Rig& rig = call.rig;
+    QVERIFY2(rig.call(host.address() + ",alive=2/1"), call.said().constData());
+    QTRY_VERIFY_WITH_TIMEOUT(host.log().count("keepalive@openssh.com") >= 3 || !rig.line.carrierDetect(),
+                             kCallMs);
+    QVERIFY2(rig.line.carrierDetect(), call.said().constData());
+    QVERIFY2(rig.notices.isEmpty(), qPrintable(rig.allNotices()));
+    const QList<qint64> session = host.sessionProcesses();
+    QVERIFY(!session.isEmpty());
+    const Stopped hung(session);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.got.endsWith("\r\nNO CARRIER\r\n"), kCallMs);
+    QVERIFY2(rig.allNotices().contains(QStringLiteral(
+                 "から 4 秒のあいだ何も届かず、その間の確認（キープアライブ）にも答えがないため")),
+             qPrintable(rig.allNotices()));
   }
 
   // Dropping DTR ends the session and the connection.

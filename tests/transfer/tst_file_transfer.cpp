@@ -14,6 +14,7 @@
 #include "sim/sim_line.h"
 #include "terminal/comm.h"
 #include "terminal/lrzsz_run.h"
+#include "terminal/partial_offer.h"
 #include "terminal/serial_line.h"
 #include "terminal/tool_input.h"
 #include "transfer/file_transfer_dialog.h"
@@ -21,8 +22,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -552,6 +555,99 @@ class TestFileTransfer : public QObject {
     if (fault == QStringLiteral("cancel")) {
       QVERIFY2(t.hostDone(), "the host's sz did not end at the cancel");
       QVERIFY(t.far.process.exitCode() != 0);
+    }
+  }
+
+  // A download cut halfway, by the host's sz killed or the line dropping,
+  // leaves its .part; when the host offers the same file again the program
+  // goes on from it, and the file ends byte for byte, the status bar saying
+  // from where. A whole file of that name already in DOWN stays as it was,
+  // and the resumed one is named beside it as rz names it. When the host's
+  // file of that name is another one now, it comes whole and the .part stays.
+  // QUORRIN_RESUME_SOAK=<megabytes>x<rounds> makes it a soak (scripts/soak-resume.sh).
+  void aCutDownloadGoesOnWhenOfferedAgain_data() {
+    QTest::addColumn<QString>("cut");
+    QTest::addColumn<bool>("nameTaken");  // DOWN has a whole file of the name already
+    QTest::addColumn<bool>("sameFile");   // the host offers the file that was cut
+    QTest::newRow("the host's sz killed") << u"far killed"_s << false << true;
+    QTest::newRow("the line dropped") << u"carrier"_s << false << true;
+    QTest::newRow("a whole file of the name is there") << u"far killed"_s << true << true;
+    QTest::newRow("the host's file is another now") << u"carrier"_s << false << false;
+  }
+  void aCutDownloadGoesOnWhenOfferedAgain() {
+    QFETCH(QString, cut);
+    QFETCH(bool, nameTaken);
+    QFETCH(bool, sameFile);
+    const QStringList soak = qEnvironmentVariable("QUORRIN_RESUME_SOAK", u"1x1"_s).split(u'x');
+    const qsizetype size = soak.value(0).toLongLong() << 20;
+    const int rounds = std::max(1, soak.value(1).toInt());
+    QVERIFY2(size > 0, "QUORRIN_RESUME_SOAK is <megabytes>x<rounds>");
+    for (int round = 1; round <= rounds; ++round) {
+      FarSide t(64 * 1024);
+      if (!recordOffer(t.down, {.name = "probe"_ba, .size = 1, .mtime = 1}))
+        QSKIP("DOWN's file system keeps no extended attributes: no partial file is resumed there");
+      forgetOffer(t.down);
+      const QString sent = t.hostPath(u"big.bin"_s);
+      QVERIFY(put(sent, noise(size)));
+      const QString down = QDir(t.down).filePath(u"big.bin"_s);
+      if (nameTaken) QVERIFY(put(down, "mine"));
+      const QString name = nameTaken ? u"big.bin.0"_s : u"big.bin"_s;
+      // The line is cut once that much has crossed it, and nothing more of the far end's ever does.
+      const qint64 cutAt = QRandomGenerator::global()->bounded(size / 4, size * 3 / 4);
+      const QByteArray at =
+          QStringLiteral("round %1, cut at %2 of %3 bytes").arg(round).arg(cutAt).arg(size).toUtf8();
+      QSignalSpy ended(&t.comm(), &Comm::fileTransferEnded);
+      bool cutting = false;
+      QObject::connect(t.line, &Line::readyRead, &t.comm(), [&] {
+        if (cutting || t.line->delivered < cutAt) return;
+        cutting = true;
+        QTimer::singleShot(0, &t.comm(), [&] {
+          const bool farFirst = cut == u"far killed"_s;
+          if (!farFirst) t.line->setCarrier(false);
+          t.far.process.kill();
+          t.far.process.waitForFinished(kToolMs);
+          t.far.take(std::numeric_limits<qsizetype>::max());
+          if (farFirst) t.line->setCarrier(false);
+        });
+      });
+      QVERIFY(t.open());
+      t.runOnHost(u"sz"_s, {u"--binary"_s, u"big.bin"_s});
+      QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), (at + ": the cut download did not end").constData(),
+                                kToolMs);
+      QVERIFY2(!outcomeOf(ended).ok(), at.constData());
+      const QString part = QDir(t.down).filePath(name + u".part"_s);
+      QVERIFY2(QFileInfo(part).size() >= 1024 && QFileInfo(part).size() < size, at.constData());
+      const QByteArray partBytes = fileBytes(part);
+
+      // The user runs sz again, for the same file or, here, one of the same name that is another now.
+      if (!sameFile) QVERIFY(put(sent, noise(size / 2) + "another"));
+      t.line->setCarrier(true);
+      t.runOnHost(u"sz"_s, {u"--binary"_s, u"big.bin"_s});
+      QTRY_VERIFY2_WITH_TIMEOUT(ended.size() == 2, (at + ": the second download did not end").constData(),
+                                kToolMs);
+      const FileTransferOutcome outcome = outcomeOf(ended, 1);
+      QVERIFY2(outcome.ok(), (at + ": " + fileTransferText(outcome).toUtf8()).constData());
+      const auto sha = [](const QString& path) {
+        return QCryptographicHash::hash(fileBytes(path), QCryptographicHash::Sha256).toHex();
+      };
+      QCOMPARE(sha(QDir(t.down).filePath(name)), sha(sent));
+      if (nameTaken) QCOMPARE(fileBytes(down), QByteArray("mine"));
+      if (!sameFile) {
+        QVERIFY2(outcome.resumed.isEmpty(), at.constData());
+        QCOMPARE(fileBytes(part), partBytes);
+        continue;
+      }
+      const qint64 from = partBytes.size() / 1024 * 1024;
+      QCOMPARE(outcome.resumed, (QList<ResumedFile>{{QDir(t.down).filePath(name), from}}));
+      QVERIFY2(!QFileInfo::exists(part), (at + ": the .part of a file made whole stayed").constData());
+      QCOMPARE(QDir(t.down).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+               nameTaken ? QStringList({u"big.bin"_s, u"big.bin.0"_s}) : QStringList({u"big.bin"_s}));
+      QCOMPARE(t.f.w().statusPanels().transferProgress()->fullText(),
+               QStringLiteral("ZMODEM で %1 を %2 に保存しました（前回の続き: %1 は %3 バイト目から）")
+                   .arg(name, QDir::toNativeSeparators(QFileInfo(t.down).absoluteFilePath()),
+                        QLocale(QLocale::Japanese).toString(from)));
+      qInfo("%s: the download went on from byte %lld, SHA-256 %s", at.constData(), from,
+            sha(sent).constData());
     }
   }
 
