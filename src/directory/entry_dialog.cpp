@@ -37,6 +37,13 @@ constexpr int kSshKind = std::size(kKinds);
 // The encodings offered after "標準", the kind's own.
 const TextEncoding kEncodings[] = {TextEncoding::Cp932, TextEncoding::Utf8, TextEncoding::EucJp};
 
+// What follows a line that went by itself, in the order the list offers it.
+constexpr std::pair<DirectoryEntry::Reconnect, const char*> kReconnectChoices[] = {
+    {DirectoryEntry::Reconnect::Off, "そのまま"},
+    {DirectoryEntry::Reconnect::Ask, "かけ直すかたずねる"},
+    {DirectoryEntry::Reconnect::Automatic, "自動でかけ直してログインする"},
+};
+
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(name);
@@ -108,6 +115,15 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
       new QCheckBox(QStringLiteral("Backspace キーで ^H (BS) を送る（標準は ^? (DEL)）(&B)"), this);
   backspaceBs_->setObjectName(QStringLiteral("backspaceBs"));
   backspaceBs_->setChecked(!entry.target.backspaceSendsDelete);
+  bplus_ = new QCheckBox(QStringLiteral("ホストの ENQ で B Plus の転送を始める(&Q)"), this);
+  bplus_->setObjectName(QStringLiteral("bplus"));
+  bplus_->setChecked(entry.target.bplus);
+  reconnect_ = new QComboBox(this);
+  reconnect_->setObjectName(QStringLiteral("reconnect"));
+  for (const auto& [choice, text] : kReconnectChoices) {
+    reconnect_->addItem(QString::fromUtf8(text));
+    if (choice == entry.reconnect) reconnect_->setCurrentIndex(reconnect_->count() - 1);
+  }
   connect(kind_, &QComboBox::currentIndexChanged, this, &EntryDialog::showKind);
   showKind();
 
@@ -121,6 +137,8 @@ EntryDialog::EntryDialog(const DirectoryEntry& entry, const QString& title, Take
   form->addRow(QStringLiteral("文字コード(&O):"), encoding_);
   form->addRow(QString(), ambiguousWide_);
   form->addRow(QString(), backspaceBs_);
+  form->addRow(QString(), bplus_);
+  form->addRow(QStringLiteral("回線が切れたら(&E):"), reconnect_);
   if (!unknownOptions_.isEmpty()) {
     // Read only, but in the Tab order, so a screen reader reaches what is wrong.
     unknownOptionsField_ = new QLineEdit(unknownOptionsWritten(entry), this);
@@ -395,6 +413,8 @@ DirectoryEntry EntryDialog::entry() {
   if (encoding_->currentIndex() > 0) entry.target.encoding = kEncodings[encoding_->currentIndex() - 1];
   entry.target.ambiguousWide = ambiguousWide_->isChecked();
   entry.target.backspaceSendsDelete = !backspaceBs_->isChecked();
+  entry.target.bplus = bplus_->isChecked();
+  entry.reconnect = kReconnectChoices[std::max(0, reconnect_->currentIndex())].first;
   entry.target.fast = fast_;
   entry.target.keepAlive = keepAlive_;
   entry.steps = steps_;

@@ -97,6 +97,8 @@ class EntryDialog : public QDialog {
   QLineEdit* unknownOptionsField_ = nullptr;
   QPlainTextEdit* refusalsField_;
   QCheckBox* backspaceBs_;
+  QCheckBox* bplus_;
+  QComboBox* reconnect_;
   QTableWidget* table_;
   QPushButton* changeSecret_;
   TrialPane* trial_;

@@ -8,12 +8,31 @@
 #include <QStringDecoder>
 #include <QUuid>
 
+#include <array>
 #include <utility>
 
 namespace {
 
 const QByteArray kBom("\xEF\xBB\xBF");
 constexpr int kLongestLimitMs = 3'600'000;
+
+constexpr std::array<std::pair<DirectoryEntry::Reconnect, const char*>, 3> kReconnectWords{{
+    {DirectoryEntry::Reconnect::Off, "off"},
+    {DirectoryEntry::Reconnect::Ask, "ask"},
+    {DirectoryEntry::Reconnect::Automatic, "auto"},
+}};
+
+std::optional<DirectoryEntry::Reconnect> reconnectNamed(const QString& word) {
+  for (const auto& [reconnect, name] : kReconnectWords)
+    if (word.trimmed() == QLatin1String(name)) return reconnect;
+  return std::nullopt;
+}
+
+QString reconnectWord(DirectoryEntry::Reconnect reconnect) {
+  for (const auto& [value, name] : kReconnectWords)
+    if (value == reconnect) return QLatin1String(name);
+  return QString();
+}
 
 // An '@' line's key and value; nothing for any other line.
 std::optional<std::pair<QString, QString>> keyed(const QString& text) {
@@ -137,6 +156,12 @@ void Directory::scan() {
       block.nameLine = i;
       continue;
     }
+    if (const std::optional<DirectoryEntry::Reconnect> reconnect = reconnectNamed(value);
+        name == QStringLiteral("reconnect") && reconnect && block.reconnectLine < 0) {
+      entry.reconnect = *reconnect;
+      block.reconnectLine = i;
+      continue;
+    }
     if (name == QStringLiteral("refusal")) {
       if (!entry.refusals) entry.refusals.emplace();
       if (!value.isEmpty()) entry.refusals->append(value);
@@ -251,6 +276,11 @@ QList<Directory::Line> Directory::linesOf(const DirectoryEntry& entry, const Blo
     // An empty line stands for an empty list: without one the usual texts would come back.
     if (texts.isEmpty()) texts.append(QString());
     for (const QString& text : texts) out.append(makeLine(QStringLiteral("@refusal=") + text));
+  }
+  if (was && was->reconnect == entry.reconnect && old->reconnectLine >= 0) {
+    out.append(lines_[old->reconnectLine]);
+  } else if (entry.reconnect != DirectoryEntry::Reconnect::Ask) {
+    out.append(makeLine(QStringLiteral("@reconnect=") + reconnectWord(entry.reconnect)));
   }
   if (was && was->steps == entry.steps) {
     for (const qsizetype i : old->stepLines) out.append(lines_[i]);

@@ -13,6 +13,10 @@
 
 // A host of the dialing directory.
 struct DirectoryEntry {
+  // What follows a line that went without the user hanging up: nothing, a
+  // question whether to call again, or calls again by themselves.
+  enum class Reconnect { Off, Ask, Automatic };
+
   QString name{};    // empty: the number or the address names it
   QString number{};  // as the user wrote it ("0120-00-0003"); empty when dialled by its address
   NetTarget target{};
@@ -23,6 +27,7 @@ struct DirectoryEntry {
   // The texts by which the host refuses a login, watched at every step of
   // its replay; nothing: the program's usual ones (usualRefusalTexts()).
   std::optional<QStringList> refusals{};
+  Reconnect reconnect = Reconnect::Ask;
 
   bool operator==(const DirectoryEntry&) const = default;
 };
@@ -54,6 +59,7 @@ QString newSecretKeyPrefix();
 //   @fail=Login incorrect
 //   @refusal=Login incorrect
 //   @refusal=Access denied
+//   @reconnect=auto
 //
 // The '@' lines belong to the entry line above them as long as nothing else
 // (a blank line, a comment, any other line) comes between. "@wait" begins a
@@ -64,7 +70,9 @@ QString newSecretKeyPrefix();
 // everything after the first '=', ';' included: these lines have no comments.
 // "@refusal" lines, anywhere among the entry's, are the entry's own refusal
 // texts instead of the program's usual ones; one with nothing after '='
-// stands for none at all. Unknown '@' keys are kept with their entry.
+// stands for none at all. "@reconnect=off" or "@reconnect=auto" says what
+// follows a line that went by itself (none: ask the user). Unknown '@' keys,
+// and a "@reconnect" of a value not listed, are kept with their entry.
 //
 // An entry line whose options this program does not understand is still an
 // entry (a newer copy may have written them, or a hand slipped): the options
@@ -113,6 +121,7 @@ class Directory {
     QList<qsizetype> stepLines{};
     QList<qsizetype> otherLines{};
     QList<qsizetype> refusalLines{};
+    qsizetype reconnectLine = -1;
   };
 
   void scan();

@@ -303,6 +303,40 @@ class TestDirectoryWindow : public QObject {
     QCOMPARE(fileBytes(rig.path), changed);
   }
 
+  // B Plus on the host's ENQ and what follows a line that went reach the
+  // file and come back; an entry edited otherwise keeps them.
+  void bplusAndReconnect() {
+    Rig rig;
+    rig.open();
+    rig.driveEntry = [](EntryDialog& d) {
+      QVERIFY(!d.findChild<QCheckBox*>(u"bplus"_s)->isChecked());
+      QCOMPARE(d.findChild<QComboBox*>(u"reconnect"_s)->currentIndex(), 1);
+      d.findChild<QCheckBox*>(u"bplus"_s)->setChecked(true);
+      d.findChild<QComboBox*>(u"reconnect"_s)->setCurrentIndex(2);
+      pressOk(d);
+      QCOMPARE(d.result(), int(QDialog::Accepted));
+    };
+    rig.select(0);
+    rig.child<QPushButton>(u"change"_s)->click();
+    QVERIFY2(fileBytes(rig.path).contains("bbs.example.org:2323,telnet,bplus\n"),
+             fileBytes(rig.path).constData());
+    QVERIFY(fileBytes(rig.path).contains("@reconnect=auto\n"));
+
+    rig.driveEntry = [](EntryDialog& d) {
+      QVERIFY(d.findChild<QCheckBox*>(u"bplus"_s)->isChecked());
+      QCOMPARE(d.findChild<QComboBox*>(u"reconnect"_s)->currentIndex(), 2);
+      setField(d, u"name"_s, u"Renamed"_s);
+      pressOk(d);
+      QCOMPARE(d.result(), int(QDialog::Accepted));
+    };
+    rig.select(0);
+    rig.child<QPushButton>(u"change"_s)->click();
+    const QByteArray renamed = fileBytes(rig.path);
+    QVERIFY2(renamed.contains("bbs.example.org:2323,telnet,bplus\n") &&
+                 renamed.contains("@reconnect=auto\n") && renamed.contains("@name=Renamed\n"),
+             renamed.constData());
+  }
+
   // A save that fails is told in the directory's words; the entry stays as it was and the dialog open.
   void saveFailureIsShown() {
     Rig rig;

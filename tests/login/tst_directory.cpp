@@ -310,6 +310,42 @@ class TestDirectory : public QObject {
     QCOMPARE(Directory::fromBytes(directory.toBytes(), nullptr)->entries(), directory.entries());
   }
 
+  // What follows a line that went by itself: asked unless the entry says
+  // "off" or "auto"; a value not understood is kept as written and asks.
+  void reconnectChoice() {
+    using R = DirectoryEntry::Reconnect;
+    const QByteArray file =
+        "@address=a\n"
+        "@address=b\n@reconnect=off\n"
+        "@address=c\n@reconnect= auto\n@name=C\n"
+        "@address=d\n@reconnect=ask\n"
+        "@address=e\n@reconnect=often\n"_ba;
+    Directory directory = *Directory::fromBytes(file, nullptr);
+    QList<R> read;
+    for (const DirectoryEntry& entry : directory.entries()) read.append(entry.reconnect);
+    QCOMPARE(read, (QList<R>{R::Ask, R::Off, R::Automatic, R::Ask, R::Ask}));
+
+    DirectoryEntry c = directory.entries()[2];
+    c.name = QStringLiteral("See");
+    QCOMPARE(directory.change(2, c), QString());
+    QVERIFY2(directory.toBytes().contains("@address=c\n@name=See\n@reconnect= auto\n@address=d"),
+             directory.toBytes().constData());
+    DirectoryEntry a = directory.entries()[0];
+    a.reconnect = R::Automatic;
+    QCOMPARE(directory.change(0, a), QString());
+    DirectoryEntry b = directory.entries()[1];
+    b.reconnect = R::Ask;
+    QCOMPARE(directory.change(1, b), QString());
+    DirectoryEntry e = directory.entries()[4];
+    e.reconnect = R::Off;
+    QCOMPARE(directory.change(4, e), QString());
+    QVERIFY2(directory.toBytes().startsWith("@address=a\n@reconnect=auto\n@address=b\n@address=c\n"),
+             directory.toBytes().constData());
+    QVERIFY2(directory.toBytes().endsWith("@address=e\n@reconnect=off\n@reconnect=often\n"),
+             directory.toBytes().constData());
+    QCOMPARE(Directory::fromBytes(directory.toBytes(), nullptr)->entries(), directory.entries());
+  }
+
   // An edit the file cannot hold is refused with its reason, and changes nothing.
   void refusedEdits_data() {
     QTest::addColumn<bool>("utf8");
