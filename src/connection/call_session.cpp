@@ -15,12 +15,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("電話帳");
 
-// The modem's words for a dial that did not reach the host.
-bool dialFailed(const QByteArray& line) {
-  const std::optional<ModemResult> result = resultOf(line);
-  return result && resultWord(*result).dialFailed;
-}
-
 QSet<QString> secretKeys(const QList<LoginStep>& steps) {
   QSet<QString> keys;
   for (const LoginStep& step : steps)
@@ -31,18 +25,19 @@ QSet<QString> secretKeys(const QList<LoginStep>& steps) {
 }  // namespace
 
 CallSession::CallSession(Context context, Kind kind, std::optional<DirectoryEntry> entry, Login login,
-                         QObject* parent)
+                         QString dialled, QObject* parent)
     : QObject(parent),
       c_(std::move(context)),
       p_(c_.parts),
       kind_(kind),
       entry_(entry.value_or(DirectoryEntry{})),
       login_(login),
+      dialled_(std::move(dialled)),
       dialLimit_(p_.comm.clock()) {
   dialLimit_.setSingleShot(true);
   connect(&dialLimit_, &ClockTimer::timeout, this, [this] {
     qCDebug(lcWait) << "directory call: no carrier in time, its login is not run";
-    dialEnded(QStringLiteral("応答がありません"));
+    dialEnded(QStringLiteral("応答がありません"), End::NotReached);
   });
   connect(&p_.comm, &Comm::commEvent, this, [this] {
     if (p_.comm.CommEvent() == Comm::CarrierChanged) carrierChanged();
@@ -51,9 +46,10 @@ CallSession::CallSession(Context context, Kind kind, std::optional<DirectoryEntr
   // Whatever the user types is the user taking over: a dial typed by hand is not the entry's call.
   connect(&p_.comm, &Comm::userTyped, this, [this] {
     if (replay_) replay_->abort();
-    if (stage_ == Stage::Dialling && kind_ == Kind::Directory) dialEnded(QString());
+    if (stage_ == Stage::Dialling && kind_ == Kind::Directory) dialEnded(QString(), End::Left);
   });
   up_ = p_.comm.CarrierDetect();
+  mark(up_ ? CallMarks::What::Connect : CallMarks::What::Call, dialled_);
   if (kind_ == Kind::Directory) {
     stage_ = Stage::Dialling;
     dialLimit_.start(kDialLimitMs);
@@ -69,31 +65,39 @@ CallSession::CallSession(Context context, Kind kind, std::optional<DirectoryEntr
 CallSession::~CallSession() = default;
 
 // `why` empty: the user took over, and the modem's words on the screen say the rest.
-void CallSession::dialEnded(const QString& why) {
+void CallSession::dialEnded(const QString& why, End how) {
   stop();
   if (!why.isEmpty()) p_.setStatus(QStringLiteral("接続できませんでした（%1）").arg(why));
   if (!c_.lineBusy() && !retired_) p_.showOffline();
-  Q_EMIT ended();
+  Q_EMIT ended(how);
 }
 
 void CallSession::modemText(const QString& text) {
   if (stage_ != Stage::Dialling) return;
   for (const QByteArray& line : modemLines_.feed(text.toLatin1())) {
-    if (!dialFailed(line)) continue;
+    const std::optional<ModemResult> result = resultOf(line);
+    if (!result || !resultWord(*result).dialFailed) continue;
     qCDebug(lcWait) << "directory call: the dial failed, its login is not run";
-    dialEnded(QString::fromLatin1(line.trimmed()));
+    dialEnded(QString::fromLatin1(line.trimmed()),
+              *result == ModemResult::Busy ? End::Busy : End::NotReached);
     return;
   }
 }
 
 void CallSession::carrierChanged() {
+  if (retired_) return;
   const bool carrier = p_.comm.CarrierDetect();
   if (carrier == up_) return;
   up_ = carrier;
   if (carrier) {
+    mark(CallMarks::What::Connect);
+    const QPointer<CallSession> alive(this);
+    Q_EMIT connected();
+    if (!alive) return;
     if (stage_ == Stage::Dialling) startLogin();
     return showUp();
   }
+  if (!hungUp_) mark(CallMarks::What::Drop, QStringLiteral("回線が切れました"));
   // The recording ends with the call: what was typed until then is offered,
   // neither inside the line's event nor inside a hang-up's pauses.
   if (recording_) {
@@ -108,10 +112,17 @@ void CallSession::carrierChanged() {
   }
   // A login under way says itself at which step the line went.
   if (replay_) {
-    connect(replay_, &LoginReplayRun::finished, this, &CallSession::ended, Qt::SingleShotConnection);
+    connect(
+        replay_, &LoginReplayRun::finished, this, [this] { Q_EMIT ended(endOfLine()); },
+        Qt::SingleShotConnection);
     return;
   }
-  Q_EMIT ended();
+  Q_EMIT ended(endOfLine());
+}
+
+CallSession::End CallSession::endOfLine() const {
+  if (hungUp_) return End::Left;
+  return loginFailed_ ? End::LoginFailed : End::Dropped;
 }
 
 // The service's call shows what its procedure shows; a transfer under way
@@ -150,7 +161,8 @@ void CallSession::startLogin() {
                                                 .window = p_.window,
                                                 .showProgress = p_.showProgress},
                                entry_.steps, refusalTextsOf(entry_), entryTitle(entry_), this);
-  connect(replay_, &LoginReplayRun::finished, this, [this] {
+  connect(replay_, &LoginReplayRun::finished, this, [this](bool loggedIn) {
+    loginFailed_ = !loggedIn && !replay_->endedByUser();
     stage_ = Stage::Idle;
     replay_->deleteLater();
     replay_ = nullptr;
@@ -222,12 +234,15 @@ void CallSession::forgetSecrets(const QList<LoginStep>& dropped, const QList<Log
 }
 
 void CallSession::abort() {
+  if (up_ && !std::exchange(hungUp_, true)) mark(CallMarks::What::HangUp);
   if (replay_) replay_->abort();
   if (stage_ == Stage::Dialling) stop();
 }
 
 void CallSession::retire() {
   if (std::exchange(retired_, true)) return;
+  // The program lets the line go (BYE, a dial over it, the program closing).
+  if (up_ && !std::exchange(hungUp_, true)) mark(CallMarks::What::HangUp);
   dialLimit_.stop();
   stage_ = Stage::Idle;
   if (replay_) replay_->abort();
@@ -240,6 +255,13 @@ void CallSession::retire() {
 
 void CallSession::goWhenDone() {
   if (retired_ && !recording_) deleteLater();
+}
+
+// A mark that cannot be written costs the call nothing: the log itself has what came.
+void CallSession::mark(CallMarks::What what, const QString& detail) {
+  const QString name = kind_ == Kind::Directory ? entryTitle(entry_) : QString();
+  const QString why = CallMarks(p_.comm.CaptureFileName()).mark(what, name, detail, p_.comm.clock().now());
+  if (!why.isEmpty()) qCWarning(lcWait) << "the day's call marks:" << why;
 }
 
 void CallSession::tell(const QString& text) {

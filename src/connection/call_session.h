@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/call_marks.h"
 #include "core/clock.h"
 #include "core/modem_words.h"
 #include "login/directory.h"
@@ -61,6 +62,14 @@ class CallSession : public QObject {
  public:
   enum class Kind { Service, Directory, Typed, Answered };
   enum class Login { None, Replay, Record };
+  // How a call ended by itself (a line let go by the program, retire(), is no such end).
+  enum class End {
+    Dropped,      // the carrier went without the user asking
+    Busy,         // the dial was answered BUSY
+    NotReached,   // the dial failed otherwise, or brought no carrier in time
+    LoginFailed,  // the carrier went after the call's login had failed at a step
+    Left,         // the user took over the dial, or hung up
+  };
 
   // How the call gets at what is outside it; `lineBusy` says a procedure of the
   // line keeps the window's state, `whenLineSettles` runs work that opens a
@@ -75,11 +84,14 @@ class CallSession : public QObject {
 
   // The call dialled, or come up: the directory's shows the busy state
   // until its carrier comes; one nobody dialled, up already, the connected one.
+  // `dialled` is what went to the modem (or the address), for the day's call marks.
   CallSession(Context context, Kind kind, std::optional<DirectoryEntry> entry = {}, Login login = Login::None,
-              QObject* parent = nullptr);
+              QString dialled = {}, QObject* parent = nullptr);
   ~CallSession() override;
 
   Kind kind() const { return kind_; }
+  // The directory entry dialled; an empty one for other calls.
+  const DirectoryEntry& entry() const { return entry_; }
   // The call's carrier is up.
   bool up() const { return up_; }
   // A call the program did not dial itself is up: the window shows it connected.
@@ -96,8 +108,10 @@ class CallSession : public QObject {
   void retire();
 
  Q_SIGNALS:
+  // The carrier came up.
+  void connected();
   // The carrier went, or a dial that never brought one ended.
-  void ended();
+  void ended(CallSession::End how);
 
  private:
   enum class Stage { Idle, Dialling, Running };
@@ -107,7 +121,9 @@ class CallSession : public QObject {
   void showUp();
   void modemText(const QString& text);
   void startLogin();
-  void dialEnded(const QString& why);
+  void dialEnded(const QString& why, End how);
+  End endOfLine() const;
+  void mark(CallMarks::What what, const QString& detail = {});
   void showRecordingProgress();
   void offerRecorded(QList<LoginStep> steps, const QStringList& notKept);
   QString saveEntry(const DirectoryEntry& changed);
@@ -124,6 +140,9 @@ class CallSession : public QObject {
   Stage stage_ = Stage::Idle;
   bool up_ = false;
   bool retired_ = false;
+  bool hungUp_ = false;
+  bool loginFailed_ = false;
+  QString dialled_;
   ClockTimer dialLimit_;
   ByteLineSplitter modemLines_;
   QPointer<LoginReplayRun> replay_;

@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
@@ -60,13 +61,15 @@ LineSession::LineSession(LineSessionParts parts, QObject* parent) : QObject(pare
   });
   connect(&p_.comm, &Comm::userTyped, this, [this](const QByteArray& bytes) {
     for (const QByteArray& line : typedLines_.feed(bytes))
-      if (!p_.comm.CarrierDetect() && isDialCommand(line)) startCall(CallSession::Kind::Typed);
+      if (!p_.comm.CarrierDetect() && isDialCommand(line))
+        startCall(CallSession::Kind::Typed, {}, CallSession::Login::None,
+                  QString::fromLatin1(line.trimmed()));
   });
 }
 
 // Every call goes into the day's log from its dial on.
 void LineSession::startCall(CallSession::Kind kind, std::optional<DirectoryEntry> entry,
-                            CallSession::Login login) {
+                            CallSession::Login login, const QString& dialled) {
   retireCall();
   openDayLog();
   call_ = new CallSession(
@@ -74,10 +77,14 @@ void LineSession::startCall(CallSession::Kind kind, std::optional<DirectoryEntry
           .parts = p_.calls,
           .lineBusy = [this] { return running_ > 0 || p_.flags.online(); },
           .whenLineSettles = [this](std::function<void()> work) { afterHangUp(std::move(work)); }},
-      kind, std::move(entry), login, this);
-  connect(call_, &CallSession::ended, this, [this, ended = call_.data()] {
-    if (call_ == ended) retireCall();
+      kind, std::move(entry), login, dialled, this);
+  connect(call_, &CallSession::connected, this, &LineSession::callConnected);
+  connect(call_, &CallSession::ended, this, [this, ended = call_.data()](CallSession::End how) {
+    if (call_ != ended) return;
+    Q_EMIT callEnded(*ended, how);
+    retireCall();
   });
+  Q_EMIT callStarted();
 }
 
 void LineSession::retireCall() {
@@ -87,7 +94,7 @@ void LineSession::retireCall() {
 void LineSession::dialEntry(const DirectoryEntry& entry, CallSession::Login login, const QString& dial) {
   openDayLog();
   send(dial);
-  startCall(CallSession::Kind::Directory, entry, login);
+  startCall(CallSession::Kind::Directory, entry, login, dial);
 }
 
 void LineSession::finishRecording() {
@@ -95,8 +102,11 @@ void LineSession::finishRecording() {
 }
 
 void LineSession::openDayLog() {
-  if (p_.comm.CaptureFileName().isEmpty())
-    (void)p_.comm.setCaptureFileName(logFileName(p_.logFolder, p_.clock.now().date()));
+  if (!p_.comm.CaptureFileName().isEmpty()) return;
+  const QString log = logFileName(p_.logFolder, p_.clock.now().date());
+  const QFileInfo marks(CallMarks::pathFor(log));
+  callMarksBefore_ = marks.exists() ? marks.size() : -1;
+  (void)p_.comm.setCaptureFileName(log);
 }
 
 LineSession::Running::Running(LineSession& session) : session_(&session) { ++session.running_; }
@@ -143,7 +153,7 @@ void LineSession::DialAndLogin() {
     return;
   }
   const Running running(*this);
-  startCall(CallSession::Kind::Service);
+  startCall(CallSession::Kind::Service, {}, CallSession::Login::None, p_.settings.AccessPoint);
   p_.resetClock();
   p_.flags.AbortFlag.clear();
   // The service writes code page 932 whatever the phone book says of the number.
@@ -302,6 +312,8 @@ void LineSession::hangUpCommand() {
                          QStringLiteral("回線を切ってもよろしいですか"), Dialogs::Buttons::OkCancel);
   if (answer != Dialogs::Answer::Ok) return;
   const QPointer<LineSession> alive(this);
+  Q_EMIT userHungUp();
+  if (!alive) return;
   if (call_) call_->abort();
   p_.flags.AbortFlag = run_flag::kAbort.toString();
   p_.wait.wake();
@@ -355,8 +367,10 @@ bool LineSession::shutdown() {
     (void)p_.comm.setCaptureFileName(QString());
     if (p_.settings.logSaveAsks() && p_.dialogs.message(p_.window, Dialogs::Icon::Question, title,
                                                         QStringLiteral("今回の通信記録をログに保存しますか"),
-                                                        Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
+                                                        Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes) {
       dropThisRunsLog(log, before);
+      dropThisRunsLog(CallMarks::pathFor(log), callMarksBefore_);
+    }
     if (!alive) return false;
   }
   p_.showClosing();

@@ -112,6 +112,16 @@ class LineSession : public QObject {
   // Dropped when the program is closing.
   void afterHangUp(std::function<void()> work);
 
+ Q_SIGNALS:
+  // A call was dialled, or came up without one.
+  void callStarted();
+  // Its carrier came up.
+  void callConnected();
+  // It ended by itself (a call the program let go, by a hang-up or BYE, is not told).
+  void callEnded(const CallSession& call, CallSession::End how);
+  // The user confirmed the hang-up command.
+  void userHungUp();
+
  public:
   // The state the line is in, for the window to show after a transfer or at
   // its first layout: logged in, a call the program did not dial, or none.
@@ -137,7 +147,7 @@ class LineSession : public QObject {
   void send(const QString& text);
   bool dropLine();
   void startCall(CallSession::Kind kind, std::optional<DirectoryEntry> entry = {},
-                 CallSession::Login login = CallSession::Login::None);
+                 CallSession::Login login = CallSession::Login::None, const QString& dialled = {});
   void retireCall();
   void runAfterHangUp();
   bool confirmOnHook();
@@ -152,6 +162,8 @@ class LineSession : public QObject {
   int running_ = 0;
   QPointer<CallSession> call_;
   int hangingUp_ = 0;
+  // The day's call marks' length before this run wrote any; -1: there were none.
+  qint64 callMarksBefore_ = -1;
   std::vector<std::function<void()>> afterHangUp_;
   // What the user types in the terminal, for the modem's dial commands among it.
   ByteLineSplitter typedLines_;

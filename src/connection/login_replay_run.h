@@ -47,6 +47,8 @@ class LoginReplayRun : public QObject {
   // The user took over: the login ends without a message.
   void abort();
   bool running() const { return running_; }
+  // It ended because the user took over or cancelled a box, not at a step that failed.
+  bool endedByUser() const { return quiet_; }
 
  Q_SIGNALS:
   // The login ended; `loggedIn` when every step sent its line.

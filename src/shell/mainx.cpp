@@ -12,6 +12,7 @@
 #include "connection/line_activity.h"
 #include "connection/line_lamps.h"
 #include "connection/line_session.h"
+#include "connection/reconnection.h"
 #include "connection/wait_for.h"
 #include "core/clock.h"
 #include "directory/dial_text.h"
@@ -418,6 +419,44 @@ CallParts Mainx::callParts() {
       .showOffline = [this] { ShowOfflineState(controls_); }};
 }
 
+// The question after a lost line, or the countdown to the next call, stands
+// in the progress area with its buttons; the window works on beside it.
+void Mainx::wireReconnection() {
+  auto* call = new QPushButton(QStringLiteral("かけ直す"), statusBar());
+  call->setObjectName(QStringLiteral("reconnectCall"));
+  call->setFocusPolicy(Qt::TabFocus);
+  call->hide();
+  auto* dismiss = new QPushButton(statusBar());
+  dismiss->setObjectName(QStringLiteral("reconnectDismiss"));
+  dismiss->setFocusPolicy(Qt::TabFocus);
+  dismiss->hide();
+  StatusBar1->addAfterProgress(call);
+  StatusBar1->addAfterProgress(dismiss);
+  auto* reconnection = new Reconnection(
+      ReconnectParts{
+          .clock = services_.clock,
+          .dial =
+              [this](const DirectoryEntry& entry) { return dialEntry(entry, CallSession::Login::Replay); },
+          .stopDial = [this] { Comm1->SendText(QStringLiteral("\r")); },
+          .show =
+              [this, call, dismiss](const ReconnectView& view) {
+                call->setVisible(view.offerCall);
+                dismiss->setText(view.dismiss);
+                dismiss->setVisible(!view.dismiss.isEmpty());
+                if (view.text.isEmpty()) return StatusBar1->hideTransferProgress();
+                StatusBar1->showActivity(view.text, 1, 1);
+              },
+          .setStatus = [this](const QString& text) { StatusBar1->setText(1, text); },
+          .announce = [this](const QString& text) { StatusBar1->announce(text); }},
+      this);
+  connect(call, &QPushButton::clicked, reconnection, &Reconnection::callNow);
+  connect(dismiss, &QPushButton::clicked, reconnection, &Reconnection::stop);
+  connect(session_, &LineSession::callStarted, reconnection, &Reconnection::callStarted);
+  connect(session_, &LineSession::callConnected, reconnection, &Reconnection::callConnected);
+  connect(session_, &LineSession::callEnded, reconnection, &Reconnection::callEnded);
+  connect(session_, &LineSession::userHungUp, reconnection, &Reconnection::stop);
+}
+
 // "中止" stands beside the progress area while lrzsz has the line.
 void Mainx::wireFileTransfers() {
   auto* cancel = new QPushButton(QStringLiteral("中止"), statusBar());
@@ -523,6 +562,7 @@ void Mainx::wireConnection() {
   connect(wait_, &LineWait::waitLengthened, waitFeedback_, &WaitFeedback::lengthened);
   connect(wait_, &LineWait::waitEnded, waitFeedback_, &WaitFeedback::end);
   wireFileTransfers();
+  wireReconnection();
   connect(Comm1, &Comm::transferProgress, StatusBar1,
           [this](const QString& name, qint64 bytes, qint64 total) {
             StatusBar1->showTransferProgress(

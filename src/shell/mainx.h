@@ -128,6 +128,7 @@ class Mainx : public QMainWindow {
   void openMonitor(const QString& monitorUserId);
   bool dialEntry(const DirectoryEntry& entry, CallSession::Login login);
   CallParts callParts();
+  void wireReconnection();
   void wireFileTransfers();
   // Shows a settings dialog without waiting for it; one of each kind at a time.
   void openDialog(QPointer<QDialog>& slot, QDialog* dialog);

@@ -22,10 +22,14 @@ class LoginHost : public QObject {
  public:
   explicit LoginHost(VirtualClock& clock) : clock_(clock) {
     server_.listen(QHostAddress::LocalHost);
+    port_ = server_.serverPort();
     connect(&server_, &QTcpServer::newConnection, this, &LoginHost::accept);
   }
 
-  quint16 port() const { return server_.serverPort(); }
+  quint16 port() const { return port_; }
+  // A call to the port is refused (the caller hears BUSY) until takeCalls().
+  void refuseCalls() { server_.close(); }
+  bool takeCalls() { return server_.listen(QHostAddress::LocalHost, port_); }
   bool callerGone() const { return !caller_ || caller_->state() == QAbstractSocket::UnconnectedState; }
   void hangUp() {
     if (caller_) caller_->disconnectFromHost();
@@ -119,6 +123,7 @@ class LoginHost : public QObject {
 
   VirtualClock& clock_;
   QTcpServer server_;
+  quint16 port_ = 0;
   QPointer<QTcpSocket> caller_;
   Stage stage_ = Stage::Name;
   QByteArray line_;

@@ -1,3 +1,4 @@
+#include "common/directory_calls.h"
 #include "common/file_bytes.h"
 #include "common/find_control.h"
 #include "common/login_host.h"
@@ -29,11 +30,6 @@ struct Typed {
   bool echoed;
 };
 
-bool writeAll(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QString cursorLine(Comm& comm) {
   return rowText(comm.terminal().screen(), comm.terminal().state().cursorRow());
 }
@@ -46,35 +42,6 @@ bool screenHasText(Comm& comm, const QString& text) {
 
 // The lines a host read, whatever ends them: a telnet client ends a line with CR NUL.
 QByteArray lines(QByteArray heard) { return heard.replace('\n', "").replace('\0', ""); }
-
-// Picks the directory's only entry and presses `button` ("dial" or "record").
-std::function<void(QDialog&)> pressInDirectory(const QString& button) {
-  return [button](QDialog& window) {
-    auto* list = window.findChild<QTreeWidget*>(u"entries"_s);
-    QVERIFY(list && list->topLevelItemCount() == 1);
-    list->setCurrentItem(list->topLevelItem(0));
-    findControl<QPushButton>(&window, button)->click();
-  };
-}
-
-// The main window on the network modem, with the desktop's secret store.
-struct NetFixture : MainxFixture {
-  NetFixture()
-      : MainxFixture([](Settings&) {},
-                     [](Clock& clock, const QString& dir) {
-                       return std::make_unique<NetLine>(clock, QDir(dir).filePath(u"phonebook.ini"_s));
-                     }) {
-    secrets.setAvailable(true);
-  }
-  QString book() { return w().home().phoneBookFile(); }
-};
-
-QByteArray entryLine(quint16 port, const char* kind = ",raw") {
-  return "@address=127.0.0.1:" + QByteArray::number(port) + kind + "\n@name=Test host\n";
-}
-
-const QByteArray kLoginSteps =
-    "@wait=login:\n@send=guest\n@wait=Password:\n@secret=phonebook/test-2\n@wait=Select [1-2]:\n@send=1\n"_ba;
 
 }  // namespace
 
