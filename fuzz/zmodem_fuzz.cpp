@@ -115,13 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::optional<Start> start = startIn({bytes});
   if (start != startIn(pieces)) __builtin_trap();
-  // What was found is a header that opens a session, where it was said to be.
+  // What was found is a header that opens a session, where it was said to be:
+  // its "**" or a lone '*', then ZDLE 'B' '0' and the type.
   if (start) {
-    const QByteArray found = bytes.mid(start->at, 6);
+    QByteArray found = bytes.mid(start->at, 7);
+    if (found.startsWith("**")) found.remove(0, 1);
     const char type = start->header == ZmodemDetector::Header::ZrqInit ? '0' : '1';
-    if (!found.startsWith(QByteArray("**\x18"
+    if (!found.startsWith(QByteArray("*\x18"
                                      "B0")) ||
-        found.size() < 6 || found.at(5) != type)
+        found.size() < 5 || found.at(4) != type)
       __builtin_trap();
   }
   for (const FileDirection direction : {FileDirection::Download, FileDirection::Upload}) {
