@@ -35,6 +35,7 @@ void Reconnection::callEnded(const CallSession& call, CallSession::End how) {
   if (dialling_) return tried(how);
   if (how != CallSession::End::Dropped || call.kind() != CallSession::Kind::Directory) return;
   entry_ = call.entry();
+  why_.clear();
   switch (entry_.reconnect) {
     case DirectoryEntry::Reconnect::Off:
       return;
@@ -65,9 +66,10 @@ void Reconnection::countDown() {
   const std::optional<int> left = backoff_.secondsLeft(now);
   const std::optional<qint64> next = backoff_.nextSecond(now);
   if (!left || !next) return end();
-  const QString after = backoff_.lastOutcome() == ReconnectBackoff::Outcome::Busy
-                            ? QStringLiteral("「%1」はお話し中でした。").arg(entryTitle(entry_))
-                            : QStringLiteral("「%1」との回線が切れています。").arg(entryTitle(entry_));
+  const QString after =
+      lastWords(backoff_.lastOutcome() == ReconnectBackoff::Outcome::Busy
+                    ? QStringLiteral("「%1」はお話し中でした。").arg(entryTitle(entry_))
+                    : QStringLiteral("「%1」との回線が切れています。").arg(entryTitle(entry_)));
   p_.show({.text = after + QStringLiteral("%1 秒後にかけ直します（%2）").arg(*left).arg(tryCount()),
            .dismiss = kStop});
   timer_.startAt(*next);
@@ -82,9 +84,22 @@ void Reconnection::callNow() {
   dialNow();
 }
 
+bool Reconnection::takeNotice(const QString& text) {
+  if (mode_ == Mode::None) return false;
+  why_ = text;
+  if (dialling_) return true;
+  if (mode_ == Mode::Ask) {
+    ask(why_);
+  } else {
+    countDown();
+  }
+  return true;
+}
+
 void Reconnection::dialNow() {
   timer_.stop();
   dialling_ = true;
+  why_.clear();
   p_.show({.text = QStringLiteral("「%1」にかけ直しています").arg(entryTitle(entry_)) +
                    (mode_ == Mode::Automatic ? QStringLiteral("（%1）").arg(tryCount()) : QString()),
            .dismiss = kStop});
@@ -103,10 +118,11 @@ void Reconnection::tried(CallSession::End how) {
   const QString why = how == CallSession::End::Busy
                           ? QStringLiteral("「%1」はお話し中でした。").arg(entryTitle(entry_))
                           : QStringLiteral("「%1」に接続できませんでした。").arg(entryTitle(entry_));
-  if (mode_ == Mode::Ask) return ask(why);
+  if (mode_ == Mode::Ask) return ask(lastWords(why));
   const qint64 now = p_.clock.elapsedMs();
-  backoff_.tried(how == CallSession::End::Busy ? ReconnectBackoff::Outcome::Busy : ReconnectBackoff::Outcome::Failed,
-                 now);
+  backoff_.tried(
+      how == CallSession::End::Busy ? ReconnectBackoff::Outcome::Busy : ReconnectBackoff::Outcome::Failed,
+      now);
   if (backoff_.phase() == ReconnectBackoff::Phase::GivenUp) {
     const QString text = QStringLiteral("「%1」に %2 回かけ直しましたが、つながりませんでした。")
                              .arg(entryTitle(entry_))

@@ -55,6 +55,10 @@ class Reconnection : public QObject {
   void stop();
   // "かけ直す".
   void callNow();
+  // Why the line went or a try failed, in the line's words: while a
+  // reconnection is under way it is shown in the bar rather than in a box
+  // that would stop the window; true when it was taken.
+  bool takeNotice(const QString& text);
 
   bool active() const { return mode_ != Mode::None; }
 
@@ -62,6 +66,8 @@ class Reconnection : public QObject {
   enum class Mode { None, Ask, Automatic };
 
   void ask(const QString& why);
+  // What the bar says happened last: the line's own words when it gave some.
+  QString lastWords(const QString& ours) const { return why_.isEmpty() ? ours : why_; }
   void countDown();
   void dialNow();
   void tried(CallSession::End how);
@@ -74,4 +80,5 @@ class Reconnection : public QObject {
   ReconnectBackoff backoff_;
   ClockTimer timer_;
   bool dialling_ = false;
+  QString why_;
 };

@@ -432,7 +432,7 @@ void Mainx::wireReconnection() {
   dismiss->hide();
   StatusBar1->addAfterProgress(call);
   StatusBar1->addAfterProgress(dismiss);
-  auto* reconnection = new Reconnection(
+  reconnection_ = new Reconnection(
       ReconnectParts{
           .clock = services_.clock,
           .dial =
@@ -449,12 +449,12 @@ void Mainx::wireReconnection() {
           .setStatus = [this](const QString& text) { StatusBar1->setText(1, text); },
           .announce = [this](const QString& text) { StatusBar1->announce(text); }},
       this);
-  connect(call, &QPushButton::clicked, reconnection, &Reconnection::callNow);
-  connect(dismiss, &QPushButton::clicked, reconnection, &Reconnection::stop);
-  connect(session_, &LineSession::callStarted, reconnection, &Reconnection::callStarted);
-  connect(session_, &LineSession::callConnected, reconnection, &Reconnection::callConnected);
-  connect(session_, &LineSession::callEnded, reconnection, &Reconnection::callEnded);
-  connect(session_, &LineSession::userHungUp, reconnection, &Reconnection::stop);
+  connect(call, &QPushButton::clicked, reconnection_, &Reconnection::callNow);
+  connect(dismiss, &QPushButton::clicked, reconnection_, &Reconnection::stop);
+  connect(session_, &LineSession::callStarted, reconnection_, &Reconnection::callStarted);
+  connect(session_, &LineSession::callConnected, reconnection_, &Reconnection::callConnected);
+  connect(session_, &LineSession::callEnded, reconnection_, &Reconnection::callEnded);
+  connect(session_, &LineSession::userHungUp, reconnection_, &Reconnection::stop);
 }
 
 // "中止" stands beside the progress area while lrzsz has the line.
@@ -775,6 +775,7 @@ void Mainx::reportLogRemade(const QString& path) {
 }
 
 void Mainx::reportLineNotice(const QString& message) {
+  if (reconnection_->takeNotice(message)) return;
   services_.dialogs.message(this, Dialogs::Icon::Exclamation, kTitle, message, Dialogs::Buttons::Ok);
 }
 

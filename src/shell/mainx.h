@@ -31,6 +31,7 @@ class LineSession;
 class LineWait;
 class MainShortcuts;
 class Opnig;
+class Reconnection;
 class Desktop;
 struct DirectoryEntry;
 class Dialogs;
@@ -186,6 +187,7 @@ class Mainx : public QMainWindow {
   ConnectionClock* connectionClock_ = nullptr;
   LineWait* wait_ = nullptr;
   LineSession* session_ = nullptr;
+  Reconnection* reconnection_ = nullptr;
   QHash<QString, std::function<void()>> commands_;
   MainShortcuts* shortcuts_ = nullptr;
   BPlusCommands* bplus_ = nullptr;

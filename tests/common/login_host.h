@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -33,6 +35,13 @@ class LoginHost : public QObject {
   bool callerGone() const { return !caller_ || caller_->state() == QAbstractSocket::UnconnectedState; }
   void hangUp() {
     if (caller_) caller_->disconnectFromHost();
+  }
+  // The connection is reset: the caller's end gets an RST, not the end of the stream.
+  void reset() {
+    if (!caller_) return;
+    const linger now{.l_onoff = 1, .l_linger = 0};
+    ::setsockopt(static_cast<int>(caller_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    caller_->abort();
   }
 
   bool prompts = true;                     // false: the greeting and nothing more

@@ -17,6 +17,8 @@ class ModemLinePort {
 
   bool isValid() const { return master_ >= 0; }
   QString slavePath() const { return slavePath_; }
+  // The far side: what the program writes to the port is read here, and what is written here it reads.
+  int master() const { return master_; }
   // The lines the port reports (TIOCM_CTS, TIOCM_CD...): a change is counted and ends the waits.
   void setLines(int lines);
   // Callers waiting in TIOCMIWAIT now.

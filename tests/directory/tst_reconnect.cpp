@@ -70,7 +70,8 @@ class TestReconnect : public QObject {
     QCOMPARE(r.host.calls, 2);
     QVERIFY(r.dismiss->isHidden());
     QCOMPARE(r.f.dialogs.count(), 0);
-    QCOMPARE(r.marks(), (QStringList{u"call"_s, u"connect"_s, u"drop"_s, u"call"_s, u"call"_s, u"connect"_s}));
+    QCOMPARE(r.marks(),
+             (QStringList{u"call"_s, u"connect"_s, u"drop"_s, u"call"_s, u"call"_s, u"connect"_s}));
 
     // A later loss starts from the first wait again.
     r.drop();

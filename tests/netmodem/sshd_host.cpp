@@ -120,6 +120,7 @@ SshdHost::SshdHost(const Setup& setup) {
   config += "PasswordAuthentication " + QByteArray(password ? "yes" : "no") + "\n";
   config += "AuthenticationMethods " + setup.method.toLatin1() + "\n";
   if (!setup.command.isEmpty()) config += "ForceCommand " + setup.command.toUtf8() + "\n";
+  config += setup.moreConfig;
   // The command runs through the user's shell, which reads its startup files from the home folder:
   // an empty one of the test's own keeps whatever the machine's account runs there (a version
   // manager waiting a minute on a lock, say) out of the test.

@@ -21,6 +21,8 @@ class SshdHost {
     QString passphrase{};
     // sshd's LogLevel; DEBUG1 logs each keep-alive request it answers.
     QString logLevel = QStringLiteral("VERBOSE");
+    // More lines of sshd_config ("ClientAliveInterval 5\n").
+    QByteArray moreConfig{};
   };
 
   explicit SshdHost(const Setup& setup);
