@@ -16,11 +16,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QPushButton>
 
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -106,7 +106,9 @@ class PtyModem : public QObject {
   static constexpr int kHostAnswersMs = 300;
   enum class Stage { Name, Password, Menu };
 
-  void say(const QByteArray& bytes) { (void)!::write(port_.master(), bytes.constData(), size_t(bytes.size())); }
+  void say(const QByteArray& bytes) {
+    (void)!::write(port_.master(), bytes.constData(), size_t(bytes.size()));
+  }
 
   void read() {
     char buffer[512];
@@ -346,8 +348,8 @@ class TestReconnectLive : public QObject {
       far->inject(f);
       if (QTest::currentTestFailed()) return;
       const qint64 bound = fault == u"stopped"_s ? kStopSeconds * 1000 : parseKeepAlive(kAlive)->silenceMs();
-      QTRY_VERIFY2_WITH_TIMEOUT(marks(f).count(u"drop"_s) > drops, "the program never noticed the line had gone",
-                                bound + 30'000);
+      QTRY_VERIFY2_WITH_TIMEOUT(marks(f).count(u"drop"_s) > drops,
+                                "the program never noticed the line had gone", bound + 30'000);
       const qint64 noticedMs = since.elapsed();
       far->mend();
       QTRY_VERIFY2_WITH_TIMEOUT(loginsDone(trace.lines) == round + 1 && f.w().comm().CarrierDetect(),
@@ -357,9 +359,10 @@ class TestReconnectLive : public QObject {
       QVERIFY2(calls <= kFirstTries, qPrintable(u"%1 calls before it was logged in again"_s.arg(calls)));
       if (f.dialogs.count() > 0) QFAIL(qPrintable(u"a box: "_s + f.dialogs.records().constFirst().text));
       // Printed, since the trace takes what goes to Qt's messages.
-      std::printf("%s, round %d: noticed after %.1f s (bound %.1f s), logged in again after %.1f s, %lld call(s)\n",
-                  qPrintable(fault), round, double(noticedMs) / 1000, double(bound) / 1000,
-                  double(since.elapsed()) / 1000, static_cast<long long>(calls));
+      std::printf(
+          "%s, round %d: noticed after %.1f s (bound %.1f s), logged in again after %.1f s, %lld call(s)\n",
+          qPrintable(fault), round, double(noticedMs) / 1000, double(bound) / 1000,
+          double(since.elapsed()) / 1000, static_cast<long long>(calls));
       std::fflush(stdout);
     }
   }
