@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -178,16 +179,51 @@ QHash<qint64, qint64> parents() {
   return found;
 }
 
-}  // namespace
-
-QList<qint64> SshdHost::connectionProcesses() const {
-  QList<qint64> found;
-  const QHash<qint64, qint64> parent = parents();
-  for (auto it = parent.cbegin(); it != parent.cend(); ++it) {
-    if (it.value() == sshd_.processId()) found << it.key();
+// The inodes of the TCP sockets of a connection to `port` on this machine (not the listening one).
+QSet<QByteArray> connectionSockets(quint16 port) {
+  QSet<QByteArray> found;
+  for (const QString& table : {QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")}) {
+    QFile file(table);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    // "sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ...", addresses as HEX:PORT.
+    for (const QByteArray& line : file.readAll().split('\n')) {
+      const QList<QByteArray> fields = line.simplified().split(' ');
+      if (fields.size() < 10 || fields.at(3) == "0A") continue;
+      bool ok = false;
+      if (fields.at(1).split(':').value(1).toUInt(&ok, 16) != port || !ok) continue;
+      if (fields.at(9) != "0") found.insert(fields.at(9));
+    }
   }
   return found;
 }
+
+}  // namespace
+
+// A connection's process is found by the socket it holds, not by its parent:
+// an sshd run by an ordinary user leaves the session's process to init.
+QList<qint64> SshdHost::connectionProcesses() const {
+  const QSet<QByteArray> sockets = connectionSockets(port_);
+  QList<qint64> found;
+  if (sockets.isEmpty()) return found;
+  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    if (pid.toLongLong() == sshd_.processId()) continue;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+      char target[64] = {};
+      const ssize_t length =
+          ::readlink(QFile::encodeName(fds + u'/' + fd).constData(), target, sizeof target - 1);
+      // "socket:[inode]"
+      const QByteArray link(target, length > 0 ? int(length) : 0);
+      if (link.startsWith("socket:[") && sockets.contains(link.mid(8).chopped(1))) {
+        found << pid.toLongLong();
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+int SshdHost::connections() const { return static_cast<int>(connectionSockets(port_).size()); }
 
 QList<qint64> SshdHost::sessionProcesses() const {
   const QHash<qint64, qint64> parent = parents();

@@ -37,8 +37,8 @@ class SshdHost {
   QString clientFolder() const;
   // "ssh://user@127.0.0.1:port" for the user running the test.
   QByteArray address() const;
-  // The connections the server is serving: each has a process of its own.
-  int connections() const { return static_cast<int>(connectionProcesses().size()); }
+  // The connections the server is serving, and the processes that hold them.
+  int connections() const;
   QList<qint64> connectionProcesses() const;
   // Every process serving the connections, down to the sessions' commands.
   QList<qint64> sessionProcesses() const;
