@@ -71,14 +71,20 @@ double untilWhole(const QString& downDir, const std::function<void()>& start) {
   return QFileInfo(path).size() == kFileBytes ? timer.elapsed() / 1000.0 : -1;
 }
 
-// sz on the master, rz on the slave in raw mode: the line alone.
-double plainSeconds(const QString& hostDir, const QString& downDir) {
-  PtyFarSide pty;
+// The slave side opened in raw mode, as a serial port for a transfer is.
+int openRaw(const PtyFarSide& pty) {
   const int slave = ::open(QFile::encodeName(pty.slavePath()).constData(), O_RDWR | O_NOCTTY);
   termios raw{};
   ::tcgetattr(slave, &raw);
   ::cfmakeraw(&raw);
   ::tcsetattr(slave, TCSANOW, &raw);
+  return slave;
+}
+
+// sz on the master, rz on the slave in raw mode: the line alone.
+double plainSeconds(const QString& hostDir, const QString& downDir) {
+  PtyFarSide pty;
+  const int slave = openRaw(pty);
   QProcess rz;
   rz.setWorkingDirectory(downDir);
   rz.setChildProcessModifier([slave] {
@@ -100,11 +106,7 @@ double plainSeconds(const QString& hostDir, const QString& downDir) {
 // that relays the line to the tool, as this one does, starts from.
 double relayedSeconds(const QString& hostDir, const QString& downDir) {
   PtyFarSide pty;
-  const int slave = ::open(QFile::encodeName(pty.slavePath()).constData(), O_RDWR | O_NOCTTY);
-  termios raw{};
-  ::tcgetattr(slave, &raw);
-  ::cfmakeraw(&raw);
-  ::tcsetattr(slave, TCSANOW, &raw);
+  const int slave = openRaw(pty);
   QProcess cat, rz;
   cat.setChildProcessModifier([slave] { ::dup2(slave, STDIN_FILENO); });
   cat.setStandardOutputProcess(&rz);

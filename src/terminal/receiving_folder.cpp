@@ -33,6 +33,13 @@ QString printableName(const QString& name) {
   return printable;
 }
 
+bool isRegularFile(const QString& path) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
 bool sameFile(const QString& a, const QString& b) {
   struct stat first {};
   struct stat second {};
@@ -40,13 +47,6 @@ bool sameFile(const QString& a, const QString& b) {
          ::lstat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
 }
-
-bool isRegularFile(const QString& path) {
-  struct stat info {};
-  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-}  // namespace
 
 ReceivingFolder::ReceivingFolder(QString folder) : folder_(std::move(folder)), before_(filesIn(folder_)) {}
 

@@ -6,6 +6,9 @@
 #include <QSet>
 #include <QString>
 
+// Whether two names are one file (a file and its second name, the hard link "name.part").
+bool sameFile(const QString& a, const QString& b);
+
 // The folder a download by rz, rb or rx runs in: whatever the host named,
 // only files that appeared there during the run count as received, and the
 // one under way when the run fails becomes "name.part", never a whole file's

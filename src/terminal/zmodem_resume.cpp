@@ -1,11 +1,11 @@
 #include "terminal/zmodem_resume.h"
 
 #include "terminal/partial_offer.h"
+#include "terminal/receiving_folder.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -22,14 +22,6 @@ bool plainName(const QString& name) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
   }
   return true;
-}
-
-bool sameFile(const QString& a, const QString& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::lstat(QFile::encodeName(a).constData(), &first) == 0 &&
-         ::lstat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "common/recording_line.h"
 #include "common/test_registry.h"
+#include "common/view_points.h"
 #include "common/virtual_clock.h"
 #include "terminal/comm.h"
 #include "terminal/find_bar.h"
@@ -55,15 +56,8 @@ struct HostScreen {
   }
 
   QByteArray take() { return std::exchange(line->written, {}); }
-  // The middle of a cell's left edge, and of the cell.
-  QPoint boundary(int row, int column) const {
-    const QSize cell = view->cellSize();
-    return {TerminalView::kMargin + column * cell.width(),
-            TerminalView::kMargin + row * cell.height() + cell.height() / 2};
-  }
-  QPoint centre(int row, int column) const {
-    return boundary(row, column) + QPoint(view->cellSize().width() / 2, 0);
-  }
+  QPoint boundary(int row, int column) const { return cellBoundary(*view, row, column); }
+  QPoint centre(int row, int column) const { return cellCentre(*view, row, column); }
   void wheel(int row, int column, int notches, Qt::KeyboardModifiers modifiers = {}) {
     QWheelEvent event(centre(row, column), view->mapToGlobal(centre(row, column)), {},
                       QPoint(0, 120 * notches), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);

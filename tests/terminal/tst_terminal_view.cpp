@@ -1,4 +1,5 @@
 #include "common/test_registry.h"
+#include "common/view_points.h"
 #include "common/virtual_clock.h"
 #include "core/emulation/screen_text.h"
 #include "core/emulation/terminal.h"
@@ -48,15 +49,8 @@ struct Shown {
     view->setFocus();
   }
 
-  // The middle of the left edge of a cell: a drag point on the boundary before it.
-  QPoint boundary(int row, int column) const {
-    const QSize cell = view->cellSize();
-    return {TerminalView::kMargin + column * cell.width(),
-            TerminalView::kMargin + row * cell.height() + cell.height() / 2};
-  }
-  QPoint centre(int row, int column) const {
-    return boundary(row, column) + QPoint(view->cellSize().width() / 2, 0);
-  }
+  QPoint boundary(int row, int column) const { return cellBoundary(*view, row, column); }
+  QPoint centre(int row, int column) const { return cellCentre(*view, row, column); }
 
   void drag(QPoint from, QPoint to) {
     QTest::mousePress(view, Qt::LeftButton, {}, from);

@@ -355,23 +355,27 @@ void TerminalState::resetHostModes() {
   titles_.clear();
 }
 
-void TerminalState::leaveHost() {
-  if (screen_.alternate()) {
-    screen_.setAlternate(false, Cell{});
-    if (saved_[0].saved) moveTo(saved_[0].row, saved_[0].column);
-  }
+void TerminalState::resetModes() {
   resetHostModes();
-  allowColumnMode_ = false;
   pen_ = Pen{};
   resetMargins();
   autoWrap_ = true;
   originMode_ = false;
   insertMode_ = false;
   cursorVisible_ = true;
-  wrapNext_ = false;
   inputModes_ = InputModes();
   saved_ = {};
   resetTabs();
+}
+
+void TerminalState::leaveHost() {
+  if (screen_.alternate()) {
+    screen_.setAlternate(false, Cell{});
+    if (saved_[0].saved) moveTo(saved_[0].row, saved_[0].column);
+  }
+  resetModes();
+  allowColumnMode_ = false;
+  wrapNext_ = false;
   replies_.clear();
   setTitle({});
 }

@@ -540,16 +540,7 @@ void TerminalState::clearScreen() {
 void TerminalState::reset() {
   if (wideColumns_) setGrid(screen_.rows(), kNarrowColumns);
   if (screen_.alternate()) screen_.setAlternate(false, blank());
-  resetHostModes();
-  pen_ = Pen{};
-  resetMargins();
-  autoWrap_ = true;
-  originMode_ = false;
-  insertMode_ = false;
-  cursorVisible_ = true;
-  inputModes_ = InputModes();
-  saved_ = {};
-  resetTabs();
+  resetModes();
   clearScreen();
 }
 

@@ -171,6 +171,8 @@ class TerminalState : public VtHandler {
   void alignmentPattern();
   // Back to the state a call starts in, the screen's text and the cursor's place kept.
   void resetHostModes();
+  // resetHostModes() and the pen, margins, modes, saved cursors and tabs as they start.
+  void resetModes();
   void setTitle(QStringView title);
   void setHostColours(QStringView spec);
   void resetHostColours(QStringView which);
