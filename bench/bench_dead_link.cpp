@@ -16,6 +16,7 @@
 // where the kernel allows user namespaces; without either it says so and ends
 // with 77. Needs nft (nftables) and, for SSH, Debian's openssh-server.
 
+#include "common/blackhole.h"
 #include "core/clock.h"
 #include "modem/telnet_engine.h"
 #include "netmodem/keep_alive.h"
@@ -87,26 +88,6 @@ bool run(const QString& program, const QStringList& arguments, QString* output =
   return ok;
 }
 
-// Every packet to or from `port` on this network goes nowhere, silently.
-class Blackhole {
- public:
-  explicit Blackhole(quint16 port) {
-    const QString p = QString::number(port);
-    ok_ =
-        run(QStringLiteral("nft"), {QStringLiteral("add table inet blackhole")}) &&
-        run(QStringLiteral("nft"),
-            {QStringLiteral("add chain inet blackhole out { type filter hook output priority 0 ; }")}) &&
-        run(QStringLiteral("nft"),
-            {QStringLiteral("add rule inet blackhole out tcp dport %1 drop").arg(p)}) &&
-        run(QStringLiteral("nft"), {QStringLiteral("add rule inet blackhole out tcp sport %1 drop").arg(p)});
-  }
-  ~Blackhole() { run(QStringLiteral("nft"), {QStringLiteral("delete table inet blackhole")}); }
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_ = false;
-};
-
 bool waitFor(const std::function<bool()>& done, qint64 ms) {
   const QDeadlineTimer limit(ms);
   while (!done()) {
@@ -116,17 +97,11 @@ bool waitFor(const std::function<bool()>& done, qint64 ms) {
   return true;
 }
 
-struct TrustEveryKey : SshQuestions {
-  HostKeyAnswer hostKey(const HostKey&) override { return HostKeyAnswer::ThisTime; }
-  std::optional<QString> secret(const Secret&) override { return std::nullopt; }
-  void refused(const Secret&) override {}
-};
-
 // The network modem as the terminal uses it, on the wall clock.
 struct Caller {
   SystemClock clock;
   QTemporaryDir dir;
-  TrustEveryKey trust;
+  TrustThisTime trust;
   NetLine line;
   QByteArray got;
   QStringList notices;

@@ -10,7 +10,8 @@
 // The middle of the left edge of a cell: a drag point on the boundary before it.
 inline QPoint cellBoundary(const TerminalView& view, int row, int column) {
   const QSize cell = view.cellSize();
-  return {TerminalView::kMargin + column * cell.width(), TerminalView::kMargin + row * cell.height() + cell.height() / 2};
+  return {TerminalView::kMargin + column * cell.width(),
+          TerminalView::kMargin + row * cell.height() + cell.height() / 2};
 }
 
 inline QPoint cellCentre(const TerminalView& view, int row, int column) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "netmodem/ssh_questions.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
@@ -59,4 +61,11 @@ class SshdHost {
   QString terminalsProblem_;
   QString fingerprint_;
   quint16 port_ = 0;
+};
+
+// The test's user trusts the server's key for each call; there is nothing else to ask.
+struct TrustThisTime final : SshQuestions {
+  HostKeyAnswer hostKey(const HostKey&) override { return HostKeyAnswer::ThisTime; }
+  std::optional<QString> secret(const Secret&) override { return std::nullopt; }
+  void refused(const Secret&) override {}
 };

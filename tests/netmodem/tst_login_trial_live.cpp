@@ -146,13 +146,6 @@ const QByteArray kSshSteps =
     "@wait=*\n@send=C NIF\n@wait=サービスコード\n@send=SVC\n@wait=利用者ＩＤ\n@send=ABC01234\n"
     "@wait=パスワード\n@secret=phonebook/ssh-4\n@wait=番号またはコマンド＞\n@send=\n"_ba;
 
-// The user trusts the SSH host's key for this call; there is nothing else to ask.
-struct TrustThisTime final : SshQuestions {
-  HostKeyAnswer hostKey(const HostKey&) override { return HostKeyAnswer::ThisTime; }
-  std::optional<QString> secret(const Secret&) override { return std::nullopt; }
-  void refused(const Secret&) override {}
-};
-
 }  // namespace
 
 // A login replayed live on a call from the dialing directory, then tried

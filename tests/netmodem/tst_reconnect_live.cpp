@@ -1,3 +1,5 @@
+#include "common/blackhole.h"
+#include "common/directory_calls.h"
 #include "common/login_host.h"
 #include "common/mainx_fixture.h"
 #include "common/modem_line_port.h"
@@ -16,11 +18,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -42,45 +42,6 @@ const QString kAlive = u"5/2"_s;
 // The first steps of the backoff (2 s, 5 s, 10 s): a call again within them.
 constexpr int kFirstTries = 3;
 constexpr int kStopSeconds = 60;
-
-// The user trusts the SSH host's key for each call; there is nothing else to ask.
-struct TrustThisTime final : SshQuestions {
-  HostKeyAnswer hostKey(const HostKey&) override { return HostKeyAnswer::ThisTime; }
-  std::optional<QString> secret(const Secret&) override { return std::nullopt; }
-  void refused(const Secret&) override {}
-};
-
-bool run(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(program, arguments);
-  return process.waitForFinished(20'000) && process.exitStatus() == QProcess::NormalExit &&
-         process.exitCode() == 0;
-}
-
-// Every packet to or from a port of this machine goes nowhere, silently, while it lasts
-// (nftables, in a table of its own; through sudo for an ordinary user).
-class Blackhole {
- public:
-  static bool possible() { return nft({u"list"_s, u"tables"_s}); }
-  explicit Blackhole(quint16 port) {
-    const QString p = QString::number(port);
-    ok_ = nft({u"add"_s, u"table"_s, u"inet"_s, kTable}) &&
-          nft({u"add chain inet %1 out { type filter hook output priority 0 ; }"_s.arg(kTable)}) &&
-          nft({u"add rule inet %1 out tcp dport %2 drop"_s.arg(kTable, p)}) &&
-          nft({u"add rule inet %1 out tcp sport %2 drop"_s.arg(kTable, p)});
-  }
-  ~Blackhole() { nft({u"delete"_s, u"table"_s, u"inet"_s, kTable}); }
-  bool ok() const { return ok_; }
-
- private:
-  static inline const QString kTable = u"quorrin_reconnect"_s;
-  static bool nft(const QStringList& arguments) {
-    if (::geteuid() == 0) return run(u"nft"_s, arguments);
-    return run(u"sudo"_s, QStringList{u"-n"_s, u"nft"_s} + arguments);
-  }
-  bool ok_ = false;
-};
 
 // A modem on a pseudo-terminal with modem lines, and the host behind it: it
 // answers AT commands with OK, a dial with CONNECT and its carrier, then
@@ -277,17 +238,6 @@ QStringList marks(MainxFixture& f) {
   return what;
 }
 
-void dialTheEntry(MainxFixture& f) {
-  f.drive = [](QDialog& dialog) {
-    auto* list = dialog.findChild<QTreeWidget*>(u"entries"_s);
-    QVERIFY(list && list->topLevelItemCount() == 1);
-    list->setCurrentItem(list->topLevelItem(0));
-    dialog.findChild<QPushButton*>(u"dial"_s)->click();
-  };
-  f.w().runCommand(u"M_dir"_s);
-  f.drive = {};
-}
-
 }  // namespace
 
 // A directory entry's call, logged in through its recorded login, broken for
@@ -328,10 +278,7 @@ class TestReconnectLive : public QObject {
     MainxFixture f(far->line(), MainxFixture::WallClock{});
     f.secrets.setAvailable(true);
     const QString book = f.w().home().phoneBookFile();
-    QFile file(book);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("\xEF\xBB\xBF" + far->entry() + "@reconnect=auto\n");
-    file.close();
+    QVERIFY(writeAll(book, "\xEF\xBB\xBF" + far->entry() + "@reconnect=auto\n"));
     QString unread;
     const std::optional<Directory> directory = Directory::read(book, &unread);
     QVERIFY2(directory && directory->entries().size() == 1, qPrintable(unread));
@@ -339,7 +286,9 @@ class TestReconnectLive : public QObject {
       if (step.isSecret()) f.secrets.write(step.secretKey, far->secret());
 
     const TraceCapture trace;
-    dialTheEntry(f);
+    f.drive = pressInDirectory(u"dial"_s);
+    f.w().runCommand(u"M_dir"_s);
+    f.drive = {};
     QTRY_VERIFY2_WITH_TIMEOUT(loginsDone(trace.lines) == 1, "the first call never logged in", kLoginLimitMs);
     for (int round = 1; round <= rounds; ++round) {
       const qsizetype drops = marks(f).count(u"drop"_s);

@@ -15,13 +15,6 @@ namespace {
 // Real processes keep real time: limits generous for a loaded machine.
 constexpr int kLoginMs = 120'000;
 
-// The user trusts the host's key for this call; there is nothing else to ask.
-struct TrustThisTime final : SshQuestions {
-  HostKeyAnswer hostKey(const HostKey&) override { return HostKeyAnswer::ThisTime; }
-  std::optional<QString> secret(const Secret&) override { return std::nullopt; }
-  void refused(const Secret&) override {}
-};
-
 }  // namespace
 
 // The whole program's own login through an SSH server whose forced command is

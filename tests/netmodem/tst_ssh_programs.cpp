@@ -19,12 +19,6 @@ namespace {
 // Real processes keep real time: limits generous for a loaded machine.
 constexpr int kHostMs = 60'000;
 
-struct TrustThisTime final : SshQuestions {
-  HostKeyAnswer hostKey(const HostKey&) override { return HostKeyAnswer::ThisTime; }
-  std::optional<QString> secret(const Secret&) override { return std::nullopt; }
-  void refused(const Secret&) override {}
-};
-
 // The whole program calling Debian's OpenSSH server, whose every session runs
 // `host.sh` of a folder of the test's: the user works in what it starts,
 // through the program's window, as on any host.
