@@ -16,10 +16,11 @@ class Blackhole {
 
   explicit Blackhole(quint16 port) {
     const QString p = QString::number(port);
-    ok_ = nft({QStringLiteral("add table inet %1").arg(kTable)}) &&
-          nft({QStringLiteral("add chain inet %1 out { type filter hook output priority 0 ; }").arg(kTable)}) &&
-          nft({QStringLiteral("add rule inet %1 out tcp dport %2 drop").arg(kTable, p)}) &&
-          nft({QStringLiteral("add rule inet %1 out tcp sport %2 drop").arg(kTable, p)});
+    ok_ =
+        nft({QStringLiteral("add table inet %1").arg(kTable)}) &&
+        nft({QStringLiteral("add chain inet %1 out { type filter hook output priority 0 ; }").arg(kTable)}) &&
+        nft({QStringLiteral("add rule inet %1 out tcp dport %2 drop").arg(kTable, p)}) &&
+        nft({QStringLiteral("add rule inet %1 out tcp sport %2 drop").arg(kTable, p)});
   }
   ~Blackhole() { nft({QStringLiteral("delete table inet %1").arg(kTable)}); }
   Blackhole(const Blackhole&) = delete;
@@ -36,7 +37,8 @@ class Blackhole {
     if (::geteuid() == 0) {
       process.start(QStringLiteral("nft"), arguments);
     } else {
-      process.start(QStringLiteral("sudo"), QStringList{QStringLiteral("-n"), QStringLiteral("nft")} + arguments);
+      process.start(QStringLiteral("sudo"),
+                    QStringList{QStringLiteral("-n"), QStringLiteral("nft")} + arguments);
     }
     return process.waitForFinished(20'000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
