@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kQuitWaitMs = 2000;
-constexpr int kDrainPollMs = 20;
 // How often progress held back behind the line is looked at again.
 constexpr qint64 kGonePollMs = 200;
 
@@ -50,7 +49,6 @@ LrzszRun::LrzszRun(FileTransferJob job, Clock& clock, LrzszLine line, QObject* p
       silence_(clock),
       tailTimer_(clock),
       farEndQuiet_(clock) {
-  connect(&drain_, &QTimer::timeout, this, &LrzszRun::checkDrained);
   farEndQuiet_.setSingleShot(true);
   connect(&farEndQuiet_, &ClockTimer::timeout, this, [this] {
     sessionOver_ = true;
@@ -172,22 +170,8 @@ qint64 LrzszRun::room() const {
   return kMostWaiting - input_->waiting() - heldForTool_.size();
 }
 
-// What crossed the line before it went is the download's: the tool is given
-// the time to take it from its pipe (at most kQuitWaitMs) before it is
-// stopped, so that the partial file holds it.
 void LrzszRun::lineGone(Loss why) {
-  const TransferEnd end = why == Loss::CarrierLost ? TransferEnd::CarrierLost : TransferEnd::PortClosed;
-  if (!running_ || sessionOver_ || tail_ || !isDownload(job_) || input_->unread() == 0) return stop(end);
-  if (drainEnd_) return;
-  drainEnd_ = end;
-  drainSince_.start();
-  drain_.start(kDrainPollMs);
-}
-
-void LrzszRun::checkDrained() {
-  if (running_ && input_->unread() > 0 && !drainSince_.hasExpired(kQuitWaitMs)) return;
-  drain_.stop();
-  stop(*drainEnd_);
+  stop(why == Loss::CarrierLost ? TransferEnd::CarrierLost : TransferEnd::PortClosed);
 }
 
 // The pipe is there from the start: what comes while the tool starts waits in it.

@@ -9,11 +9,9 @@
 #include "terminal/tool_input.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -92,7 +90,6 @@ class LrzszRun : public LineTransfer {
   void toldProgress(const QString& name, qint64 bytes);
   void showGone();
   void checkSilence();
-  void checkDrained();
   void onFinished(int exitCode, QProcess::ExitStatus status);
   void onError(QProcess::ProcessError error);
   void end(FileTransferOutcome outcome);
@@ -139,10 +136,6 @@ class LrzszRun : public LineTransfer {
   qint64 currentTotal_ = -1;
   std::optional<TransferEnd> stopped_;
   std::optional<TransferEnd> lineGone_;
-  // The line went during a download: the tool takes what crossed it first.
-  std::optional<TransferEnd> drainEnd_;
-  QTimer drain_;
-  QElapsedTimer drainSince_;
   bool running_ = false;
   std::optional<TransferTail> tail_;
   ClockTimer tailTimer_;

@@ -1,7 +1,6 @@
 #include "terminal/tool_input.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,12 +52,6 @@ void ToolInput::flush() {
   written_ = 0;
   writable_->setEnabled(!pending_.isEmpty());
   if (tookSome) Q_EMIT tookMore();
-}
-
-qint64 ToolInput::unread() const {
-  int inPipe = 0;
-  if (writeFd_ >= 0 && ::ioctl(writeFd_, FIONREAD, &inPipe) != 0) inPipe = 0;
-  return waiting() + inPipe;
 }
 
 void ToolInput::close() {

@@ -30,8 +30,6 @@ class ToolInput : public QObject {
   void write(const QByteArray& bytes);
   // What was written and the tool has not read yet, beyond what the pipe holds.
   qint64 waiting() const { return pending_.size() - written_; }
-  // All the tool has not read yet: what waits and what the pipe holds.
-  qint64 unread() const;
   void close();
 
  Q_SIGNALS:

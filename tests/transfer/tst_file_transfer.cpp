@@ -703,30 +703,6 @@ class TestFileTransfer : public QObject {
     QCOMPARE(fileBytes(QDir(t.down).filePath(QStringLiteral("big.bin"))), file);
   }
 
-  // What crossed the line before it dropped is the download's, also what the
-  // tool had not taken yet: the partial file holds it.
-  void whatCameBeforeTheDropIsKept() {
-    FarSide t(64 * 1024);
-    const QByteArray file = noise(512 * 1024);
-    QVERIFY(put(t.hostPath(u"big.bin"_s), file));
-    QSignalSpy progress(&t.comm(), &Comm::transferProgress);
-    QSignalSpy ended(&t.comm(), &Comm::fileTransferEnded);
-    QVERIFY(t.open());
-    t.runOnHost(u"sz"_s, {u"--binary"_s, u"big.bin"_s});
-    QTRY_VERIFY2_WITH_TIMEOUT(!progress.isEmpty(), "no progress came from the program's rz", kToolMs);
-    const qint64 rz = childNamed("rz");
-    QVERIFY2(rz > 0, "the program's rz was not found among its children");
-    QVERIFY(::kill(pid_t(rz), SIGSTOP) == 0);
-    QTRY_VERIFY2_WITH_TIMEOUT(t.line->taken >= file.size(), "the file did not cross the line", kToolMs);
-    t.line->setCarrier(false);
-    QVERIFY(::kill(pid_t(rz), SIGCONT) == 0);
-    QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), "the program's rz did not end", kToolMs);
-    const qint64 kept = QFileInfo(QDir(t.down).filePath(u"big.bin.part"_s)).size();
-    QVERIFY2(
-        kept >= file.size() - 64 * 1024,
-        qPrintable(u"%1 of the %2 bytes that crossed the line were kept"_s.arg(kept).arg(t.line->taken)));
-  }
-
   // On a serial line the host's sz has sent much more than the program has
   // read when the user cancels: none of it reaches the screen or the log, or
   // is taken for the start of a transfer; the host's shell comes back. A
