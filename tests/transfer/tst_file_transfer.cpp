@@ -597,9 +597,11 @@ class TestFileTransfer : public QObject {
       const QByteArray at =
           QStringLiteral("round %1, cut at %2 of %3 bytes").arg(round).arg(cutAt).arg(size).toUtf8();
       QSignalSpy ended(&t.comm(), &Comm::fileTransferEnded);
+      const QString part = QDir(t.down).filePath(name + u".part"_s);
       bool cutting = false;
+      // Cut once rz has written a first kilobyte, however slowly it takes what the line brings.
       QObject::connect(t.line, &Line::readyRead, &t.comm(), [&] {
-        if (cutting || t.line->delivered < cutAt) return;
+        if (cutting || t.line->delivered < cutAt || QFileInfo(part).size() < 1024) return;
         cutting = true;
         QTimer::singleShot(0, &t.comm(), [&] {
           const bool farFirst = cut == u"far killed"_s;
@@ -615,7 +617,6 @@ class TestFileTransfer : public QObject {
       QTRY_VERIFY2_WITH_TIMEOUT(!ended.isEmpty(), (at + ": the cut download did not end").constData(),
                                 kToolMs);
       QVERIFY2(!outcomeOf(ended).ok(), at.constData());
-      const QString part = QDir(t.down).filePath(name + u".part"_s);
       QVERIFY2(QFileInfo(part).size() >= 1024 && QFileInfo(part).size() < size, at.constData());
       const QByteArray partBytes = fileBytes(part);
 
